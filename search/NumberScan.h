@@ -1,0 +1,20 @@
+#pragma once
+// The fixed number scan over the lines of one result page: three passes of
+// the six prefix steps per line, each step jumping past everything in front
+// of its match, a 255-byte window, runs of exactly 11 ASCII digits.
+#include "search/NumberMemory.h"
+
+#include <QByteArray>
+#include <QList>
+#include <array>
+#include <functional>
+
+using MobilePrefixArray = std::array<QByteArray, 6>;
+
+// The six prefixes in the order the scan tries them.
+MobilePrefixArray standardMobilePrefixes(); // "13","15","18","14","16","17"
+
+// Scans `lines` in order. For every accepted candidate not in `seen`:
+// appends it to `seen` when `remember` is true, then calls `list` with it.
+void scanPageLines(const QList<QByteArray> &lines, const MobilePrefixArray &prefixes, NumberMemory &seen,
+                   bool remember, const std::function<void(const QByteArray &number)> &list);
