@@ -63,3 +63,5 @@ void TForm1::CapturePage(std::function<void()>) {}
 void TForm1::requestCurrentPage() {}
 void TForm1::beginKeyword() {}
 std::unique_ptr<BrowserAdapter> makeWebEngineBrowser(QWidget *) { return {}; }
+#include "platform/LocalAddress.h"
+QByteArray GetLocalIPAddress() { return {}; }

@@ -8,6 +8,7 @@ function(harvelo_add_tests tier)
         set(target ${tier}_${name})
         add_executable(${target} ${source})
         target_link_libraries(${target} PRIVATE ${ARG_LIBS} Qt6::Test)
+        target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
         target_compile_definitions(${target} PRIVATE
             HARVELO_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
             HARVELO_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
