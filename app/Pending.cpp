@@ -62,6 +62,4 @@ void TForm1::NavigateTo(const QByteArray &) {}
 void TForm1::CapturePage(std::function<void()>) {}
 void TForm1::requestCurrentPage() {}
 void TForm1::beginKeyword() {}
-std::unique_ptr<BrowserAdapter> makeWebEngineBrowser(QWidget *) { return {}; }
-#include "platform/LocalAddress.h"
-QByteArray GetLocalIPAddress() { return {}; }
+
