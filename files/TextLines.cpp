@@ -1,0 +1,227 @@
+#include "files/TextLines.h"
+
+#include "platform/AnsiText.h"
+#include "platform/Error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+QString shownPath(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// The messages of the original runtime's I/O error codes.
+HarveloError ioError(int code)
+{
+    switch (code) {
+    case 2: return HarveloError(Ansi::ascii("File not found"));
+    case 3: return HarveloError(Ansi::ascii("Invalid filename"));
+    case 4: return HarveloError(Ansi::ascii("Too many open files"));
+    case 5: return HarveloError(Ansi::ascii("File access denied"));
+    case 100: return HarveloError(Ansi::ascii("Read beyond end of file"));
+    case 101: return HarveloError(Ansi::ascii("Disk full"));
+    case 106: return HarveloError(Ansi::ascii("Invalid numeric input"));
+    default: return HarveloError(Ansi::ascii("I/O error %1").arg(code));
+    }
+}
+
+// This system's errno turned into the code the home system would have given
+// for the same open or read.
+int homeErrorCode(int err, const QString &path)
+{
+    switch (err) {
+    case ENOENT:
+        // One errno for both; the home system tells a missing folder apart.
+        return QFileInfo(path).absoluteDir().exists() ? 2 : 3;
+    case ENOTDIR:
+        return 3;
+    case EMFILE:
+    case ENFILE:
+        return 4;
+    case EACCES:
+    case EPERM:
+    case EISDIR: // opening a folder as a file is refused as access denied there
+        return 5;
+    case EIO:
+        return 30; // read fault
+    case EBUSY:
+    case ETXTBSY:
+        return 32; // sharing violation
+    case ENAMETOOLONG:
+        return 206;
+    default:
+        return err;
+    }
+}
+
+struct FileCloser
+{
+    void operator()(std::FILE *f) const { std::fclose(f); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+FileHandle openForReading(const QString &path)
+{
+#ifdef Q_OS_WIN
+    return FileHandle(_wfopen(reinterpret_cast<const wchar_t *>(path.utf16()), L"rb"));
+#else
+    return FileHandle(std::fopen(QFile::encodeName(path).constData(), "rb"));
+#endif
+}
+
+// A line that shares the storage of the whole text instead of owning a copy:
+// a million keywords then cost one allocation, not a million. The byte after
+// the line has been set to NUL, so the line is terminated like any other.
+QByteArray sharedSlice(QByteArray &whole, qsizetype from, qsizetype length)
+{
+    QByteArray::DataPointer &d = whole.data_ptr();
+    d.d_ptr()->ref();
+    return QByteArray(QByteArray::DataPointer(d.d_ptr(), d.data() + from, length));
+}
+
+} // namespace
+
+qint32 CountFileLines(const QString &path)
+{
+    errno = 0;
+    FileHandle file = openForReading(path);
+    if (!file)
+        throw ioError(homeErrorCode(errno, path));
+    // Our own buffer is big enough; the stream's would only add a copy.
+    std::setvbuf(file.get(), nullptr, _IONBF, 0);
+
+    constexpr size_t BlockSize = size_t(1) << 20;
+    std::vector<char> block(BlockSize);
+    qint64 lines = 0;
+    bool openLine = false; // bytes after the last LF
+    for (;;) {
+        errno = 0;
+        const size_t got = std::fread(block.data(), 1, BlockSize, file.get());
+        if (got == 0) {
+            if (std::ferror(file.get()))
+                throw ioError(homeErrorCode(errno, path));
+            break;
+        }
+        const char *begin = block.data();
+        const char *end = begin + got;
+        // Ctrl-Z ends the text; nothing after it is read.
+        const char *eof = static_cast<const char *>(std::memchr(begin, 0x1A, got));
+        if (eof)
+            end = eof;
+        const char *p = begin;
+        bool sawLf = false;
+        while (const void *lf = std::memchr(p, '\n', size_t(end - p))) {
+            ++lines;
+            p = static_cast<const char *>(lf) + 1;
+            sawLf = true;
+        }
+        if (sawLf)
+            openLine = p != end;
+        else if (end != begin)
+            openLine = true;
+        if (eof)
+            break;
+    }
+    if (openLine)
+        ++lines;
+    return qint32(lines);
+}
+
+QList<QByteArray> ReadTextLines(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw HarveloError(Ansi::ascii("Cannot open file %1").arg(shownPath(path)));
+    QByteArray text = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw HarveloError(Ansi::ascii("Stream read error"));
+    file.close();
+
+    QList<QByteArray> lines;
+    if (text.isEmpty())
+        return lines;
+
+    // The text ends at the first NUL.
+    qsizetype length = text.size();
+    if (const void *nul = std::memchr(text.constData(), 0, size_t(length)))
+        length = static_cast<const char *>(nul) - text.constData();
+    char *data = text.data();
+
+    // Count first so that the list is allocated once.
+    qsizetype count = 0;
+    qsizetype i = 0;
+    for (; i < length; ++i) {
+        const char c = data[i];
+        if (c == '\n') {
+            ++count;
+        } else if (c == '\r') {
+            ++count;
+            if (i + 1 < length && data[i + 1] == '\n')
+                ++i;
+        }
+    }
+    const bool tail = length > 0 && data[length - 1] != '\n' && data[length - 1] != '\r';
+    lines.reserve(count + (tail ? 1 : 0));
+
+    qsizetype start = 0;
+    for (i = 0; i < length; ++i) {
+        const char c = data[i];
+        if (c != '\n' && c != '\r')
+            continue;
+        data[i] = '\0';
+        lines.append(sharedSlice(text, start, i - start));
+        if (c == '\r' && i + 1 < length && data[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    // data[length] is the NUL that ended the text or the array's terminator.
+    if (start < length)
+        lines.append(sharedSlice(text, start, length - start));
+    return lines;
+}
+
+void WriteTextLines(const QString &path, const QList<QByteArray> &lines)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw HarveloError(Ansi::ascii("Cannot create file %1").arg(shownPath(path)));
+
+    const auto writeError = [] { return HarveloError(Ansi::ascii("Stream write error")); };
+    constexpr qsizetype BlockSize = qsizetype(1) << 20;
+    QByteArray block;
+    block.reserve(BlockSize + 2);
+    const auto flush = [&] {
+        if (file.write(block) != block.size())
+            throw writeError();
+        block.resize(0);
+    };
+    for (const QByteArray &line : lines) {
+        if (block.size() + line.size() + 2 > BlockSize && !block.isEmpty())
+            flush();
+        if (line.size() + 2 > BlockSize) {
+            if (file.write(line) != line.size())
+                throw writeError();
+        } else {
+            block.append(line);
+        }
+        block.append("\r\n", 2);
+    }
+    flush();
+    if (!file.commit()) {
+        // The text is complete but could not be put in place of the old file.
+        if (file.error() == QFileDevice::RenameError)
+            throw HarveloError(Ansi::ascii("Cannot create file %1").arg(shownPath(path)));
+        throw writeError();
+    }
+}
