@@ -1,0 +1,202 @@
+// The two line readers and the line writer of keyword and data files.
+#include "files/TextLines.h"
+#include "platform/AnsiText.h"
+#include "platform/Error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+template<typename F>
+QString failureOf(F &&f)
+{
+    try {
+        f();
+    } catch (const HarveloError &e) {
+        return e.message();
+    }
+    return QStringLiteral("<no failure>");
+}
+
+QByteArray bytes(const char *s, qsizetype n) { return QByteArray(s, n); }
+}
+
+class TestTextLines : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString writeFixture(const QByteArray &content)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("fixture.txt"));
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(content) != content.size())
+            qFatal("cannot write fixture");
+        return path;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+
+    void readers_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QList<QByteArray>>("lines");
+
+        const QByteArray clothes = Ansi::fromUnicode(u"广州 服装");
+        const QByteArray apparel = Ansi::fromUnicode(u"广州 服饰");
+        QTest::newRow("two GBK keywords, CR LF") << clothes + "\r\n" + apparel + "\r\n" << 2
+                                                 << QList<QByteArray>{clothes, apparel};
+        QTest::newRow("last line without a break") << QByteArray("a\r\nb") << 2 << QList<QByteArray>{"a", "b"};
+        QTest::newRow("trailing empty line") << QByteArray("a\r\n\r\n") << 2 << QList<QByteArray>{"a", ""};
+        QTest::newRow("CR alone separates list lines only") << QByteArray("a\rb\rc") << 1
+                                                            << QList<QByteArray>{"a", "b", "c"};
+        QTest::newRow("NUL ends the list text only") << bytes("a\r\nb\0c\r\nd\r\n", 11) << 3
+                                                     << QList<QByteArray>{"a", "b"};
+        QTest::newRow("Ctrl-Z ends the counted text only") << QByteArray("a\r\n\x1A" "b\r\n") << 1
+                                                           << QList<QByteArray>{"a", "\x1A" "b"};
+        QTest::newRow("LF CR is two breaks") << QByteArray("a\n\rb") << 2 << QList<QByteArray>{"a", "", "b"};
+        QTest::newRow("empty file") << QByteArray() << 0 << QList<QByteArray>{};
+        QTest::newRow("Ctrl-Z first") << QByteArray("\x1A" "a\r\n") << 0 << QList<QByteArray>{"\x1A" "a"};
+        QTest::newRow("NUL first") << bytes("\0a\r\n", 4) << 1 << QList<QByteArray>{};
+        QTest::newRow("LF line ends") << QByteArray("a\nb\n") << 2 << QList<QByteArray>{"a", "b"};
+        QTest::newRow("CR at the very end") << QByteArray("a\r") << 1 << QList<QByteArray>{"a"};
+        QTest::newRow("a lone LF") << QByteArray("\n") << 1 << QList<QByteArray>{""};
+        QTest::newRow("blanks kept, duplicates kept") << QByteArray(" a \r\n a \r\n") << 2
+                                                      << QList<QByteArray>{" a ", " a "};
+        QTest::newRow("byte-order mark stays in the first line")
+            << QByteArray("\xEF\xBB\xBFkw\r\n") << 1 << QList<QByteArray>{"\xEF\xBB\xBFkw"};
+
+        // Lines longer than any read block, and a Ctrl-Z past the first block.
+        const QByteArray longLine(3 * 1024 * 1024 + 7, 'x');
+        QTest::newRow("lines longer than a read block") << longLine + "\r\n" + longLine << 2
+                                                        << QList<QByteArray>{longLine, longLine};
+        QTest::newRow("Ctrl-Z after a long line") << longLine + "\n\x1A\n\n" << 1
+                                                  << QList<QByteArray>{longLine, "\x1A", ""};
+    }
+
+    void readers()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, count);
+        QFETCH(QList<QByteArray>, lines);
+        const QString path = writeFixture(content);
+        QCOMPARE(CountFileLines(path), count);
+        QCOMPARE(ReadTextLines(path), lines);
+    }
+
+    // Lines read together behave as separate byte strings: terminated, and
+    // changing one leaves its neighbours alone.
+    void readLinesAreIndependent()
+    {
+        QList<QByteArray> lines = ReadTextLines(writeFixture("ab\r\ncd\ref\n"));
+        QCOMPARE(lines.size(), 3);
+        for (const QByteArray &line : lines)
+            QCOMPARE(line.constData()[line.size()], '\0');
+        lines[0].append("XYZ");
+        lines[1][0] = 'Q';
+        QCOMPARE(lines, (QList<QByteArray>{"abXYZ", "Qd", "ef"}));
+        const QByteArray kept = lines.takeLast();
+        lines.clear();
+        QCOMPARE(kept, QByteArray("ef"));
+    }
+
+    void countFailures_data()
+    {
+        QTest::addColumn<QString>("relative");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing file") << QStringLiteral("nothere.txt") << QStringLiteral("File not found");
+        QTest::newRow("missing folder") << QStringLiteral("nofolder/k.txt") << QStringLiteral("Invalid filename");
+        // chmod does not keep root out, so a folder stands in for an unreadable file.
+        QTest::newRow("unreadable (a folder)") << QStringLiteral("sub") << QStringLiteral("File access denied");
+        QTest::newRow("a file used as a folder") << QStringLiteral("plain.txt/k.txt")
+                                                << QStringLiteral("Invalid filename");
+    }
+
+    void countFailures()
+    {
+        QFETCH(QString, relative);
+        QFETCH(QString, message);
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("sub")));
+        QFile plain(m_dir.filePath(QStringLiteral("plain.txt")));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        const QString path = m_dir.filePath(relative);
+        QCOMPARE(failureOf([&] { CountFileLines(path); }), message);
+    }
+
+    void readFailures_data()
+    {
+        QTest::addColumn<QString>("relative");
+        QTest::newRow("missing file") << QStringLiteral("nothere.txt");
+        QTest::newRow("missing folder") << QStringLiteral("nofolder/k.txt");
+        QTest::newRow("a folder") << QStringLiteral("sub");
+    }
+
+    void readFailures()
+    {
+        QFETCH(QString, relative);
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("sub")));
+        const QString path = m_dir.filePath(relative);
+        QCOMPARE(failureOf([&] { ReadTextLines(path); }),
+                 QStringLiteral("Cannot open file ") + QDir::toNativeSeparators(path));
+    }
+
+    void writeRoundTrip_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("lines");
+        QTest::addColumn<QByteArray>("expected");
+        const QByteArray gbk = Ansi::fromUnicode(u"广州");
+        QTest::newRow("no lines, no bytes") << QList<QByteArray>{} << QByteArray();
+        QTest::newRow("each line ends CR LF") << QList<QByteArray>{"a", "", gbk} << "a\r\n\r\n" + gbk + "\r\n";
+        QTest::newRow("one empty line") << QList<QByteArray>{""} << QByteArray("\r\n");
+        const QByteArray big(2 * 1024 * 1024, 'z');
+        QTest::newRow("lines longer than the write block")
+            << QList<QByteArray>{"s", big, big, "t"} << "s\r\n" + big + "\r\n" + big + "\r\nt\r\n";
+    }
+
+    void writeRoundTrip()
+    {
+        QFETCH(QList<QByteArray>, lines);
+        QFETCH(QByteArray, expected);
+        // Written over an older, longer file: nothing of it may remain, and
+        // no temporary file is left beside it.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("out.txt"));
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(4 * 1024 * 1024, 'o'));
+        old.close();
+        WriteTextLines(path, lines);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), expected);
+        f.close();
+        QCOMPARE(ReadTextLines(path), lines);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.txt")});
+    }
+
+    void writeFailures_data()
+    {
+        QTest::addColumn<QString>("relative");
+        QTest::newRow("missing folder") << QStringLiteral("nofolder/out.txt");
+        QTest::newRow("a folder in the way") << QStringLiteral("sub");
+    }
+
+    void writeFailures()
+    {
+        QFETCH(QString, relative);
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("sub")));
+        const QString path = m_dir.filePath(relative);
+        QCOMPARE(failureOf([&] { WriteTextLines(path, {"a"}); }),
+                 QStringLiteral("Cannot create file ") + QDir::toNativeSeparators(path));
+        QVERIFY(QFileInfo(path).isDir() || !QFileInfo::exists(path));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTextLines)
+#include "tst_textlines.moc"
