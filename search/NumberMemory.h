@@ -7,6 +7,9 @@
 #include <QByteArrayView>
 #include <QList>
 
+#include <cstdint>
+#include <vector>
+
 class NumberMemory
 {
 public:
@@ -18,5 +21,27 @@ public:
     QList<QByteArray> toList() const;
 
 private:
-    // (members chosen by the implementation)
+    // Every entry the scan remembers is 11 ASCII digits, so it is kept as its
+    // value (below 10^11); anything else is kept as bytes in m_other and its
+    // entry holds OtherTag plus the index there. That keeps a million numbers
+    // in a few megabytes instead of a million heap strings.
+    static constexpr std::uint64_t OtherTag = std::uint64_t(1) << 63;
+
+    struct Probe
+    {
+        bool digits = false;     // 11 ASCII digits, kept as a value
+        std::uint64_t value = 0; // that value
+        std::uint64_t hash = 0;
+    };
+    static Probe probe(QByteArrayView number);
+    bool matches(std::uint64_t entry, QByteArrayView number, const Probe &p) const;
+    std::size_t findSlot(QByteArrayView number, const Probe &p) const;
+    void rehash(std::size_t slotCount);
+
+    std::vector<std::uint64_t> m_entries;  // insertion order
+    QList<QByteArray> m_other;             // entries that are not 11 digits
+    // Open addressing over m_entries: a slot holds an entry's index + 1, 0 is
+    // empty. Its size is a power of two and at most half of it is used.
+    std::vector<std::uint32_t> m_slots;
+    int m_shift = 64; // 64 - log2(slot count)
 };
