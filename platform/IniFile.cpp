@@ -1,0 +1,188 @@
+#include "platform/IniFile.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <optional>
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+QByteArrayView trimmedBlanks(QByteArrayView s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && isBlank(s[b]))
+        ++b;
+    while (e > b && isBlank(s[e - 1]))
+        --e;
+    return s.sliced(b, e - b);
+}
+
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+// ASCII letters compare without case; the two bytes of a GBK character
+// compare exactly, since a trail byte may look like an ASCII letter.
+bool sameName(QByteArrayView a, QByteArrayView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const auto c = static_cast<unsigned char>(a[i]);
+        if (c >= 0x81 && c <= 0xFE && i + 1 < a.size()) {
+            if (a[i] != b[i] || a[i + 1] != b[i + 1])
+                return false;
+            ++i;
+        } else if (asciiLower(a[i]) != asciiLower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+struct Line
+{
+    qsizetype begin = 0;  // first byte
+    qsizetype end = 0;    // one past the last byte before the line break
+    qsizetype next = 0;   // first byte of the next line
+    enum Kind { Other, Section, Key } kind = Other;
+    QByteArrayView name;  // section or key name, trimmed
+    QByteArrayView value; // key value, trimmed
+};
+
+QList<Line> parse(const QByteArray &text)
+{
+    QList<Line> lines;
+    qsizetype pos = 0;
+    while (pos < text.size()) {
+        Line line;
+        line.begin = pos;
+        const qsizetype lf = text.indexOf('\n', pos);
+        line.next = lf < 0 ? text.size() : lf + 1;
+        line.end = lf < 0 ? text.size() : lf;
+        if (line.end > line.begin && text[line.end - 1] == '\r')
+            --line.end;
+        pos = line.next;
+
+        const QByteArrayView content = trimmedBlanks(QByteArrayView(text).sliced(line.begin, line.end - line.begin));
+        if (content.startsWith('[')) {
+            qsizetype close = content.indexOf(']');
+            if (close < 0)
+                close = content.size();
+            line.kind = Line::Section;
+            line.name = trimmedBlanks(content.sliced(1, close - 1));
+        } else if (!content.isEmpty() && content[0] != ';' && content[0] != '#') {
+            const qsizetype eq = content.indexOf('=');
+            if (eq > 0) {
+                line.kind = Line::Key;
+                line.name = trimmedBlanks(content.first(eq));
+                line.value = trimmedBlanks(content.sliced(eq + 1));
+            }
+        }
+        lines.append(line);
+    }
+    return lines;
+}
+
+struct Found
+{
+    qsizetype section = -1; // index of the section's header line
+    qsizetype key = -1;     // index of the key's line
+    qsizetype lastKey = -1; // index of the section's last key line
+};
+
+Found find(const QList<Line> &lines, QByteArrayView section, QByteArrayView key)
+{
+    Found f;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const Line &l = lines[i];
+        if (l.kind == Line::Section) {
+            if (f.section >= 0)
+                break; // only the first section of that name counts
+            if (sameName(l.name, section))
+                f.section = i;
+        } else if (f.section >= 0 && l.kind == Line::Key) {
+            f.lastKey = i;
+            if (f.key < 0 && sameName(l.name, key))
+                f.key = i;
+        }
+    }
+    return f;
+}
+
+// The file's bytes; empty when it does not exist, nothing when it exists
+// but cannot be read.
+std::optional<QByteArray> load(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return QByteArray();
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray text = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return text;
+}
+
+QByteArray unquoted(QByteArrayView v)
+{
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        v = v.sliced(1, v.size() - 2);
+    return v.toByteArray();
+}
+
+} // namespace
+
+QByteArray IniFile::readString(QByteArrayView section, QByteArrayView key, const QByteArray &defaultValue) const
+{
+    QByteArray value = defaultValue;
+    if (const auto text = load(m_path)) {
+        const QList<Line> lines = parse(*text);
+        const Found f = find(lines, section, key);
+        if (f.key >= 0)
+            value = unquoted(lines[f.key].value);
+    }
+    if (value.size() > MaxValueLength)
+        value.truncate(MaxValueLength);
+    return value;
+}
+
+bool IniFile::writeString(QByteArrayView section, QByteArrayView key, QByteArrayView value)
+{
+    const auto loaded = load(m_path);
+    if (!loaded)
+        return false; // rewriting a file we cannot read would lose its content
+    const QByteArray &text = *loaded;
+    const QList<Line> lines = parse(text);
+    const Found f = find(lines, section, key);
+
+    const QByteArray entry = key.toByteArray() + '=' + value.toByteArray();
+    QByteArray out;
+    out.reserve(text.size() + entry.size() + section.size() + 8);
+    if (f.key >= 0) {
+        const Line &l = lines[f.key];
+        out.append(text.constData(), l.begin);
+        out.append(entry);
+        out.append(text.constData() + l.end, text.size() - l.end);
+    } else if (f.section >= 0) {
+        const Line &after = lines[f.lastKey >= 0 ? f.lastKey : f.section];
+        out.append(text.constData(), after.next);
+        if (after.next == after.end) // the file's last line, without a break
+            out.append("\r\n");
+        out.append(entry + "\r\n");
+        out.append(text.constData() + after.next, text.size() - after.next);
+    } else {
+        out = text;
+        if (!out.isEmpty() && !out.endsWith('\n'))
+            out.append("\r\n");
+        out.append('[' + section.toByteArray() + "]\r\n" + entry + "\r\n");
+    }
+
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(out) != out.size())
+        return false;
+    return file.commit();
+}
