@@ -1,0 +1,173 @@
+// harvelo-cli: the program's rules over files, without the window.
+//
+//   harvelo-cli extract [--keep-duplicates] FILE...
+//
+// Exit status: 0 done, 1 a file could not be read or the output could not be
+// written, 2 the command line was not understood.
+#include "files/TextLines.h"
+#include "platform/Error.h"
+#include "search/NumberScan.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <span>
+#include <string_view>
+
+namespace {
+
+constexpr int ExitOk = 0;
+constexpr int ExitFailure = 1;
+constexpr int ExitUsage = 2;
+
+struct Command
+{
+    std::string_view name;
+    std::string_view synopsis;
+    std::string_view description;
+    int (*run)(std::span<char *const> args);
+};
+
+int runExtract(std::span<char *const> args);
+
+// Add a command here and it is dispatched and listed in the usage text.
+constexpr Command Commands[] = {
+    {"extract", "extract [--keep-duplicates] FILE...",
+     "Scans the lines of each FILE as one result page and prints every listed\n"
+     "    number on its own line. A number is listed once across all files unless\n"
+     "    --keep-duplicates is given. A file that cannot be read is reported on\n"
+     "    stderr and skipped; the others are still scanned, and the exit status is 1.",
+     runExtract},
+};
+
+void printUsage(std::FILE *out)
+{
+    std::fputs("Usage: harvelo-cli COMMAND [OPTIONS] [ARGS]\n"
+               "       harvelo-cli --help\n\nCommands:\n",
+               out);
+    for (const Command &command : Commands) {
+        std::fprintf(out, "  harvelo-cli %.*s\n    %.*s\n", int(command.synopsis.size()), command.synopsis.data(),
+                     int(command.description.size()), command.description.data());
+    }
+}
+
+int usageError(const char *message)
+{
+    std::fprintf(stderr, "harvelo-cli: %s\n\n", message);
+    printUsage(stderr);
+    return ExitUsage;
+}
+
+bool isHelp(std::string_view arg)
+{
+    return arg == "--help" || arg == "-h";
+}
+
+// Writes numbers in large blocks: a scan lists millions of them.
+class NumberOutput
+{
+public:
+    NumberOutput() { m_buffer.reserve(Capacity); }
+    ~NumberOutput() { flush(); }
+
+    void add(const QByteArray &number)
+    {
+        if (m_buffer.size() + number.size() + 1 > Capacity)
+            flush();
+        m_buffer.append(number);
+        m_buffer.append('\n');
+    }
+
+    // False when anything could not be written.
+    bool flush()
+    {
+        if (!m_buffer.isEmpty()) {
+            if (std::fwrite(m_buffer.constData(), 1, std::size_t(m_buffer.size()), stdout)
+                != std::size_t(m_buffer.size()))
+                m_failed = true;
+            m_buffer.clear();
+        }
+        if (std::fflush(stdout) != 0)
+            m_failed = true;
+        return !m_failed;
+    }
+
+private:
+    static constexpr qsizetype Capacity = 1 << 16;
+    QByteArray m_buffer;
+    bool m_failed = false;
+};
+
+int runExtract(std::span<char *const> args)
+{
+    bool keepDuplicates = false;
+    QStringList files;
+    bool optionsEnded = false;
+    for (char *const arg : args) {
+        const std::string_view a(arg);
+        if (!optionsEnded && a.starts_with("-") && a.size() > 1) {
+            if (a == "--") {
+                optionsEnded = true;
+            } else if (a == "--keep-duplicates") {
+                keepDuplicates = true;
+            } else if (isHelp(a)) {
+                printUsage(stdout);
+                return ExitOk;
+            } else {
+                const QByteArray message = "extract: unknown option " + QByteArray(arg);
+                return usageError(message.constData());
+            }
+            continue;
+        }
+        files.append(QString::fromLocal8Bit(arg));
+    }
+    if (files.isEmpty())
+        return usageError("extract: no FILE given");
+
+    const MobilePrefixArray prefixes = standardMobilePrefixes();
+    NumberMemory seen; // one memory for all files, as one program instance keeps it
+    NumberOutput output;
+    int status = ExitOk;
+    for (const QString &file : files) {
+        QList<QByteArray> lines;
+        try {
+            lines = ReadTextLines(file);
+        } catch (const HarveloError &error) {
+            // Keep what is printed so far in order with the message.
+            output.flush();
+            std::fprintf(stderr, "%s\n", error.message().toLocal8Bit().constData());
+            status = ExitFailure;
+            continue;
+        }
+        scanPageLines(lines, prefixes, seen, !keepDuplicates,
+                      [&output](const QByteArray &number) { output.add(number); });
+    }
+    if (!output.flush()) {
+        std::fprintf(stderr, "harvelo-cli: cannot write the numbers: %s\n", std::strerror(errno));
+        return ExitFailure;
+    }
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc < 2)
+        return usageError("no command given");
+    const std::string_view name(argv[1]);
+    if (isHelp(name)) {
+        printUsage(stdout);
+        return ExitOk;
+    }
+    for (const Command &command : Commands) {
+        if (command.name == name)
+            return command.run(std::span<char *const>(argv + 2, std::size_t(argc - 2)));
+    }
+    const QByteArray message = "unknown command " + QByteArray(argv[1]);
+    return usageError(message.constData());
+}
