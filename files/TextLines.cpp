@@ -194,7 +194,10 @@ QList<QByteArray> ReadTextLines(const QString &path)
 void WriteTextLines(const QString &path, const QList<QByteArray> &lines)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: a buffered QSaveFile commits even when its last flush fell
+    // short (a full disk), leaving a cut file in place of the old one. Every
+    // short write is caught here instead and the old file stays.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw HarveloError(Ansi::ascii("Cannot create file %1").arg(shownPath(path)));
 
     const auto writeError = [] { return HarveloError(Ansi::ascii("Stream write error")); };

@@ -180,7 +180,9 @@ bool IniFile::writeString(QByteArrayView section, QByteArrayView key, QByteArray
     }
 
     QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: a buffered QSaveFile commits even when its last flush fell
+    // short (a full disk), leaving a cut file in place of the old one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     if (file.write(out) != out.size())
         return false;

@@ -1,0 +1,112 @@
+#include "files/Settings.h"
+
+#include "platform/AnsiText.h"
+#include "platform/Error.h"
+#include "platform/IniFile.h"
+
+#include <QDir>
+#include <QtGlobal>
+
+namespace {
+constexpr char Section[] = "config";
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+}
+
+QByteArray SettingsFileName(const QByteArray &exeFileName)
+{
+    QByteArray name = exeFileName;
+    for (char &c : name)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    name.chop(3);
+    return name + "ini";
+}
+
+qint32 ProfileInteger(QByteArrayView text, qint32 defaultValue)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    const QByteArrayView s = text.sliced(i);
+
+    qsizetype digitsFrom = -1;
+    if (s.startsWith('$'))
+        digitsFrom = 1;
+    else if (s.startsWith("0x") || s.startsWith("0X"))
+        digitsFrom = 2;
+    if (digitsFrom > 0) {
+        const qsizetype digits = s.size() - digitsFrom;
+        if (digits < 1 || digits > 8)
+            return defaultValue;
+        quint32 pattern = 0;
+        for (qsizetype k = digitsFrom; k < s.size(); ++k) {
+            const int d = hexDigit(s[k]);
+            if (d < 0)
+                return defaultValue;
+            pattern = pattern << 4 | quint32(d);
+        }
+        return qint32(pattern);
+    }
+
+    qsizetype k = 0;
+    const bool negative = s.startsWith('-');
+    if (negative || s.startsWith('+'))
+        k = 1;
+    if (k == s.size())
+        return defaultValue;
+    qint64 value = 0;
+    for (; k < s.size(); ++k) {
+        if (s[k] < '0' || s[k] > '9')
+            return defaultValue;
+        value = value * 10 + (s[k] - '0');
+        if (value > qint64(1) << 31)
+            return defaultValue;
+    }
+    if (negative)
+        value = -value;
+    if (value < qint64(INT32_MIN) || value > qint64(INT32_MAX))
+        return defaultValue;
+    return qint32(value);
+}
+
+StoredSettings ReadSettings(const QString &path)
+{
+    const IniFile ini(path);
+    StoredSettings s;
+    const auto integer = [&](const char *key, qint32 def) {
+        return ProfileInteger(ini.readString(Section, key, QByteArray()), def);
+    };
+    s.filename = ini.readString(Section, "filename", QByteArray());
+    s.process = integer("process", s.process);
+    s.quchong = ProfileTicked(integer("quchong", 0));
+    s.autosave = ProfileTicked(integer("autosave", 0));
+    s.speed = qBound(1, integer("speed", s.speed), 1000);
+    s.maxpage = qBound(1, integer("maxpage", s.maxpage), 76);
+    s.host = ini.readString(Section, "host", s.host);
+    return s;
+}
+
+void WriteSettings(const QString &path, const StoredSettings &s)
+{
+    IniFile ini(path);
+    const auto write = [&](const char *key, const QByteArray &value) {
+        if (!ini.writeString(Section, key, value))
+            throw HarveloError(Ansi::ascii("Unable to write to %1").arg(QDir::toNativeSeparators(path)));
+    };
+    write("filename", s.filename);
+    write("process", QByteArray::number(s.process));
+    write("quchong", s.quchong ? "1" : "0");
+    write("autosave", s.autosave ? "1" : "0");
+    write("speed", QByteArray::number(s.speed));
+    write("maxpage", QByteArray::number(s.maxpage));
+}

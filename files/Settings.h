@@ -1,0 +1,42 @@
+#pragma once
+// The settings and progress file: its name, its value rules, and the keys
+// read at start-up and written by "进程".
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+// The settings file's name from the executable's file name (without its
+// folder): ASCII capitals
+// lowered, the last three characters swapped for "ini" ("FINDER.EXE" gives
+// "finder.ini"). Made for names ending in ".exe": "tool" gives "tini".
+QByteArray SettingsFileName(const QByteArray &exeFileName);
+
+// An integer as the settings file writes it: leading blanks, then an optional
+// sign and decimal digits, or "$", "0x" or "0X" and up to eight hex digits
+// taken as a 32-bit pattern ("$FFFFFFFF" is -1). Anything else, or a decimal
+// number outside 32 bits, gives defaultValue.
+qint32 ProfileInteger(QByteArrayView text, qint32 defaultValue);
+
+// A check box stored as an integer is ticked when any of the low eight bits is set.
+inline bool ProfileTicked(qint32 value) { return (value & 0xFF) != 0; }
+
+struct StoredSettings
+{
+    QByteArray filename;              // the keyword file last imported
+    qint32 process = 0;               // 0-based index of the keyword to resume at
+    bool quchong = false;             // suppress duplicate numbers
+    bool autosave = false;
+    qint32 speed = 5;                 // pacing seconds, 1..1000
+    qint32 maxpage = 76;              // pages per keyword, 1..76
+    QByteArray host = "www.baidu.com"; // search service host[:port]; read only
+};
+
+// Every key with its default where the file, the key or a number is missing;
+// speed and maxpage clamped into their ranges. Never fails.
+StoredSettings ReadSettings(const QString &path);
+
+// The six keys in file order ("filename", "process", "quchong", "autosave",
+// "speed", "maxpage"), each as a separate write, the numbers as given; "host"
+// is left alone. A refused write raises "Unable to write to %s"; the keys
+// written before it stay written.
+void WriteSettings(const QString &path, const StoredSettings &settings);

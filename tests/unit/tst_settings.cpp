@@ -1,0 +1,280 @@
+// The settings file's name, value rules, and the keys read and written.
+#include "files/Settings.h"
+#include "platform/AnsiText.h"
+#include "platform/Error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
+namespace {
+// One line per settings record, so a failed comparison shows every field.
+QByteArray describe(const StoredSettings &s)
+{
+    return "filename=" + s.filename + " process=" + QByteArray::number(s.process) + " quchong=" +
+           QByteArray::number(s.quchong) + " autosave=" + QByteArray::number(s.autosave) +
+           " speed=" + QByteArray::number(s.speed) + " maxpage=" + QByteArray::number(s.maxpage) + " host=" + s.host;
+}
+
+template<typename F>
+QString failureOf(F &&f)
+{
+    try {
+        f();
+    } catch (const HarveloError &e) {
+        return e.message();
+    }
+    return QStringLiteral("<no failure>");
+}
+}
+
+class TestSettings : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_path;
+
+    void put(const QByteArray &content)
+    {
+        QFile f(m_path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(f.write(content), content.size());
+    }
+    QByteArray contents() const
+    {
+        QFile f(m_path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        m_path = m_dir.filePath(QStringLiteral("harvelo.ini"));
+        QFile::remove(m_path);
+    }
+
+    void fileName_data()
+    {
+        QTest::addColumn<QByteArray>("exe");
+        QTest::addColumn<QByteArray>("ini");
+        QTest::newRow("capitals") << QByteArray("FINDER.EXE") << QByteArray("finder.ini");
+        QTest::newRow("same file in lower case") << QByteArray("finder.exe") << QByteArray("finder.ini");
+        QTest::newRow("mixed") << QByteArray("Harvelo.Exe") << QByteArray("harvelo.ini");
+        QTest::newRow("no extension loses three characters") << QByteArray("tool") << QByteArray("tini");
+        QTest::newRow("other extension") << QByteArray("A.BIN") << QByteArray("a.ini");
+        QTest::newRow("shorter than three") << QByteArray("ab") << QByteArray("ini");
+        QTest::newRow("GBK bytes lowered only where ASCII capitals") << QByteArray("\xB9\xA4\x81\x41X.EXE")
+                                                                    << QByteArray("\xB9\xA4\x81\x61x.ini");
+    }
+
+    void fileName()
+    {
+        QFETCH(QByteArray, exe);
+        QFETCH(QByteArray, ini);
+        QCOMPARE(SettingsFileName(exe), ini);
+    }
+
+    void integer_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("expected");
+        const int def = 5;
+        QTest::newRow("decimal") << QByteArray("12") << 12;
+        QTest::newRow("leading zeros") << QByteArray("007") << 7;
+        QTest::newRow("blanks and plus") << QByteArray(" +12") << 12;
+        QTest::newRow("minus") << QByteArray("-1") << -1;
+        QTest::newRow("trailing blank") << QByteArray("12 ") << def;
+        QTest::newRow("tab is not a blank") << QByteArray("\t12") << def;
+        QTest::newRow("letters") << QByteArray("abc") << def;
+        QTest::newRow("empty") << QByteArray("") << def;
+        QTest::newRow("only blanks") << QByteArray("   ") << def;
+        QTest::newRow("sign alone") << QByteArray("-") << def;
+        QTest::newRow("exponent") << QByteArray("1e3") << def;
+        QTest::newRow("0x") << QByteArray("0x0A") << 10;
+        QTest::newRow("0X") << QByteArray("0X1f") << 31;
+        QTest::newRow("dollar") << QByteArray("$14") << 20;
+        QTest::newRow("blanks before hex") << QByteArray("  $14") << 20;
+        QTest::newRow("eight F are -1") << QByteArray("$FFFFFFFF") << -1;
+        QTest::newRow("hex sign bit") << QByteArray("0x80000000") << int(INT32_MIN);
+        QTest::newRow("nine hex digits") << QByteArray("$000000001") << def;
+        QTest::newRow("prefix without digits") << QByteArray("$") << def;
+        QTest::newRow("0x without digits") << QByteArray("0x") << def;
+        QTest::newRow("bad hex digit") << QByteArray("$1G") << def;
+        QTest::newRow("sign before hex") << QByteArray("-0x10") << def;
+        QTest::newRow("plus before dollar") << QByteArray("+$10") << def;
+        QTest::newRow("largest") << QByteArray("2147483647") << int(INT32_MAX);
+        QTest::newRow("one above") << QByteArray("2147483648") << def;
+        QTest::newRow("smallest") << QByteArray("-2147483648") << int(INT32_MIN);
+        QTest::newRow("one below") << QByteArray("-2147483649") << def;
+        QTest::newRow("far too long") << QByteArray("99999999999999999999999") << def;
+    }
+
+    void integer()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, expected);
+        QCOMPARE(ProfileInteger(text, 5), expected);
+    }
+
+    void ticked_data()
+    {
+        QTest::addColumn<int>("value");
+        QTest::addColumn<bool>("ticked");
+        QTest::newRow("0") << 0 << false;
+        QTest::newRow("1") << 1 << true;
+        QTest::newRow("2") << 2 << true;
+        QTest::newRow("-1") << -1 << true;
+        QTest::newRow("256") << 256 << false;
+        QTest::newRow("257") << 257 << true;
+    }
+
+    void ticked()
+    {
+        QFETCH(int, value);
+        QFETCH(bool, ticked);
+        QCOMPARE(ProfileTicked(value), ticked);
+    }
+
+    void read_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QByteArray>("expected");
+        const QByteArray defaults = "filename= process=0 quchong=0 autosave=0 speed=5 maxpage=76 host=www.baidu.com";
+        QTest::newRow("empty file") << QByteArray() << defaults;
+        QTest::newRow("all keys")
+            << QByteArray("[config]\r\nfilename=D:\\k.txt\r\nprocess=4\r\nquchong=1\r\nautosave=1\r\nspeed=9\r\n"
+                          "maxpage=20\r\nhost=127.0.0.1:8080\r\n")
+            << QByteArray("filename=D:\\k.txt process=4 quchong=1 autosave=1 speed=9 maxpage=20 host=127.0.0.1:8080");
+        QTest::newRow("speed 0 shows 1, 200 pages 76") << QByteArray("[config]\r\nspeed=0\r\nmaxpage=200\r\n")
+                                                       << QByteArray("filename= process=0 quchong=0 autosave=0 "
+                                                                     "speed=1 maxpage=76 host=www.baidu.com");
+        QTest::newRow("over and under the ranges") << QByteArray("[config]\r\nspeed=5000\r\nmaxpage=-3\r\n")
+                                                   << QByteArray("filename= process=0 quchong=0 autosave=0 "
+                                                                 "speed=1000 maxpage=1 host=www.baidu.com");
+        QTest::newRow("speed abc") << QByteArray("[config]\r\nspeed=abc\r\n")
+                                   << QByteArray("filename= process=0 quchong=0 autosave=0 speed=5 maxpage=76 "
+                                                 "host=www.baidu.com");
+        QTest::newRow("speed 0x0A") << QByteArray("[config]\r\nspeed=0x0A\r\n")
+                                    << QByteArray("filename= process=0 quchong=0 autosave=0 speed=10 maxpage=76 "
+                                                  "host=www.baidu.com");
+        QTest::newRow("speed $14") << QByteArray("[config]\r\nspeed=$14\r\n")
+                                   << QByteArray("filename= process=0 quchong=0 autosave=0 speed=20 maxpage=76 "
+                                                 "host=www.baidu.com");
+        QTest::newRow("quchong 2 ticks, autosave 256 does not")
+            << QByteArray("[config]\r\nquchong=2\r\nautosave=256\r\n")
+            << QByteArray("filename= process=0 quchong=1 autosave=0 speed=5 maxpage=76 host=www.baidu.com");
+        QTest::newRow("-1 ticks") << QByteArray("[config]\r\nquchong=-1\r\nautosave=$FFFFFFFF\r\n")
+                                  << QByteArray("filename= process=0 quchong=1 autosave=1 speed=5 maxpage=76 "
+                                                "host=www.baidu.com");
+        QTest::newRow("process without range check") << QByteArray("[config]\r\nprocess=-7\r\n")
+                                                     << QByteArray("filename= process=-7 quchong=0 autosave=0 "
+                                                                   "speed=5 maxpage=76 host=www.baidu.com");
+        QTest::newRow("process not a number") << QByteArray("[config]\r\nprocess=4a\r\n") << defaults;
+        QTest::newRow("keys of another section") << QByteArray("[other]\r\nspeed=9\r\n") << defaults;
+        QTest::newRow("capitals, blanks, LF ends") << QByteArray("[Config]\nSPEED = 9\nMaxPage= 12 \n")
+                                                   << QByteArray("filename= process=0 quchong=0 autosave=0 speed=9 "
+                                                                 "maxpage=12 host=www.baidu.com");
+        QTest::newRow("quoted blanks reach the number rule") << QByteArray("[config]\r\nspeed=\"12 \"\r\n")
+                                                             << defaults;
+    }
+
+    void read()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QByteArray, expected);
+        put(content);
+        QCOMPARE(describe(ReadSettings(m_path)), expected);
+    }
+
+    void readMissingFile()
+    {
+        QCOMPARE(describe(ReadSettings(m_dir.filePath(QStringLiteral("none.ini")))), describe(StoredSettings()));
+        // A folder in the file's place reads as no file.
+        QCOMPARE(describe(ReadSettings(m_dir.path())), describe(StoredSettings()));
+    }
+
+    void writeFreshFile()
+    {
+        StoredSettings s;
+        s.filename = Ansi::fromUnicode(u"D:\\关键词\\广州.txt");
+        s.process = 4;
+        s.quchong = true;
+        s.speed = 1500; // written as given, not clamped
+        s.maxpage = 0;
+        WriteSettings(m_path, s);
+        QCOMPARE(contents(), "[config]\r\nfilename=" + s.filename +
+                                 "\r\nprocess=4\r\nquchong=1\r\nautosave=0\r\nspeed=1500\r\nmaxpage=0\r\n");
+    }
+
+    void writeKeepsTheRest()
+    {
+        put("; mine\r\n[config]\r\nhost=127.0.0.1:8080\r\nSpeed = 3\r\n\r\n[window]\r\nleft=10\r\n");
+        StoredSettings s;
+        s.process = -2;
+        s.autosave = true;
+        WriteSettings(m_path, s);
+        QCOMPARE(contents(), QByteArray("; mine\r\n[config]\r\nhost=127.0.0.1:8080\r\nspeed=5\r\nfilename=\r\n"
+                                        "process=-2\r\nquchong=0\r\nautosave=1\r\nmaxpage=76\r\n\r\n[window]\r\n"
+                                        "left=10\r\n"));
+        QCOMPARE(ReadSettings(m_path).host, QByteArray("127.0.0.1:8080"));
+    }
+
+    // Running as root, a read-only folder or file does not stop writes, so
+    // the refused writes come from a folder that is missing or is a file.
+    void writeRefused_data()
+    {
+        QTest::addColumn<QString>("relative");
+        QTest::newRow("missing folder") << QStringLiteral("gone/harvelo.ini");
+        QTest::newRow("a file in the folder's place") << QStringLiteral("plain/harvelo.ini");
+    }
+
+    void writeRefused()
+    {
+        QFETCH(QString, relative);
+        QFile plain(m_dir.filePath(QStringLiteral("plain")));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        const QString path = m_dir.filePath(relative);
+        QCOMPARE(failureOf([&] { WriteSettings(path, StoredSettings()); }),
+                 QStringLiteral("Unable to write to ") + QDir::toNativeSeparators(path));
+    }
+
+    // A write refused halfway (the disk fills up) keeps the keys written
+    // before it and writes none after it.
+    void writeRefusedHalfway()
+    {
+#ifdef Q_OS_LINUX
+        // A file size limit stands in for the full disk.
+        const QByteArray firstThree = "[config]\r\nfilename=k.txt\r\nprocess=0\r\nquchong=1\r\n";
+        rlimit old{};
+        QVERIFY(getrlimit(RLIMIT_FSIZE, &old) == 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = old;
+        small.rlim_cur = rlim_t(firstThree.size() + 4);
+        QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
+        StoredSettings s;
+        s.filename = "k.txt";
+        s.quchong = true;
+        const QString message = failureOf([&] { WriteSettings(m_path, s); });
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+        QCOMPARE(message, QStringLiteral("Unable to write to ") + QDir::toNativeSeparators(m_path));
+        QCOMPARE(contents(), firstThree);
+        QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("harvelo*")}, QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("harvelo.ini")});
+#else
+        QSKIP("needs a per-process file size limit");
+#endif
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "tst_settings.moc"
