@@ -2,7 +2,6 @@
 
 #include <QHashFunctions>
 
-#include <limits>
 
 namespace {
 
@@ -52,8 +51,8 @@ std::size_t NumberMemory::findSlot(QByteArrayView number, const Probe &p) const
     const std::size_t mask = m_slots.size() - 1;
     std::size_t slot = std::size_t(p.hash >> m_shift);
     for (;;) {
-        const std::uint32_t held = m_slots[slot];
-        if (held == 0 || matches(m_entries[held - 1], number, p))
+        const std::uint64_t held = m_slots[slot];
+        if (held == EmptySlot || matches(held, number, p))
             return slot;
         slot = (slot + 1) & mask;
     }
@@ -64,7 +63,7 @@ bool NumberMemory::contains(QByteArrayView number) const
     if (m_entries.empty())
         return false;
     const Probe p = probe(number);
-    return m_slots[findSlot(number, p)] != 0;
+    return m_slots[findSlot(number, p)] != EmptySlot;
 }
 
 void NumberMemory::rehash(std::size_t slotCount)
@@ -72,18 +71,35 @@ void NumberMemory::rehash(std::size_t slotCount)
     int bits = 0;
     while ((std::size_t(1) << bits) < slotCount)
         ++bits;
-    m_slots.assign(std::size_t(1) << bits, 0);
+    m_slots.assign(std::size_t(1) << bits, EmptySlot);
     m_shift = 64 - bits;
     const std::size_t mask = m_slots.size() - 1;
-    for (std::size_t i = 0; i < m_entries.size(); ++i) {
-        const std::uint64_t entry = m_entries[i];
+    for (const std::uint64_t entry : m_entries) {
         const std::uint64_t hash = (entry & OtherTag) ? probe(m_other.at(qsizetype(entry & ~OtherTag))).hash
                                                       : mix(entry);
         std::size_t slot = std::size_t(hash >> m_shift);
-        while (m_slots[slot] != 0)
+        while (m_slots[slot] != EmptySlot && m_slots[slot] != entry)
             slot = (slot + 1) & mask;
-        m_slots[slot] = std::uint32_t(i + 1);
+        m_slots[slot] = entry; // a repeated entry lands on its first copy
     }
+}
+
+void NumberMemory::reserveOneMore()
+{
+    if ((m_entries.size() + 1) * 2 > m_slots.size())
+        rehash(m_slots.empty() ? 64 : m_slots.size() * 2);
+}
+
+void NumberMemory::appendAt(std::size_t slot, QByteArrayView number, const Probe &p)
+{
+    std::uint64_t entry = p.value;
+    if (!p.digits) {
+        entry = OtherTag | std::uint64_t(m_other.size());
+        m_other.append(number.toByteArray());
+    }
+    m_entries.push_back(entry);
+    if (m_slots[slot] == EmptySlot)
+        m_slots[slot] = entry;
 }
 
 void NumberMemory::append(const QByteArray &number)
@@ -91,21 +107,24 @@ void NumberMemory::append(const QByteArray &number)
     // A list may hold a number twice (the scan never asks for that, but the
     // order and count of what was appended are kept all the same); the
     // table only needs to find one of them.
-    if (m_entries.size() >= std::numeric_limits<std::uint32_t>::max() - 1)
-        qFatal("NumberMemory: too many numbers");
-    if ((m_entries.size() + 1) * 2 > m_slots.size())
-        rehash(m_slots.empty() ? 64 : m_slots.size() * 2);
+    reserveOneMore();
+    const Probe p = probe(number);
+    appendAt(findSlot(number, p), number, p);
+}
 
+bool NumberMemory::admit(QByteArrayView number, bool remember)
+{
+    if (remember)
+        reserveOneMore(); // before the lookup, so the slot found stays valid
+    else if (m_entries.empty())
+        return true;
     const Probe p = probe(number);
     const std::size_t slot = findSlot(number, p);
-    std::uint64_t entry = p.value;
-    if (!p.digits) {
-        entry = OtherTag | std::uint64_t(m_other.size());
-        m_other.append(number);
-    }
-    m_entries.push_back(entry);
-    if (m_slots[slot] == 0)
-        m_slots[slot] = std::uint32_t(m_entries.size());
+    if (m_slots[slot] != EmptySlot)
+        return false;
+    if (remember)
+        appendAt(slot, number, p);
+    return true;
 }
 
 qsizetype NumberMemory::size() const

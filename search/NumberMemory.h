@@ -15,6 +15,9 @@ class NumberMemory
 public:
     bool contains(QByteArrayView number) const;
     void append(const QByteArray &number);
+    // The scan's question and answer in one lookup: true when `number` is not
+    // remembered yet, in which case it is appended if `remember` is set.
+    bool admit(QByteArrayView number, bool remember);
     qsizetype size() const;
     bool isEmpty() const { return size() == 0; }
     // The remembered numbers, oldest first.
@@ -36,12 +39,16 @@ private:
     static Probe probe(QByteArrayView number);
     bool matches(std::uint64_t entry, QByteArrayView number, const Probe &p) const;
     std::size_t findSlot(QByteArrayView number, const Probe &p) const;
+    void reserveOneMore();
+    void appendAt(std::size_t slot, QByteArrayView number, const Probe &p);
     void rehash(std::size_t slotCount);
 
     std::vector<std::uint64_t> m_entries;  // insertion order
     QList<QByteArray> m_other;             // entries that are not 11 digits
-    // Open addressing over m_entries: a slot holds an entry's index + 1, 0 is
-    // empty. Its size is a power of two and at most half of it is used.
-    std::vector<std::uint32_t> m_slots;
+    // Open addressing: a slot holds an entry itself (so a lookup touches one
+    // place in memory, not two) or EmptySlot. Its size is a power of two and
+    // at most half of it is used.
+    static constexpr std::uint64_t EmptySlot = ~std::uint64_t(0);
+    std::vector<std::uint64_t> m_slots;
     int m_shift = 64; // 64 - log2(slot count)
 };

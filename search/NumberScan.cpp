@@ -98,13 +98,12 @@ void scanPageLines(const QList<QByteArray> &lines, const MobilePrefixArray &pref
 
                 if (runEnd - runStart != AcceptedLength)
                     continue;
+                // Tests the memory whatever `remember` says, and remembers
+                // before listing.
                 const QByteArrayView run(text + runStart, AcceptedLength);
-                if (seen.contains(run))
+                if (!seen.admit(run, remember))
                     continue;
-                const QByteArray number = run.toByteArray();
-                if (remember)
-                    seen.append(number);
-                list(number);
+                list(run.toByteArray());
             }
         }
     }
