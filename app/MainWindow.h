@@ -82,6 +82,7 @@ public:
     QPushButton *BitBtn1 = nullptr;       // hidden: FinishSearch
     QPushButton *Button2 = nullptr;       // hidden: SaveProgress
     QTimer *Timer1 = nullptr;
+    QString OpenDialog1FileName;          // the import dialog's previous choice, proposed again
 
     BrowserAdapter &browser() { return *m_browser; }
     const FormEnvironment &environment() const { return m_env; }

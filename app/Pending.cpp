@@ -43,12 +43,6 @@ void showApplicationError(const QString &) {}
 QString errorBoxText(const QString &m) { return m; }
 }
 
-// ---- helper B: files
-void TForm1::SpeedButton4Click() {}
-void TForm1::LoadSettings() {}
-void TForm1::SaveProgress() {}
-void TForm1::SpeedButton8Click() {}
-
 // ---- lead: controller, capture, browser
 void TForm1::N2Click() {}
 void TForm1::N3Click() {}

@@ -1,0 +1,191 @@
+// The Import command through the real window, with the file dialog answered
+// by the test.
+#include "app/MainWindow.h"
+#include "app/NumberListModel.h"
+#include "platform/AnsiText.h"
+#include "platform/Dialogs.h"
+#include "support/ScriptedBrowser.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+using Dialogs::Answer;
+using Dialogs::Request;
+
+class TestKeywordImport : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    ScriptedBrowser *m_browser = nullptr;
+    std::unique_ptr<TForm1> m_window;
+    QList<Request> m_requests;
+    QStringList m_answers; // files to choose, in order; an empty string cancels
+
+    QString writeFile(const QString &name, const QByteArray &content)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(content) != content.size())
+            qFatal("cannot write fixture");
+        return path;
+    }
+
+    // Puts the window in a state an import must either replace or keep.
+    void fillWindow()
+    {
+        m_window->Edit5->setText(QStringLiteral("old.txt"));
+        m_window->setPanelText(1, QStringLiteral("9"));
+        m_window->setPanelText(3, QStringLiteral("37"));
+        m_window->setPanelText(5, QStringLiteral("1"));
+        m_window->Run.KeywordList = {"old"};
+        m_window->Run.KeywordIndex = 37;
+        m_window->Run.FoundCount = 1;
+        m_window->ListModel->appendNumber("13800000000");
+    }
+
+    QList<Request> errors() const
+    {
+        QList<Request> found;
+        for (const Request &r : m_requests)
+            if (r.kind == Request::Error)
+                found.append(r);
+        return found;
+    }
+
+    void import() { m_window->SpeedButton4->click(); }
+
+private slots:
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        m_requests.clear();
+        m_answers.clear();
+        Dialogs::setHook([this](const Request &r) {
+            m_requests.append(r);
+            Answer a;
+            if (r.kind == Request::OpenFile) {
+                const QString file = m_answers.isEmpty() ? QString() : m_answers.takeFirst();
+                a.button = file.isEmpty() ? Answer::Cancel : Answer::Ok;
+                if (!file.isEmpty())
+                    a.files = QStringList{file};
+            }
+            return a;
+        });
+        m_window = std::make_unique<TForm1>(scriptedEnvironment(m_browser, m_dir.path()));
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        Dialogs::setHook(nullptr);
+    }
+
+    void importFillsTheList_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<QList<QByteArray>>("lines");
+        const QByteArray a = Ansi::fromUnicode(u"广州 服装");
+        const QByteArray b = Ansi::fromUnicode(u"广州 服饰");
+        QTest::newRow("two keywords, CR LF") << a + "\r\n" + b + "\r\n" << QStringLiteral("2")
+                                             << QList<QByteArray>{a, b};
+        QTest::newRow("CR alone: one counted, three listed") << QByteArray("a\rb\rc") << QStringLiteral("1")
+                                                             << QList<QByteArray>{"a", "b", "c"};
+        QTest::newRow("NUL and Ctrl-Z") << QByteArray("a\r\n\x1A" "b\r\n\0c", 9) << QStringLiteral("1")
+                                        << QList<QByteArray>{"a", "\x1A" "b"};
+        QTest::newRow("empty file") << QByteArray() << QStringLiteral("0") << QList<QByteArray>{};
+    }
+
+    void importFillsTheList()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, count);
+        QFETCH(QList<QByteArray>, lines);
+        fillWindow();
+        const QString path = writeFile(QStringLiteral("keywords.txt"), content);
+        m_answers = {path};
+        import();
+
+        QCOMPARE(errors().size(), 0);
+        QCOMPARE(m_window->Edit5->text(), QDir::toNativeSeparators(path));
+        QCOMPARE(m_window->panelText(1), count);
+        QCOMPARE(m_window->Run.KeywordList, lines);
+        QCOMPARE(m_window->ListModel->count(), 0);
+        // What the import leaves alone.
+        QCOMPARE(m_window->Run.KeywordIndex, 37);
+        QCOMPARE(m_window->Run.FoundCount, 1);
+        QCOMPARE(m_window->panelText(3), QStringLiteral("37"));
+        QCOMPARE(m_window->panelText(5), QStringLiteral("1"));
+        QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("harvelo.ini"))));
+    }
+
+    void dialogAsDescribed()
+    {
+        const QString first = writeFile(QStringLiteral("a.txt"), "a\r\n");
+        const QString second = writeFile(QStringLiteral("b.txt"), "b\r\nc\r\n");
+        m_answers = {first, second};
+        import();
+        import();
+        QCOMPARE(m_requests.size(), 2);
+        for (const Request &r : m_requests) {
+            QCOMPARE(r.kind, Request::OpenFile);
+            QCOMPARE(r.title, QStringLiteral("导入关键字列表文件"));
+            QCOMPARE(r.filter, QStringLiteral("Text files(*.txt)|*.txt|All files(*.*)|*.*"));
+            QCOMPARE(r.defaultSuffix, QStringLiteral("txt"));
+            QCOMPARE(r.directory, m_dir.path());
+        }
+        QCOMPARE(m_requests[0].fileName, QString());
+        QCOMPARE(m_requests[1].fileName, first); // the previous choice is proposed
+        QCOMPARE(m_window->Run.KeywordList, (QList<QByteArray>{"b", "c"}));
+        QCOMPARE(m_window->panelText(1), QStringLiteral("2"));
+    }
+
+    void cancelChangesNothing()
+    {
+        fillWindow();
+        m_answers = {QString()};
+        import();
+        QCOMPARE(m_requests.size(), 1);
+        QCOMPARE(m_window->Edit5->text(), QStringLiteral("old.txt"));
+        QCOMPARE(m_window->panelText(1), QStringLiteral("9"));
+        QCOMPARE(m_window->Run.KeywordList, QList<QByteArray>{"old"});
+        QCOMPARE(m_window->ListModel->count(), 1);
+    }
+
+    void unreadableFileLeavesTheLists_data()
+    {
+        QTest::addColumn<QString>("relative");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("missing file") << QStringLiteral("missing.txt") << QStringLiteral("File not found.");
+        QTest::newRow("missing folder") << QStringLiteral("nofolder/k.txt") << QStringLiteral("Invalid filename.");
+        // chmod does not keep root out, so a folder stands in for an unreadable file.
+        QTest::newRow("a folder") << QStringLiteral("sub") << QStringLiteral("File access denied.");
+    }
+
+    void unreadableFileLeavesTheLists()
+    {
+        QFETCH(QString, relative);
+        QFETCH(QString, shown);
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("sub")));
+        fillWindow();
+        const QString path = m_dir.filePath(relative);
+        m_answers = {path};
+        import();
+        QCOMPARE(errors().size(), 1);
+        QCOMPARE(errors().first().text, shown);
+        QCOMPARE(m_window->Edit5->text(), QDir::toNativeSeparators(path)); // already shown
+        QCOMPARE(m_window->panelText(1), QStringLiteral("9"));
+        QCOMPARE(m_window->Run.KeywordList, QList<QByteArray>{"old"});
+        QCOMPARE(m_window->ListModel->count(), 1);
+    }
+};
+
+QTEST_MAIN(TestKeywordImport)
+#include "tst_keywordimport.moc"

@@ -1,0 +1,162 @@
+// The settings row read from the settings file when the window opens, and
+// the "进程" command writing it.
+#include "app/MainWindow.h"
+#include "platform/AnsiText.h"
+#include "platform/Dialogs.h"
+#include "support/ScriptedBrowser.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+using Dialogs::Answer;
+using Dialogs::Request;
+
+class TestSettingsFile : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    ScriptedBrowser *m_browser = nullptr;
+    QList<Request> m_requests;
+
+    QString iniPath() const { return m_dir->filePath(QStringLiteral("harvelo.ini")); }
+    void putIni(const QByteArray &content)
+    {
+        QFile f(iniPath());
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(f.write(content), content.size());
+    }
+    QByteArray ini() const
+    {
+        QFile f(iniPath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    std::unique_ptr<TForm1> openWindow(const QString &exeDir)
+    {
+        return std::make_unique<TForm1>(scriptedEnvironment(m_browser, exeDir));
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        m_requests.clear();
+        Dialogs::setHook([this](const Request &r) {
+            m_requests.append(r);
+            return Answer{};
+        });
+    }
+
+    void cleanup()
+    {
+        Dialogs::setHook(nullptr);
+        m_dir.reset();
+    }
+
+    void noFileGivesTheDefaults()
+    {
+        auto w = openWindow(m_dir->path());
+        QCOMPARE(w->Run.SettingsFileName, QByteArray("harvelo.ini"));
+        QCOMPARE(w->settingsFilePath(), iniPath());
+        QCOMPARE(w->Edit5->text(), QString());
+        QCOMPARE(w->Run.KeywordIndex, 0);
+        QVERIFY(!w->CheckBox1->isChecked());
+        QVERIFY(!w->CheckBox2->isChecked());
+        QCOMPARE(w->SpinEdit1->value(), 5);
+        QCOMPARE(w->SpinEdit2->value(), 76);
+        QCOMPARE(w->SearchHost, QByteArray("www.baidu.com"));
+        QVERIFY(m_requests.isEmpty());
+    }
+
+    void handWrittenFileFillsTheControls()
+    {
+        putIni("; written by hand\r\n[Config]\r\nfilename = " + Ansi::fromUnicode(u"D:\\关键词\\广州.txt") +
+               "\r\nprocess=4\r\nquchong=2\r\nautosave=256\r\nspeed=0x0A\r\nmaxpage=200\r\nhost=127.0.0.1:8080\r\n");
+        auto w = openWindow(m_dir->path());
+        QCOMPARE(w->Edit5->text(), QStringLiteral("D:\\关键词\\广州.txt"));
+        QCOMPARE(w->Run.KeywordIndex, 4);
+        QVERIFY(w->CheckBox1->isChecked());
+        QVERIFY(!w->CheckBox2->isChecked());
+        QCOMPARE(w->SpinEdit1->value(), 10);
+        QCOMPARE(w->SpinEdit2->value(), 76);
+        QCOMPARE(w->SearchHost, QByteArray("127.0.0.1:8080"));
+        QVERIFY(w->Run.KeywordList.isEmpty()); // the list itself waits for an import
+    }
+
+    void speedZeroShowsOne()
+    {
+        putIni("[config]\r\nspeed=0\r\nmaxpage=$14\r\nautosave=-1\r\n");
+        auto w = openWindow(m_dir->path());
+        QCOMPARE(w->SpinEdit1->value(), 1);
+        QCOMPARE(w->SpinEdit2->value(), 20);
+        QVERIFY(w->CheckBox2->isChecked());
+    }
+
+    void saveOnAFreshFile()
+    {
+        auto w = openWindow(m_dir->path());
+        w->SpeedButton8->click();
+        QCOMPARE(ini(), QByteArray("[config]\r\nfilename=\r\nprocess=0\r\nquchong=0\r\nautosave=0\r\nspeed=5\r\n"
+                                   "maxpage=76\r\n"));
+        QCOMPARE(w->Run.KeywordIndex, 1); // raised from 0, and stays so
+        QCOMPARE(m_requests.size(), 1);
+        QCOMPARE(m_requests[0].kind, Request::Plain);
+        QCOMPARE(m_requests[0].text, QStringLiteral("已经保存当前手机号码搜索进程！"));
+    }
+
+    void saveAndRestartResumesTheKeyword()
+    {
+        putIni("[config]\r\nhost=127.0.0.1:8080\r\n");
+        auto w = openWindow(m_dir->path());
+        w->Edit5->setText(QStringLiteral("D:\\关键词\\广州.txt"));
+        w->Run.KeywordIndex = 5;
+        w->CheckBox1->setChecked(true);
+        w->CheckBox2->setChecked(true);
+        w->SpinEdit1->setValue(30);
+        // A box emptied by the user holds no number: it is saved as 1.
+        w->SpinEdit2->setFocus();
+        QTest::keyClick(w->SpinEdit2, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(w->SpinEdit2, Qt::Key_Backspace);
+        QCOMPARE(w->SpinEdit2->cleanText(), QString());
+        w->SpeedButton8->click();
+        QCOMPARE(ini(), "[config]\r\nhost=127.0.0.1:8080\r\nfilename=" + Ansi::fromUnicode(u"D:\\关键词\\广州.txt") +
+                            "\r\nprocess=4\r\nquchong=1\r\nautosave=1\r\nspeed=30\r\nmaxpage=1\r\n");
+        QCOMPARE(w->Run.KeywordIndex, 5);
+        w.reset();
+
+        auto again = openWindow(m_dir->path());
+        QCOMPARE(again->Run.KeywordIndex, 4);
+        QCOMPARE(again->Edit5->text(), QStringLiteral("D:\\关键词\\广州.txt"));
+        QVERIFY(again->CheckBox1->isChecked());
+        QCOMPARE(again->SpinEdit1->value(), 30);
+        QCOMPARE(again->SpinEdit2->value(), 1);
+        QCOMPARE(again->SearchHost, QByteArray("127.0.0.1:8080"));
+    }
+
+    // Running as root, a read-only folder does not refuse the write; a folder
+    // that does not exist refuses it the same way.
+    void refusedSaveShowsTheErrorOnly()
+    {
+        const QString exeDir = m_dir->filePath(QStringLiteral("gone"));
+        auto w = openWindow(exeDir);
+        w->SpeedButton8->click();
+        QCOMPARE(m_requests.size(), 1);
+        QCOMPARE(m_requests[0].kind, Request::Error);
+        QCOMPARE(m_requests[0].text, QStringLiteral("Unable to write to ") +
+                                         QDir::toNativeSeparators(exeDir + QStringLiteral("/harvelo.ini")) +
+                                         QStringLiteral("."));
+        QVERIFY(!QFileInfo::exists(exeDir));
+    }
+};
+
+QTEST_MAIN(TestSettingsFile)
+#include "tst_settingsfile.moc"
