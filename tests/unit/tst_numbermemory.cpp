@@ -14,6 +14,7 @@ private slots:
     void keepsOrderAndContents_data();
     void keepsOrderAndContents();
     void membershipIsExact();
+    void admitTestsThenRemembers();
     void manyNumbersKeepOrderAndMembership();
 };
 
@@ -67,6 +68,19 @@ void TestNumberMemory::membershipIsExact()
     QVERIFY(!memory.contains("0"));               // same value, other bytes
     QVERIFY(!memory.contains(""));
     QVERIFY(!memory.contains("abcdefghijK"));
+}
+
+void TestNumberMemory::admitTestsThenRemembers()
+{
+    NumberMemory memory;
+    QVERIFY(memory.admit("13900000001", false)); // new, not kept
+    QVERIFY(memory.isEmpty());
+    QVERIFY(memory.admit("13900000001", true));  // new, kept
+    QVERIFY(!memory.admit("13900000001", true)); // known
+    QVERIFY(!memory.admit("13900000001", false)); // known whatever the flag
+    QVERIFY(memory.admit("abc", true));
+    QVERIFY(!memory.admit("abc", false));
+    QCOMPARE(memory.toList(), (Lines{"13900000001", "abc"}));
 }
 
 void TestNumberMemory::manyNumbersKeepOrderAndMembership()

@@ -1,0 +1,19 @@
+#pragma once
+// The program's application object. Commands reach the default error handler
+// through their guarded connections; notify() is the backstop for anything
+// thrown from an event handler that no guard wraps (a close or paint event),
+// so a failure there is shown like any other and the program runs on.
+#include <QApplication>
+
+class Application : public QApplication
+{
+    Q_OBJECT
+
+public:
+    Application(int &argc, char **argv);
+    bool notify(QObject *receiver, QEvent *event) override;
+
+    // The web engine refuses to start its sandbox as the superuser; must run
+    // before the application object exists.
+    static void prepareEnvironment();
+};

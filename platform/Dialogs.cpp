@@ -1,0 +1,269 @@
+#include "platform/Dialogs.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace Dialogs {
+
+namespace {
+
+Hook &currentHook()
+{
+    static Hook hook;
+    return hook;
+}
+
+const QString OkText = QStringLiteral("确定");
+const QString CancelText = QStringLiteral("放弃");
+
+Answer ask(const Request &request)
+{
+    return currentHook()(request);
+}
+
+// A message box whose close box means neither Yes nor No: QMessageBox would
+// treat it as its escape button, but callers must be able to tell Esc (No)
+// from simply closing the question.
+class QuestionBox : public QMessageBox
+{
+public:
+    using QMessageBox::QMessageBox;
+    bool closedByFrame = false;
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        closedByFrame = true;
+        QDialog::closeEvent(event);
+    }
+};
+
+Answer::Button runBox(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+                      bool yesNo)
+{
+    QuestionBox box(icon, title, text, QMessageBox::NoButton, parent);
+    if (!yesNo) {
+        auto *ok = box.addButton(OkText, QMessageBox::AcceptRole);
+        box.setDefaultButton(ok);
+        box.setEscapeButton(ok);
+        box.exec();
+        return Answer::Ok;
+    }
+    auto *yes = box.addButton(QStringLiteral("(&Y)是"), QMessageBox::YesRole);
+    auto *no = box.addButton(QStringLiteral("(&N)否"), QMessageBox::NoRole);
+    box.setDefaultButton(yes);
+    box.setEscapeButton(no);
+    box.exec();
+    if (box.closedByFrame || box.clickedButton() == nullptr)
+        return Answer::Closed;
+    return box.clickedButton() == yes ? Answer::Yes : Answer::No;
+}
+
+// "Text files(*.txt)|*.txt|All files(*.*)|*.*" becomes Qt's
+// "Text files(*.txt) (*.txt)" and "All files(*.*) (*)"; the dialog hides
+// the pattern part, so the user reads the captions as written.
+QStringList nameFilters(const QString &filter)
+{
+    QStringList result;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString &pattern : patterns) {
+            pattern = pattern.trimmed();
+            // "*.*" means every file where the filter comes from, not only
+            // names that contain a dot.
+            if (pattern == QLatin1String("*.*"))
+                pattern = QStringLiteral("*");
+        }
+        result.append(parts[i] + QLatin1String(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
+    }
+    return result;
+}
+
+bool runFileDialog(QWidget *parent, Request::Kind kind, const QString &title, const QString &directory,
+                   const QString &fileName, const QString &filter, const QString &defaultSuffix,
+                   QStringList &chosen)
+{
+    if (currentHook()) {
+        Request request;
+        request.kind = kind;
+        request.title = title;
+        request.directory = directory;
+        request.fileName = fileName;
+        request.filter = filter;
+        request.defaultSuffix = defaultSuffix;
+        const Answer answer = ask(request);
+        if (answer.button != Answer::Ok || answer.files.isEmpty())
+            return false;
+        chosen = answer.files;
+        return true;
+    }
+
+    QFileDialog dialog(parent, title, directory);
+    // Qt's own dialog everywhere, so the program behaves the same on every desktop.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setSizeGripEnabled(true);
+    const QStringList filters = nameFilters(filter);
+    if (!filters.isEmpty())
+        dialog.setNameFilters(filters);
+    dialog.setDefaultSuffix(defaultSuffix);
+    switch (kind) {
+    case Request::SaveFile:
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        break;
+    case Request::OpenFiles:
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        break;
+    default:
+        // A typed name that does not exist is accepted; opening it reports.
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        break;
+    }
+    if (!fileName.isEmpty())
+        dialog.selectFile(fileName);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty())
+        return false;
+    chosen = files;
+    return true;
+}
+
+void showBox(QWidget *parent, Request::Kind kind, QMessageBox::Icon icon, const QString &title, const QString &text)
+{
+    if (currentHook()) {
+        Request request;
+        request.kind = kind;
+        request.title = title;
+        request.text = text;
+        ask(request);
+        return;
+    }
+    runBox(parent, icon, title, text, false);
+}
+
+} // namespace
+
+QString applicationTitle()
+{
+    return QStringLiteral("『Harvelo』 V2.9");
+}
+
+void setHook(Hook hook)
+{
+    currentHook() = std::move(hook);
+}
+
+void showInformation(QWidget *parent, const QString &text)
+{
+    showBox(parent, Request::Information, QMessageBox::Information, QStringLiteral("信息"), text);
+}
+
+void showWarning(QWidget *parent, const QString &text)
+{
+    showBox(parent, Request::Warning, QMessageBox::Warning, QStringLiteral("警告"), text);
+}
+
+void showMessage(QWidget *parent, const QString &text)
+{
+    showBox(parent, Request::Plain, QMessageBox::NoIcon, applicationTitle(), text);
+}
+
+Answer::Button askYesNo(QWidget *parent, const QString &text)
+{
+    const QString title = QStringLiteral("确认");
+    if (currentHook()) {
+        Request request;
+        request.kind = Request::Confirmation;
+        request.title = title;
+        request.text = text;
+        return ask(request).button;
+    }
+    return runBox(parent, QMessageBox::Question, title, text, true);
+}
+
+bool inputQuery(QWidget *parent, const QString &title, const QString &prompt, QString &value)
+{
+    if (currentHook()) {
+        Request request;
+        request.kind = Request::Input;
+        request.title = title;
+        request.text = prompt;
+        request.value = value;
+        const Answer answer = ask(request);
+        if (answer.button != Answer::Ok)
+            return false;
+        value = answer.value;
+        return true;
+    }
+    QInputDialog dialog(parent);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(value);
+    dialog.setOkButtonText(OkText);
+    dialog.setCancelButtonText(CancelText);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    value = dialog.textValue();
+    return true;
+}
+
+bool getOpenFileName(QWidget *parent, const QString &title, const QString &directory, const QString &fileName,
+                     const QString &filter, const QString &defaultSuffix, QString &chosen)
+{
+    QStringList files;
+    if (!runFileDialog(parent, Request::OpenFile, title, directory, fileName, filter, defaultSuffix, files))
+        return false;
+    chosen = files.first();
+    return true;
+}
+
+bool getOpenFileNames(QWidget *parent, const QString &title, const QString &directory, const QString &fileName,
+                      const QString &filter, const QString &defaultSuffix, QStringList &chosen)
+{
+    return runFileDialog(parent, Request::OpenFiles, title, directory, fileName, filter, defaultSuffix, chosen);
+}
+
+bool getSaveFileName(QWidget *parent, const QString &title, const QString &directory, const QString &fileName,
+                     const QString &filter, const QString &defaultSuffix, QString &chosen)
+{
+    QStringList files;
+    if (!runFileDialog(parent, Request::SaveFile, title, directory, fileName, filter, defaultSuffix, files))
+        return false;
+    chosen = files.first();
+    return true;
+}
+
+QString errorBoxText(const QString &message)
+{
+    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
+        return message + QLatin1Char('.');
+    return message;
+}
+
+void showApplicationError(const QString &message)
+{
+    const QString text = errorBoxText(message);
+    if (currentHook()) {
+        Request request;
+        request.kind = Request::Error;
+        request.title = applicationTitle();
+        request.text = text;
+        ask(request);
+        return;
+    }
+    runBox(QApplication::activeWindow(), QMessageBox::Critical, applicationTitle(), text, false);
+}
+
+} // namespace Dialogs

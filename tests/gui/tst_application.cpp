@@ -1,0 +1,66 @@
+// The application object's backstop: a failure thrown from an event handler
+// that no guarded connection wraps still reaches the error box, and the
+// program goes on handling events.
+#include "platform/Application.h"
+#include "platform/Dialogs.h"
+#include "platform/Error.h"
+
+#include <QTest>
+
+namespace {
+
+class FailingReceiver : public QObject
+{
+public:
+    int handled = 0;
+
+protected:
+    bool event(QEvent *e) override
+    {
+        if (e->type() != QEvent::User)
+            return QObject::event(e);
+        ++handled;
+        if (handled == 1)
+            throw HarveloError(QStringLiteral("请先导入关键字列表文件"));
+        return true;
+    }
+};
+
+} // namespace
+
+class TestApplication : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void failureInEventHandlerReachesErrorBox();
+};
+
+void TestApplication::failureInEventHandlerReachesErrorBox()
+{
+    QList<Dialogs::Request> seen;
+    Dialogs::setHook([&](const Dialogs::Request &r) {
+        seen.append(r);
+        return Dialogs::Answer{};
+    });
+    FailingReceiver receiver;
+    QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
+    QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
+    QTRY_COMPARE(receiver.handled, 2);
+    Dialogs::setHook({});
+
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen[0].kind, Dialogs::Request::Error);
+    QCOMPARE(seen[0].title, QStringLiteral("『Harvelo』 V2.9"));
+    QCOMPARE(seen[0].text, QStringLiteral("请先导入关键字列表文件."));
+}
+
+// The program's own application class instead of QTEST_MAIN's.
+int main(int argc, char **argv)
+{
+    Application app(argc, argv);
+    TestApplication test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_application.moc"

@@ -1,0 +1,333 @@
+// The message boxes, input box and file dialogs as the user sees and answers
+// them: real widgets, driven by keys and clicks.
+#include "platform/Dialogs.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+using Dialogs::Answer;
+using Dialogs::Request;
+
+namespace {
+
+// Runs `act` on the modal dialog as soon as it is up.
+void whenModal(std::function<void(QWidget *)> act)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        act(modal);
+    });
+    timer->start();
+}
+
+QStringList buttonTexts(QWidget *box)
+{
+    QStringList texts;
+    for (QAbstractButton *b : box->findChildren<QAbstractButton *>())
+        if (b->isVisible())
+            texts.append(b->text());
+    texts.sort();
+    return texts;
+}
+
+QAbstractButton *buttonWithText(QWidget *box, const QString &text)
+{
+    for (QAbstractButton *b : box->findChildren<QAbstractButton *>())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
+
+} // namespace
+
+class TestDialogs : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { Dialogs::setHook({}); }
+
+    void errorBoxText_data();
+    void errorBoxText();
+
+    void question_data();
+    void question();
+    void oneButtonBoxes_data();
+    void oneButtonBoxes();
+    void inputBox_data();
+    void inputBox();
+    void saveDialog();
+    void openDialogs_data();
+    void openDialogs();
+    void hookAnswersInsteadOfABox();
+};
+
+void TestDialogs::errorBoxText_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("Chinese text") << QStringLiteral("请先导入关键字列表文件") << QStringLiteral("请先导入关键字列表文件.");
+    QTest::newRow("ends in a letter") << QStringLiteral("Cannot open file x.txt") << QStringLiteral("Cannot open file x.txt.");
+    QTest::newRow("ends in a digit") << QStringLiteral("I/O error 5") << QStringLiteral("I/O error 5.");
+    QTest::newRow("ends in a full stop") << QStringLiteral("abc.") << QStringLiteral("abc.");
+    QTest::newRow("ends in ! (below .)") << QStringLiteral("abc!") << QStringLiteral("abc!");
+    QTest::newRow("ends in - (just below .)") << QStringLiteral("abc-") << QStringLiteral("abc-");
+    QTest::newRow("ends in / (just above .)") << QStringLiteral("abc/") << QStringLiteral("abc/.");
+    QTest::newRow("ends in a blank") << QStringLiteral("abc ") << QStringLiteral("abc ");
+    QTest::newRow("full-width stop") << QStringLiteral("完成。") << QStringLiteral("完成。.");
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void TestDialogs::errorBoxText()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    QCOMPARE(Dialogs::errorBoxText(message), shown);
+}
+
+void TestDialogs::question_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("Enter") << QStringLiteral("enter") << int(Answer::Yes);
+    QTest::newRow("Esc") << QStringLiteral("escape") << int(Answer::No);
+    QTest::newRow("Y key") << QStringLiteral("y") << int(Answer::Yes);
+    QTest::newRow("N key") << QStringLiteral("n") << int(Answer::No);
+    QTest::newRow("click Yes") << QStringLiteral("click yes") << int(Answer::Yes);
+    QTest::newRow("click No") << QStringLiteral("click no") << int(Answer::No);
+    QTest::newRow("close box") << QStringLiteral("close") << int(Answer::Closed);
+}
+
+void TestDialogs::question()
+{
+    QFETCH(QString, how);
+    QFETCH(int, expected);
+
+    QString title, text;
+    QStringList buttons;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    whenModal([&](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        QVERIFY(box);
+        title = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        buttons = buttonTexts(box);
+        if (how == QLatin1String("enter"))
+            QTest::keyClick(box, Qt::Key_Return);
+        else if (how == QLatin1String("escape"))
+            QTest::keyClick(box, Qt::Key_Escape);
+        else if (how == QLatin1String("y"))
+            QTest::keyClick(box, Qt::Key_Y);
+        else if (how == QLatin1String("n"))
+            QTest::keyClick(box, Qt::Key_N);
+        else if (how == QLatin1String("click yes"))
+            buttonWithText(box, QStringLiteral("(&Y)是"))->click();
+        else if (how == QLatin1String("click no"))
+            buttonWithText(box, QStringLiteral("(&N)否"))->click();
+        else
+            box->close();
+    });
+    const Answer::Button answer = Dialogs::askYesNo(nullptr, QStringLiteral("确认退出Harvelo吗?"));
+
+    QCOMPARE(int(answer), expected);
+    QCOMPARE(title, QStringLiteral("确认"));
+    QCOMPARE(text, QStringLiteral("确认退出Harvelo吗?"));
+    QCOMPARE(icon, QMessageBox::Question);
+    QCOMPARE(buttons, (QStringList{QStringLiteral("(&N)否"), QStringLiteral("(&Y)是")}));
+}
+
+void TestDialogs::oneButtonBoxes_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("icon");
+
+    QTest::newRow("information") << int(Request::Information) << QStringLiteral("信息") << int(QMessageBox::Information);
+    QTest::newRow("warning") << int(Request::Warning) << QStringLiteral("警告") << int(QMessageBox::Warning);
+    QTest::newRow("plain") << int(Request::Plain) << QStringLiteral("『Harvelo』 V2.9") << int(QMessageBox::NoIcon);
+    QTest::newRow("error") << int(Request::Error) << QStringLiteral("『Harvelo』 V2.9") << int(QMessageBox::Critical);
+}
+
+void TestDialogs::oneButtonBoxes()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, title);
+    QFETCH(int, icon);
+
+    QString shownTitle, shownText;
+    QStringList buttons;
+    int shownIcon = -1;
+    bool closedByEnter = false;
+    whenModal([&](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        QVERIFY(box);
+        shownTitle = box->windowTitle();
+        shownText = box->text();
+        shownIcon = box->icon();
+        buttons = buttonTexts(box);
+        QTest::keyClick(box, Qt::Key_Return);
+        closedByEnter = !box->isVisible();
+        if (!closedByEnter)
+            box->close();
+    });
+    const QString message = QStringLiteral("已经保存当前手机号码搜索进程！");
+    switch (Request::Kind(kind)) {
+    case Request::Information: Dialogs::showInformation(nullptr, message); break;
+    case Request::Warning: Dialogs::showWarning(nullptr, message); break;
+    case Request::Plain: Dialogs::showMessage(nullptr, message); break;
+    default: Dialogs::showApplicationError(message); break;
+    }
+
+    QCOMPARE(shownTitle, title);
+    QCOMPARE(shownIcon, icon);
+    QCOMPARE(shownText, kind == Request::Error ? message + QLatin1Char('.') : message);
+    QCOMPARE(buttons, QStringList{QStringLiteral("确定")});
+    QVERIFY(closedByEnter);
+}
+
+void TestDialogs::inputBox_data()
+{
+    QTest::addColumn<bool>("accept");
+    QTest::newRow("确定") << true;
+    QTest::newRow("放弃") << false;
+}
+
+void TestDialogs::inputBox()
+{
+    QFETCH(bool, accept);
+
+    QStringList buttons;
+    QString label;
+    whenModal([&](QWidget *modal) {
+        auto *dialog = qobject_cast<QInputDialog *>(modal);
+        QVERIFY(dialog);
+        label = dialog->labelText();
+        buttons = buttonTexts(dialog);
+        auto *edit = dialog->findChild<QLineEdit *>();
+        QVERIFY(edit);
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("12"));
+        buttonWithText(dialog, accept ? QStringLiteral("确定") : QStringLiteral("放弃"))->click();
+    });
+    QString value = QStringLiteral("5");
+    const bool ok = Dialogs::inputQuery(nullptr, QStringLiteral("输入"), QStringLiteral("从第几个关键字开始："), value);
+
+    QCOMPARE(ok, accept);
+    QCOMPARE(value, accept ? QStringLiteral("12") : QStringLiteral("5"));
+    QCOMPARE(label, QStringLiteral("从第几个关键字开始："));
+    QCOMPARE(buttons, (QStringList{QStringLiteral("放弃"), QStringLiteral("确定")}));
+}
+
+void TestDialogs::saveDialog()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QStringList filters;
+    QString suffix;
+    bool save = false, confirmsOverwrite = false, qtDialog = false;
+    whenModal([&](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        QVERIFY(dialog);
+        filters = dialog->nameFilters();
+        suffix = dialog->defaultSuffix();
+        save = dialog->acceptMode() == QFileDialog::AcceptSave;
+        confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+        qtDialog = dialog->testOption(QFileDialog::DontUseNativeDialog);
+        dialog->selectFile(dir.filePath(QStringLiteral("result")));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    QString chosen;
+    QVERIFY(Dialogs::getSaveFileName(nullptr, QStringLiteral("搜索结果保存为"), dir.path(), QString(),
+                                     QStringLiteral("Text files(*.txt)|*.txt|All files(*.*)|*.*"),
+                                     QStringLiteral("txt"), chosen));
+    QCOMPARE(chosen, dir.filePath(QStringLiteral("result.txt")));
+    QCOMPARE(filters, (QStringList{QStringLiteral("Text files(*.txt) (*.txt)"), QStringLiteral("All files(*.*) (*)")}));
+    QCOMPARE(suffix, QStringLiteral("txt"));
+    QVERIFY(save);
+    QVERIFY(confirmsOverwrite);
+    QVERIFY(qtDialog);
+}
+
+void TestDialogs::openDialogs_data()
+{
+    QTest::addColumn<bool>("several");
+    QTest::addColumn<int>("fileMode");
+    QTest::newRow("one file, typed names allowed") << false << int(QFileDialog::AnyFile);
+    QTest::newRow("several existing files") << true << int(QFileDialog::ExistingFiles);
+}
+
+void TestDialogs::openDialogs()
+{
+    QFETCH(bool, several);
+    QFETCH(int, fileMode);
+
+    int mode = -1;
+    bool open = false;
+    whenModal([&](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        QVERIFY(dialog);
+        mode = dialog->fileMode();
+        open = dialog->acceptMode() == QFileDialog::AcceptOpen;
+        dialog->reject();
+    });
+    const QString filter = QStringLiteral("文本文件(*.txt)|*.txt");
+    bool ok;
+    if (several) {
+        QStringList chosen;
+        ok = Dialogs::getOpenFileNames(nullptr, QStringLiteral("合并"), QString(), QString(), filter, QString(), chosen);
+    } else {
+        QString chosen;
+        ok = Dialogs::getOpenFileName(nullptr, QStringLiteral("导入"), QString(), QString(), filter, QString(), chosen);
+    }
+    QVERIFY(!ok);
+    QCOMPARE(mode, fileMode);
+    QVERIFY(open);
+}
+
+void TestDialogs::hookAnswersInsteadOfABox()
+{
+    QList<Request> seen;
+    Dialogs::setHook([&](const Request &r) {
+        seen.append(r);
+        return Answer{Answer::Ok, QStringLiteral("3"), {QStringLiteral("/tmp/a.txt"), QStringLiteral("/tmp/b.txt")}};
+    });
+    QString value = QStringLiteral("1");
+    QVERIFY(Dialogs::inputQuery(nullptr, QStringLiteral("输入"), QStringLiteral("提示"), value));
+    QCOMPARE(value, QStringLiteral("3"));
+    QStringList files;
+    QVERIFY(Dialogs::getOpenFileNames(nullptr, QStringLiteral("合并"), QString(), QString(), QString(), QString(), files));
+    QCOMPARE(files.size(), 2);
+    Dialogs::showApplicationError(QStringLiteral("Stream read error"));
+    Dialogs::setHook({});
+
+    QCOMPARE(seen.size(), 3);
+    QCOMPARE(seen[0].kind, Request::Input);
+    QCOMPARE(seen[0].value, QStringLiteral("1"));
+    QCOMPARE(seen[0].text, QStringLiteral("提示"));
+    QCOMPARE(seen[1].kind, Request::OpenFiles);
+    QCOMPARE(seen[2].kind, Request::Error);
+    QCOMPARE(seen[2].text, QStringLiteral("Stream read error."));
+}
+
+QTEST_MAIN(TestDialogs)
+#include "tst_dialogs.moc"

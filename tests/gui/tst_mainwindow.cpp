@@ -1,0 +1,434 @@
+// The main window as a user meets it: its controls, closing, the result list
+// filling from a page, and saving that list.
+#include "app/MainWindow.h"
+#include "app/NumberListModel.h"
+#include "app/StatusPanels.h"
+#include "platform/AnsiText.h"
+#include "platform/Dialogs.h"
+#include "search/NumberScan.h"
+#include "support/ScriptedBrowser.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QToolTip>
+#include <QTreeView>
+
+#include <memory>
+
+using Dialogs::Answer;
+using Dialogs::Request;
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void commandBarButtons_data();
+    void commandBarButtons();
+    void settingsRow();
+    void resultListColumn();
+    void statusPanels();
+    void captionFontSizeAndTimer();
+
+    void closing_data();
+    void closing();
+
+    void listingAppendsRowsInPageOrder();
+    void listingWithDuplicateSuppression_data();
+    void listingWithDuplicateSuppression();
+    void emptyPageLeavesCountUntouched();
+    void listingScrollsToTheNewestRow();
+
+    void saveWritesNumbersWithCrLf();
+    void saveCancelledWritesNothing();
+    void saveToUnwritablePlaceShowsError();
+
+private:
+    // Answers every box with `next` and records what was asked.
+    void answerWith(Answer next)
+    {
+        Dialogs::setHook([this, next](const Request &r) {
+            requests.append(r);
+            return next;
+        });
+    }
+    void listPage(const QList<QByteArray> &lines)
+    {
+        window->Run.PageLines = lines;
+        window->ExtractMobileNumbers();
+    }
+
+    std::unique_ptr<QTemporaryDir> dir;
+    ScriptedBrowser *browser = nullptr;
+    std::unique_ptr<TForm1> window;
+    QList<Request> requests;
+};
+
+void TestMainWindow::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+    requests.clear();
+    // Nothing the window does at start may ask the user anything.
+    Dialogs::setHook([this](const Request &r) {
+        requests.append(r);
+        return Answer{Answer::Yes, {}, {}};
+    });
+    window = std::make_unique<TForm1>(scriptedEnvironment(browser, dir->path()));
+    QVERIFY(requests.isEmpty());
+    window->Run.MobilePrefixes = standardMobilePrefixes();
+}
+
+void TestMainWindow::cleanup()
+{
+    // Let the window go without the exit question.
+    Dialogs::setHook([](const Request &) { return Answer{Answer::Yes, {}, {}}; });
+    window.reset();
+    Dialogs::setHook({});
+}
+
+void TestMainWindow::commandBarButtons_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("tooltip");
+
+    const struct
+    {
+        const char *name;
+        QString caption;
+        QString tooltip;
+    } buttons[] = {
+        {"SpeedButton4", QStringLiteral("导入"), QStringLiteral("导入关键字列表")},
+        {"SpeedButton2", QStringLiteral("搜索"), QStringLiteral("开始手机搜索")},
+        {"SpeedButton3", QStringLiteral("终止"), QStringLiteral("终止手机搜索")},
+        {"SpeedButton5", QStringLiteral("保存"), QStringLiteral("保存搜索结果")},
+        {"SpeedButton8", QStringLiteral("进程"), QStringLiteral("保存搜索进程")},
+        {"SpeedButton11", QStringLiteral("创建"), QStringLiteral("创建关键词")},
+        {"SpeedButton1", QStringLiteral("合并"), QStringLiteral("合并数据文件")},
+        {"SpeedButton6", QStringLiteral("主页"), QStringLiteral("访问软件主页")},
+        {"SpeedButton9", QStringLiteral("关于"), QStringLiteral("关于本软件")},
+        {"SpeedButton10", QStringLiteral("退出"), QStringLiteral("退出软件系统")},
+    };
+    int position = 0;
+    for (const auto &b : buttons) {
+        QTest::newRow(b.name) << QString::fromLatin1(b.name) << position << b.caption << b.tooltip;
+        ++position;
+    }
+}
+
+void TestMainWindow::commandBarButtons()
+{
+    QFETCH(QString, name);
+    QFETCH(int, position);
+    QFETCH(QString, caption);
+    QFETCH(QString, tooltip);
+
+    auto *button = window->findChild<QToolButton *>(name);
+    QVERIFY(button);
+    QCOMPARE(button->parentWidget(), window->CoolBar1);
+    QCOMPARE(button->geometry().x(), 56 * position);
+    QCOMPARE(button->size(), QSize(55, 23));
+    QCOMPARE(button->text(), caption);
+    QCOMPARE(button->toolTip(), tooltip);
+    QVERIFY(button->autoRaise());
+    QCOMPARE(button->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    QVERIFY(button->isEnabled());
+
+    // A drawn glyph in both states, the disabled one not just the same picture.
+    const QImage normal = button->icon().pixmap(QSize(16, 16), 1.0, QIcon::Normal).toImage();
+    const QImage disabled = button->icon().pixmap(QSize(16, 16), 1.0, QIcon::Disabled).toImage();
+    QCOMPARE(normal.size(), QSize(16, 16));
+    QCOMPARE(disabled.size(), QSize(16, 16));
+    QVERIFY(normal != disabled);
+    int opaque = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            opaque += qAlpha(normal.pixel(x, y)) > 0;
+    QVERIFY2(opaque > 20, "the glyph is (nearly) empty");
+}
+
+void TestMainWindow::settingsRow()
+{
+    QSpinBox *speed = window->SpinEdit1;
+    QCOMPARE(speed->objectName(), QStringLiteral("SpinEdit1"));
+    QCOMPARE(speed->minimum(), 1);
+    QCOMPARE(speed->maximum(), 1000);
+    QCOMPARE(speed->value(), 5);
+    QSpinBox *pages = window->SpinEdit2;
+    QCOMPARE(pages->minimum(), 1);
+    QCOMPARE(pages->maximum(), 76);
+    QCOMPARE(pages->value(), 76);
+
+    QCOMPARE(window->CheckBox1->text(), QStringLiteral("去重"));
+    QCOMPARE(window->CheckBox2->text(), QStringLiteral("自动存盘"));
+    for (QCheckBox *box : {window->CheckBox1, window->CheckBox2}) {
+        QVERIFY(!box->isChecked());
+        QCOMPARE(box->layoutDirection(), Qt::RightToLeft); // caption on the left
+    }
+    QVERIFY(window->Edit5->isReadOnly());
+
+    QStringList labels;
+    for (QLabel *label : window->Panel2->findChildren<QLabel *>())
+        labels.append(label->text());
+    QCOMPARE(labels, (QStringList{QStringLiteral("速度[秒]："), QStringLiteral("页数："), QStringLiteral("搜索文件：")}));
+    QCOMPARE(window->Panel2->height(), 28);
+    QCOMPARE(window->CoolBar1->height(), 30);
+
+    // The path box takes what the window gains in width.
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    const int before = window->Edit5->width();
+    window->resize(window->width() + 100, window->height());
+    QTRY_COMPARE(window->Edit5->width(), before + 100);
+}
+
+void TestMainWindow::resultListColumn()
+{
+    QTreeView *list = window->ListView1;
+    QCOMPARE(list->model(), window->ListModel);
+    QCOMPARE(list->model()->columnCount(), 1);
+    QCOMPARE(list->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("手机号码列表"));
+    QVERIFY(!list->header()->isHidden());
+    QCOMPARE(list->width(), 177);
+    QCOMPARE(list->columnWidth(0), 175);
+    QCOMPARE(list->editTriggers(), QAbstractItemView::NoEditTriggers);
+    window->ListModel->appendNumber(QByteArrayLiteral("13900000001"));
+    QVERIFY(!(window->ListModel->flags(window->ListModel->index(0)) & Qt::ItemIsEditable));
+    QVERIFY(!list->rootIsDecorated());
+}
+
+void TestMainWindow::statusPanels()
+{
+    StatusPanels *bar = window->StatusBar1;
+    QCOMPARE(bar->height(), 19);
+    QCOMPARE(bar->panelCount(), 7);
+    const QList<int> widths{39, 50, 39, 50, 39, 50};
+    for (int i = 0; i < widths.size(); ++i)
+        QCOMPARE(bar->panelRect(i).width(), widths[i]);
+    const QStringList texts{QStringLiteral("总数："), QString(), QStringLiteral("进程："), QString(),
+                            QStringLiteral("手机："), QString(), makerContactLine()};
+    for (int i = 0; i < texts.size(); ++i)
+        QCOMPARE(window->panelText(i), texts[i]);
+    QVERIFY(!makerContactLine().isEmpty());
+
+    // The last panel reaches the bar's right edge, whatever the width.
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QCOMPARE(bar->panelRect(6).right(), bar->width() - 1);
+    window->resize(window->width() + 60, window->height());
+    QTRY_COMPARE(bar->panelRect(6).right(), bar->width() - 1);
+
+    window->setPanelText(6, QStringLiteral("正在搜索"));
+    QCOMPARE(window->panelText(6), QStringLiteral("正在搜索"));
+}
+
+void TestMainWindow::captionFontSizeAndTimer()
+{
+    QCOMPARE(window->windowTitle(),
+             QStringLiteral("『Harvelo』 V2.9 — 【") + makerContactLine() + QStringLiteral("】"));
+    QCOMPARE(window->size(), QSize(688, 504));
+    QCOMPARE(window->font().pixelSize(), 12);
+    QCOMPARE(window->font().families().value(0), QStringLiteral("宋体"));
+    QCOMPARE(window->ListView1->font().pixelSize(), 12);
+    QCOMPARE(window->focusWidget(), window->ListView1);
+    QCOMPARE(QToolTip::palette().color(QPalette::ToolTipBase), QColor(0x00, 0xFF, 0x00));
+    QVERIFY(!window->windowIcon().isNull());
+
+    QVERIFY(!window->Timer1->isActive());
+    QCOMPARE(window->Timer1->interval(), 8000);
+
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    for (QPushButton *hidden : {window->Button1, window->BitBtn1, window->Button2})
+        QVERIFY(!hidden->isVisible());
+    QCOMPARE(window->Button2->text(), QStringLiteral("进程"));
+}
+
+void TestMainWindow::closing_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("byExitButton");
+    QTest::addColumn<bool>("closes");
+
+    QTest::newRow("exit button, no") << int(Answer::No) << true << false;
+    QTest::newRow("exit button, yes") << int(Answer::Yes) << true << true;
+    QTest::newRow("exit button, question closed") << int(Answer::Closed) << true << true;
+    QTest::newRow("close box, no") << int(Answer::No) << false << false;
+    QTest::newRow("close box, yes") << int(Answer::Yes) << false << true;
+    QTest::newRow("close box, question closed") << int(Answer::Closed) << false << true;
+}
+
+void TestMainWindow::closing()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, byExitButton);
+    QFETCH(bool, closes);
+
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    window->Timer1->start(1000); // a run in progress is not touched by a No
+    answerWith(Answer{Answer::Button(answer), {}, {}});
+    if (byExitButton)
+        window->SpeedButton10->click();
+    else
+        window->close();
+
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests[0].kind, Request::Confirmation);
+    QCOMPARE(requests[0].text, QStringLiteral("确认退出Harvelo吗?"));
+    QCOMPARE(window->isVisible(), !closes);
+    if (!closes)
+        QVERIFY(window->Timer1->isActive());
+}
+
+void TestMainWindow::listingAppendsRowsInPageOrder()
+{
+    window->CheckBox1->setChecked(true);
+    listPage({Ansi::fromUnicode(u"联系电话：13900000001"), QByteArrayLiteral("no digits here"),
+              QByteArrayLiteral("13900000002 15800000003"), QByteArray()});
+    const QList<QByteArray> expected{"13900000001", "13900000002", "15800000003"};
+    QCOMPARE(window->ListModel->numbers(), expected);
+    QCOMPARE(window->ListModel->rowCount(), 3);
+    QCOMPARE(window->ListModel->index(2).data().toString(), QStringLiteral("15800000003"));
+    QCOMPARE(window->Run.FoundCount, 3);
+    QCOMPARE(window->panelText(5), QStringLiteral("3"));
+
+    // The next page appends to the same list and count.
+    listPage({QByteArrayLiteral("18600000004")});
+    QCOMPARE(window->ListModel->count(), 4);
+    QCOMPARE(window->Run.FoundCount, 4);
+    QCOMPARE(window->panelText(5), QStringLiteral("4"));
+}
+
+void TestMainWindow::listingWithDuplicateSuppression_data()
+{
+    QTest::addColumn<bool>("firstPageSuppresses");
+    QTest::addColumn<bool>("secondPageSuppresses");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("remembered");
+
+    // Each page holds the same number twice.
+    QTest::newRow("on, on: listed once") << true << true << 1 << 1;
+    QTest::newRow("off, off: every repeat listed, nothing remembered") << false << false << 4 << 0;
+    QTest::newRow("on, then off: remembered numbers stay suppressed") << true << false << 1 << 1;
+    QTest::newRow("off, then on: listed on both pages") << false << true << 3 << 1;
+}
+
+void TestMainWindow::listingWithDuplicateSuppression()
+{
+    QFETCH(bool, firstPageSuppresses);
+    QFETCH(bool, secondPageSuppresses);
+    QFETCH(int, rows);
+    QFETCH(int, remembered);
+
+    const QList<QByteArray> page{QByteArrayLiteral("13900000001 13900000001")};
+    window->CheckBox1->setChecked(firstPageSuppresses);
+    listPage(page);
+    window->CheckBox1->setChecked(secondPageSuppresses);
+    listPage(page);
+
+    QCOMPARE(window->ListModel->count(), rows);
+    QCOMPARE(window->Run.FoundCount, rows);
+    QCOMPARE(window->panelText(5), QString::number(rows));
+    QCOMPARE(window->Run.SeenNumbers.size(), remembered);
+    for (const QByteArray &number : window->ListModel->numbers())
+        QCOMPARE(number, QByteArrayLiteral("13900000001"));
+}
+
+void TestMainWindow::emptyPageLeavesCountUntouched()
+{
+    window->setPanelText(5, QStringLiteral("7"));
+    listPage({});
+    QCOMPARE(window->panelText(5), QStringLiteral("7"));
+    QCOMPARE(window->ListModel->count(), 0);
+
+    // A page without numbers rewrites nothing either.
+    listPage({QByteArrayLiteral("nothing to see")});
+    QCOMPARE(window->panelText(5), QStringLiteral("7"));
+}
+
+void TestMainWindow::listingScrollsToTheNewestRow()
+{
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QList<QByteArray> lines;
+    for (int i = 0; i < 300; ++i)
+        lines.append(QByteArrayLiteral("139") + QByteArray::number(10000000 + i));
+    listPage(lines);
+    QCOMPARE(window->ListModel->count(), 300);
+    QTreeView *list = window->ListView1;
+    QVERIFY(list->updatesEnabled());
+    QTRY_VERIFY(list->verticalScrollBar()->value() > 0);
+    const QRect last = list->visualRect(window->ListModel->index(299));
+    QVERIFY(list->viewport()->rect().intersects(last));
+}
+
+void TestMainWindow::saveWritesNumbersWithCrLf()
+{
+    window->CheckBox1->setChecked(false);
+    listPage({QByteArrayLiteral("13900000001 15800000002"), QByteArrayLiteral("13900000001")});
+    const QString path = dir->filePath(QStringLiteral("结果.txt"));
+    QFile old(path); // an existing file is replaced, not appended to
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("old content that is longer than the new one\r\n");
+    old.close();
+
+    answerWith(Answer{Answer::Ok, {}, {path}});
+    window->SpeedButton5->click();
+
+    QCOMPARE(requests.size(), 1);
+    const Request &r = requests[0];
+    QCOMPARE(r.kind, Request::SaveFile);
+    QCOMPARE(r.title, QStringLiteral("搜索结果保存为"));
+    QCOMPARE(r.defaultSuffix, QStringLiteral("txt"));
+    QCOMPARE(r.filter, QStringLiteral("Text files(*.txt)|*.txt|All files(*.*)|*.*"));
+
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), QByteArrayLiteral("13900000001\r\n15800000002\r\n13900000001\r\n"));
+}
+
+void TestMainWindow::saveCancelledWritesNothing()
+{
+    listPage({QByteArrayLiteral("13900000001")});
+    answerWith(Answer{Answer::Cancel, {}, {}});
+    window->SpeedButton5->click();
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests[0].kind, Request::SaveFile);
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList());
+}
+
+void TestMainWindow::saveToUnwritablePlaceShowsError()
+{
+    listPage({QByteArrayLiteral("13900000001")});
+    const QString path = dir->filePath(QStringLiteral("missing/out.txt"));
+    answerWith(Answer{Answer::Ok, {}, {path}});
+    window->SpeedButton5->click();
+
+    QCOMPARE(requests.size(), 2);
+    QCOMPARE(requests[1].kind, Request::Error);
+    QCOMPARE(requests[1].title, QStringLiteral("『Harvelo』 V2.9"));
+    QCOMPARE(requests[1].text, QStringLiteral("Cannot create file ") + QDir::toNativeSeparators(path) + QLatin1Char('.'));
+    QVERIFY(!QFile::exists(path));
+    // The window runs on.
+    QCOMPARE(window->ListModel->count(), 1);
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
