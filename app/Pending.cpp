@@ -10,17 +10,4 @@
 #include <QCloseEvent>
 #include <QWidget>
 
-// ---- lead: controller, capture, browser
-void TForm1::N2Click() {}
-void TForm1::N3Click() {}
-void TForm1::Timer1Timer() {}
-void TForm1::StartSearch() {}
-void TForm1::RequestPage() {}
-void TForm1::ProcessResultPage() {}
-void TForm1::Stop() {}
-void TForm1::FinishSearch() {}
-void TForm1::NavigateTo(const QByteArray &) {}
-void TForm1::CapturePage(std::function<void()>) {}
-void TForm1::requestCurrentPage() {}
-void TForm1::beginKeyword() {}
 

@@ -1,0 +1,48 @@
+// Loading result pages in the browser and reading them back as lines.
+#include "app/MainWindow.h"
+#include "platform/AnsiText.h"
+#include "platform/Error.h"
+#include "platform/Guard.h"
+#include "platform/SpinEdit.h"
+#include "search/PageText.h"
+
+#include <QPointer>
+#include <QSpinBox>
+
+void TForm1::NavigateTo(const QByteArray &url)
+{
+    m_browser->navigate(Ansi::toUnicode(url));
+}
+
+void TForm1::CapturePage(std::function<void()> then)
+{
+    // The timer is off while a page is read, so only a restarted run could
+    // ask again before the text arrives; that run's own tick reads its page.
+    if (m_captureInFlight)
+        return;
+    m_captureInFlight = true;
+    const quint64 generation = m_runGeneration;
+    QPointer<TForm1> self(this);
+    m_browser->fetchBodyText([self, generation, then = std::move(then)](std::optional<QString> text) {
+        if (!self)
+            return;
+        TForm1 *w = self.data();
+        w->m_captureInFlight = false;
+        // A page asked for by a run that has since been restarted belongs to
+        // nobody: the new run reads its own page at its own tick.
+        if (generation != w->m_runGeneration)
+            return;
+        runGuarded([&] {
+            if (!text)
+                throw HarveloError(QStringLiteral("无法读取搜索结果页面：浏览器中没有页面文档或页面正文"));
+            QList<QByteArray> lines = splitPageText(Ansi::fromUnicode(*text));
+            w->Run.HasNextPage = containsNextPageMarker(lines);
+            if (pageLimitReached(w->Run.PageOffset, spinEditNumber(w->SpinEdit2)))
+                w->Run.HasNextPage = false;
+            w->Run.PageLines = std::move(lines);
+            w->ExtractMobileNumbers();
+            if (then)
+                then();
+        });
+    });
+}

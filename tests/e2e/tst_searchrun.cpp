@@ -1,0 +1,183 @@
+// A whole search run as a user makes it: the real window with the real
+// browser and timer, a settings file beside the program pointing the search
+// host at a fake service on 127.0.0.1, a keyword file imported through the
+// Import command, Search, the pages at speed 1, Stop, and a resumed run.
+#include "support/FakeSearchServer.h"
+
+#include "app/MainWindow.h"
+#include "app/NumberListModel.h"
+#include "platform/AnsiText.h"
+#include "platform/Dialogs.h"
+
+#include <QFile>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+const QString kDone = QStringLiteral("搜索已经结束!");
+
+// Pages per keyword (by its encoded "word" value) and what each page shows.
+QByteArray respond(const QByteArray &target)
+{
+    const QByteArray word = queryValue(target, "word");
+    const int pn = queryValue(target, "pn").toInt();
+    QString body;
+    int pages = 1;
+    if (word == "%CA%D6%BB%FA+13") { // 手机 13
+        pages = 3;
+        if (pn == 0)
+            body = QStringLiteral("<div>广州服装批发 联系电话：13900000001</div><div>tel:8615800000002 传真 020-12345678</div>");
+        else if (pn == 10)
+            body = QStringLiteral("<table><tr><td>张先生</td><td>18600000003</td></tr></table><div>13900000001 再次出现</div>");
+        else
+            body = QStringLiteral("<div>2013-05-01 发布 15800000009</div>");
+    } else if (word == "ab") {
+        body = QStringLiteral("<div>手机：13700000004，QQ：12345</div>");
+    } else if (word == "%B9%E3%D6%DD+%B7%FE%D7%B0") { // 广州 服装
+        pages = 2;
+        body = pn == 0 ? QStringLiteral("<div>13900000001 15800000005 18600000006</div>")
+                       : QStringLiteral("<div>139-0000-0007 不是号码 14700000008</div>");
+    }
+    if (pn / 10 + 1 < pages)
+        body += QStringLiteral("<div><a href=\"#\">下一页&gt;</a></div>");
+    return Ansi::fromUnicode(QString(QStringLiteral("<html><head><meta charset=\"gbk\"></head><body>") + body
+                                     + QStringLiteral("</body></html>")));
+}
+
+QByteArray expectedTarget(const QByteArray &word, int pn)
+{
+    return "/baidu?lm=0&si=&rn=10&ie=gb2312&ct=0&word=" + word + "&pn=" + QByteArray::number(pn) + "&cl=3";
+}
+
+} // namespace
+
+class TestSearchRun : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<FakeSearchServer> m_server;
+    QList<Dialogs::Request> m_shown;
+    QString m_keywordFile;
+    QString m_startAnswer = QStringLiteral("0");
+
+    std::unique_ptr<TForm1> startProgram()
+    {
+        FormEnvironment env;
+        env.makeBrowser = makeWebEngineBrowser;
+        env.localAddress = [] { return QByteArrayLiteral("192.168.1.20"); };
+        env.exeDir = m_dir.path();
+        env.exeFileName = QStringLiteral("harvelo.exe");
+        auto w = std::make_unique<TForm1>(env);
+        w->show();
+        return w;
+    }
+
+    QByteArray settingsFile() const
+    {
+        QFile f(m_dir.filePath(QStringLiteral("harvelo.ini")));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_server = std::make_unique<FakeSearchServer>(respond);
+        QVERIFY(m_server->listen());
+        QFile ini(m_dir.filePath(QStringLiteral("harvelo.ini")));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[config]\r\nhost=" + m_server->hostAndPort() + "\r\nspeed=1\r\nquchong=1\r\n");
+        ini.close();
+
+        m_keywordFile = m_dir.filePath(QStringLiteral("keywords.txt"));
+        QFile kw(m_keywordFile);
+        QVERIFY(kw.open(QIODevice::WriteOnly));
+        kw.write(Ansi::fromUnicode(u"手机 13\r\n ab \r\n广州 服装\r\n"));
+        kw.close();
+
+        Dialogs::setHook([this](const Dialogs::Request &r) {
+            m_shown.append(r);
+            Dialogs::Answer a;
+            if (r.kind == Dialogs::Request::OpenFile)
+                a.files = {m_keywordFile};
+            if (r.kind == Dialogs::Request::Input)
+                a.value = m_startAnswer.isEmpty() ? r.value : m_startAnswer;
+            return a;
+        });
+    }
+
+    void cleanupTestCase() { Dialogs::setHook({}); }
+
+    void runsEveryKeywordPageByPage()
+    {
+        auto w = startProgram();
+        QCOMPARE(w->SpinEdit1->value(), 1);
+        w->SpeedButton4->click();
+        QCOMPARE(w->panelText(1), QStringLiteral("3"));
+        w->SpeedButton2->click();
+        QCOMPARE(m_shown.last().kind, Dialogs::Request::Input);
+        QCOMPARE(m_shown.last().value, QStringLiteral("0"));
+        QCOMPARE(w->panelText(6), QStringLiteral("启动搜索请稍候..."));
+
+        QTRY_COMPARE_WITH_TIMEOUT(w->panelText(6), kDone, 60000);
+
+        QCOMPARE(m_server->searchRequests,
+                 (QList<QByteArray>{expectedTarget("%CA%D6%BB%FA+13", 0), expectedTarget("%CA%D6%BB%FA+13", 10),
+                                    expectedTarget("%CA%D6%BB%FA+13", 20), expectedTarget("ab", 0),
+                                    expectedTarget("%B9%E3%D6%DD+%B7%FE%D7%B0", 0),
+                                    expectedTarget("%B9%E3%D6%DD+%B7%FE%D7%B0", 10)}));
+        // "去重" is ticked in the settings file: 13900000001 is listed once.
+        QCOMPARE(w->ListModel->numbers(),
+                 (QList<QByteArray>{"13900000001", "15800000002", "18600000003", "15800000009", "13700000004",
+                                    "15800000005", "18600000006", "14700000008"}));
+        QCOMPARE(w->panelText(3), QStringLiteral("3"));
+        QCOMPARE(w->panelText(5), QStringLiteral("8"));
+        QVERIFY(w->SpeedButton2->isEnabled());
+        QVERIFY(!w->SpeedButton3->isEnabled());
+        QVERIFY(!w->Timer1->isActive());
+        const QByteArray ini = settingsFile();
+        QVERIFY2(ini.contains("process=2\r\n"), ini.constData());
+        QVERIFY2(ini.contains(QByteArray("host=" + m_server->hostAndPort() + "\r\n")), ini.constData());
+        for (const auto &r : m_shown)
+            QVERIFY2(r.kind != Dialogs::Request::Error, qPrintable(r.text));
+    }
+
+    void stopThenResumeAfterARestart()
+    {
+        m_server->searchRequests.clear();
+        {
+            auto w = startProgram();
+            w->SpeedButton4->click();
+            m_startAnswer = QStringLiteral("0");
+            w->SpeedButton2->click();
+            // Stop while the second keyword's page is loading.
+            QTRY_COMPARE_WITH_TIMEOUT(m_server->searchRequests.size(), 4, 30000);
+            w->SpeedButton3->click();
+            QCOMPARE(w->panelText(6), QStringLiteral("终止搜索..."));
+            QTRY_COMPARE_WITH_TIMEOUT(w->panelText(6), kDone, 30000);
+            QCOMPARE(m_server->searchRequests.size(), 4);
+            QCOMPARE(w->ListModel->numbers().last(), QByteArray("13700000004")); // the page in hand was harvested
+            QVERIFY(settingsFile().contains("process=1\r\n"));
+        }
+        // After a restart the prompt proposes the saved position; accepting it
+        // searches the interrupted keyword again from its first page.
+        m_server->searchRequests.clear();
+        auto w = startProgram();
+        w->SpeedButton4->click();
+        m_startAnswer.clear(); // accept what is proposed
+        w->SpeedButton2->click();
+        QCOMPARE(m_shown.last().value, QStringLiteral("1"));
+        QTRY_COMPARE_WITH_TIMEOUT(w->panelText(6), kDone, 60000);
+        QCOMPARE(m_server->searchRequests,
+                 (QList<QByteArray>{expectedTarget("ab", 0), expectedTarget("%B9%E3%D6%DD+%B7%FE%D7%B0", 0),
+                                    expectedTarget("%B9%E3%D6%DD+%B7%FE%D7%B0", 10)}));
+        QVERIFY(settingsFile().contains("process=2\r\n"));
+    }
+};
+
+QTEST_MAIN(TestSearchRun)
+#include "tst_searchrun.moc"

@@ -1,0 +1,155 @@
+// Reading result pages through the real web engine, from pages in GBK served
+// on 127.0.0.1.
+#include "support/FakeSearchServer.h"
+
+#include "app/MainWindow.h"
+#include "app/NumberListModel.h"
+#include "platform/AnsiText.h"
+#include "platform/Dialogs.h"
+#include "search/NumberScan.h"
+
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebEngineView>
+
+namespace {
+
+QByteArray page(const QString &body)
+{
+    return Ansi::fromUnicode(QString(QStringLiteral("<html><head><meta charset=\"gbk\"><title>t</title></head><body>") + body
+                                     + QStringLiteral("</body></html>")));
+}
+
+QByteArray respond(const QByteArray &target)
+{
+    const QByteArray word = queryValue(target, "word");
+    if (word == "marker")
+        return page(QStringLiteral("<div>联系电话：13900000001</div><div>上一页 1 2 3 下一页&gt; 尾页</div>"));
+    if (word == "nomarker")
+        return page(QStringLiteral("<div>联系电话：13900000001</div><div>下一页 没有箭头</div>"));
+    if (word == "emoji")
+        return page(QStringLiteral("<div>13900000001&#x1F600;15800000002</div>"));
+    if (word == "long")
+        return page(QStringLiteral("<div>%1 13900000001 %2 15800000002</div>")
+                        .arg(QString(2000, u'x'), QString(2500, u'y')));
+    if (word == "empty")
+        return page(QString());
+    return page(QStringLiteral("<div>?</div>"));
+}
+
+} // namespace
+
+class TestPageCapture : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<FakeSearchServer> m_server;
+    std::unique_ptr<TForm1> m_w;
+    QList<Dialogs::Request> m_shown;
+
+    QWebEngineView *view() { return qobject_cast<QWebEngineView *>(m_w->WebBrowser1); }
+
+    // Loads the page for `word` and reads it as a tick would.
+    void loadAndCapture(const QByteArray &word)
+    {
+        QSignalSpy loaded(view(), &QWebEngineView::loadFinished);
+        m_w->NavigateTo("http://" + m_server->hostAndPort() + "/baidu?word=" + word + "&pn=0&cl=3");
+        QVERIFY(loaded.wait(20000));
+        QVERIFY(loaded.first().first().toBool());
+        bool done = false;
+        m_w->CapturePage([&done] { done = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        Dialogs::setHook([this](const Dialogs::Request &r) {
+            m_shown.append(r);
+            return Dialogs::Answer{};
+        });
+        m_server = std::make_unique<FakeSearchServer>(respond);
+        QVERIFY(m_server->listen());
+        FormEnvironment env;
+        env.makeBrowser = makeWebEngineBrowser;
+        env.localAddress = [] { return QByteArrayLiteral("192.168.1.20"); };
+        env.exeDir = m_dir.path();
+        env.exeFileName = QStringLiteral("harvelo.exe");
+        m_w = std::make_unique<TForm1>(env);
+        m_w->show();
+        QVERIFY(view());
+    }
+
+    void init()
+    {
+        m_w->Run.PageOffset = 10;
+        m_w->Run.PageLines.clear();
+        m_w->Run.MobilePrefixes = standardMobilePrefixes();
+        m_w->SpinEdit2->setValue(76);
+        m_w->ListModel->clear();
+        m_shown.clear();
+    }
+
+    void cleanupTestCase()
+    {
+        m_w.reset();
+        Dialogs::setHook({});
+    }
+
+    void markerInsideALongerLineMeansAnotherPage()
+    {
+        loadAndCapture("marker");
+        QCOMPARE(m_w->Run.PageLines,
+                 (QList<QByteArray>{Ansi::fromUnicode(u"联系电话：13900000001"), Ansi::fromUnicode(u"上一页 1 2 3 下一页> 尾页")}));
+        QVERIFY(m_w->Run.HasNextPage);
+        QCOMPARE(m_w->ListModel->numbers(), QList<QByteArray>{"13900000001"});
+        QVERIFY(m_shown.isEmpty());
+    }
+
+    void noMarkerNoNextPage()
+    {
+        loadAndCapture("nomarker");
+        QVERIFY(!m_w->Run.HasNextPage);
+        QCOMPARE(m_w->Run.PageLines.size(), 2);
+    }
+
+    void pageLimitOverridesTheMarker()
+    {
+        m_w->SpinEdit2->setValue(1);
+        loadAndCapture("marker");
+        QVERIFY(!m_w->Run.HasNextPage);
+    }
+
+    void emojiArrivesAsQuestionMark()
+    {
+        loadAndCapture("emoji");
+        QCOMPARE(m_w->Run.PageLines, QList<QByteArray>{"13900000001?15800000002"});
+        QCOMPARE(m_w->ListModel->numbers(), (QList<QByteArray>{"13900000001", "15800000002"}));
+    }
+
+    void longLineIsCutAt4096Bytes()
+    {
+        loadAndCapture("long");
+        QCOMPARE(m_w->Run.PageLines.size(), 1);
+        const QByteArray line = m_w->Run.PageLines.first();
+        QCOMPARE(line.size(), 4096);
+        QVERIFY(line.startsWith(QByteArray(QByteArray(2000, 'x') + " 13900000001 ")));
+        // The number beyond the cut is lost; the one before is harvested.
+        QCOMPARE(m_w->ListModel->numbers(), QList<QByteArray>{"13900000001"});
+    }
+
+    void emptyBodyGivesNoLines()
+    {
+        m_w->Run.PageLines = {"stale"};
+        loadAndCapture("empty");
+        QVERIFY(m_w->Run.PageLines.isEmpty());
+        QVERIFY(!m_w->Run.HasNextPage);
+        QCOMPARE(m_w->ListModel->count(), 0);
+    }
+};
+
+QTEST_MAIN(TestPageCapture)
+#include "tst_pagecapture.moc"

@@ -1,0 +1,401 @@
+// The search run driven through the real window: a scripted browser stands in
+// for the web engine and the test calls the timer's tick itself.
+#include "support/ScriptedBrowser.h"
+
+#include "app/MainWindow.h"
+#include "app/NumberListModel.h"
+#include "platform/AnsiText.h"
+#include "platform/Dialogs.h"
+#include "platform/Guard.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+const QString kPageWithMarker = QStringLiteral("结果 13900000001\r\n上一页 1 2 3 下一页>\r\n");
+const QString kLastPage = QStringLiteral("结果 15800000002\r\n");
+const QString kStartPrompt = QStringLiteral("请输入关键字搜索断点位置        ");
+
+struct Harness
+{
+    QTemporaryDir dir;
+    ScriptedBrowser *browser = nullptr;
+    std::unique_ptr<TForm1> w;
+    QList<Dialogs::Request> shown;
+    QStringList inputAnswers; // answers to the start-position prompt, in order; empty = cancel
+
+    explicit Harness(const QByteArray &localAddress = QByteArrayLiteral("192.168.1.20"), QString exeDir = {})
+    {
+        Dialogs::setHook([this](const Dialogs::Request &r) {
+            shown.append(r);
+            Dialogs::Answer a;
+            if (r.kind == Dialogs::Request::Input) {
+                if (inputAnswers.isEmpty()) {
+                    a.button = Dialogs::Answer::Cancel;
+                } else {
+                    a.button = Dialogs::Answer::Ok;
+                    a.value = inputAnswers.takeFirst();
+                }
+            }
+            return a;
+        });
+        w = std::make_unique<TForm1>(scriptedEnvironment(browser, exeDir.isEmpty() ? dir.path() : exeDir, localAddress));
+    }
+    ~Harness() { Dialogs::setHook({}); }
+
+    void setKeywords(const QList<QByteArray> &keywords) { w->Run.KeywordList = keywords; }
+    void clickSearch() { w->SpeedButton2->click(); }
+    void clickStop() { w->SpeedButton3->click(); }
+    void tick() { runGuarded([this] { w->Timer1Timer(); }); }
+    QStringList errors() const
+    {
+        QStringList out;
+        for (const auto &r : shown)
+            if (r.kind == Dialogs::Request::Error)
+                out << r.text;
+        return out;
+    }
+    QString settingsText() const
+    {
+        QFile f(dir.filePath(QStringLiteral("harvelo.ini")));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return Ansi::toUnicode(f.readAll());
+    }
+    bool searchEnabled() const { return w->SpeedButton2->isEnabled(); }
+    bool stopEnabled() const { return w->SpeedButton3->isEnabled(); }
+    bool importEnabled() const { return w->SpeedButton4->isEnabled(); }
+};
+
+QString pageUrl(const QString &word, int pn)
+{
+    return QStringLiteral("http://www.baidu.com/baidu?lm=0&si=&rn=10&ie=gb2312&ct=0&word=%1&pn=%2&cl=3").arg(word).arg(pn);
+}
+
+} // namespace
+
+class TestSearchController : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startPositionDecidesFirstKeyword_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("firstWord");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("zero") << QStringLiteral("0") << QStringLiteral("k1") << false;
+        QTest::newRow("one") << QStringLiteral("1") << QStringLiteral("k2") << false;
+        QTest::newRow("last") << QStringLiteral("2") << QStringLiteral("k3") << false;
+        QTest::newRow("list length") << QStringLiteral("3") << QStringLiteral("k1") << true;
+        QTest::newRow("beyond list") << QStringLiteral("40") << QStringLiteral("k1") << true;
+        QTest::newRow("negative") << QStringLiteral("-5") << QStringLiteral("k1") << false;
+        QTest::newRow("hexadecimal") << QStringLiteral("$2") << QStringLiteral("k3") << false;
+        QTest::newRow("0x hexadecimal") << QStringLiteral("0x1") << QStringLiteral("k2") << false;
+    }
+    void startPositionDecidesFirstKeyword()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, firstWord);
+        QFETCH(bool, warned);
+        Harness h;
+        h.setKeywords({"k1", "k2", "k3"});
+        h.w->Run.KeywordIndex = 2;
+        h.inputAnswers << answer;
+        h.clickSearch();
+
+        QVERIFY(!h.shown.isEmpty());
+        const Dialogs::Request &prompt = h.shown.first();
+        QCOMPARE(prompt.kind, Dialogs::Request::Input);
+        QCOMPARE(prompt.title, QStringLiteral("搜索参数设置"));
+        QCOMPARE(prompt.text, kStartPrompt);
+        QCOMPARE(prompt.value, QStringLiteral("2"));
+
+        bool sawWarning = false;
+        for (const auto &r : h.shown)
+            sawWarning |= r.text == QStringLiteral("搜索断点位置超过关键字文件行数！");
+        QCOMPARE(sawWarning, warned);
+
+        QCOMPARE(h.browser->navigations, QList<QString>{pageUrl(firstWord, 0)});
+        const int expectedIndex = firstWord.right(1).toInt();
+        QCOMPARE(h.w->Run.KeywordIndex, expectedIndex);
+        QCOMPARE(h.w->panelText(3), QString::number(expectedIndex));
+        QCOMPARE(h.w->panelText(5), QStringLiteral("0"));
+        QCOMPARE(h.w->panelText(6), QStringLiteral("启动搜索请稍候..."));
+        QCOMPARE(h.w->Run.PageOffset, 10);
+        QVERIFY(h.w->Timer1->isActive());
+        QCOMPARE(h.w->Timer1->interval(), 10000);
+        QVERIFY(!h.searchEnabled());
+        QVERIFY(!h.importEnabled());
+        QVERIFY(h.stopEnabled());
+    }
+
+    void refusalsLeaveEverythingAsItWas_data()
+    {
+        QTest::addColumn<QByteArray>("localAddress");
+        QTest::addColumn<bool>("haveKeywords");
+        QTest::addColumn<QStringList>("answers");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not connected") << QByteArray("127.0.0.1") << true << QStringList{} << int(Dialogs::Request::Information)
+                                       << QStringLiteral("您还没有连接到网上！");
+        QTest::newRow("no keywords") << QByteArray("10.1.1.1") << false << QStringList{} << int(Dialogs::Request::Error)
+                                     << QStringLiteral("请先导入关键字列表文件");
+        QTest::newRow("not a number") << QByteArray("") << true << QStringList{QStringLiteral("abc")} << int(Dialogs::Request::Error)
+                                      << QStringLiteral("'abc' is not a valid integer value");
+        QTest::newRow("trailing space") << QByteArray("") << true << QStringList{QStringLiteral("1 ")} << int(Dialogs::Request::Error)
+                                        << QStringLiteral("'1 ' is not a valid integer value");
+        QTest::newRow("cancelled") << QByteArray("") << true << QStringList{} << -1 << QString();
+    }
+    void refusalsLeaveEverythingAsItWas()
+    {
+        QFETCH(QByteArray, localAddress);
+        QFETCH(bool, haveKeywords);
+        QFETCH(QStringList, answers);
+        QFETCH(int, kind);
+        QFETCH(QString, message);
+        Harness h(localAddress);
+        if (haveKeywords)
+            h.setKeywords({"k1", "k2"});
+        h.w->Run.KeywordIndex = 1;
+        h.inputAnswers = answers;
+        h.clickSearch();
+
+        if (kind >= 0) {
+            QCOMPARE(int(h.shown.last().kind), kind);
+            // The error box shows the message; the full stop is the box's own.
+            QCOMPARE(h.shown.last().text, kind == Dialogs::Request::Error ? Dialogs::errorBoxText(message) : message);
+        }
+        QVERIFY(h.browser->navigations.isEmpty());
+        QCOMPARE(h.w->Run.KeywordIndex, 1);
+        QVERIFY(!h.w->Timer1->isActive());
+        QVERIFY(h.searchEnabled());
+        QVERIFY(h.importEnabled());
+    }
+
+    void oneKeywordThenTheRunEndsAndSavesPosition()
+    {
+        Harness h;
+        h.setKeywords({Ansi::fromUnicode(u" 手机 13 ")});
+        h.inputAnswers << QStringLiteral("0");
+        h.clickSearch();
+        QCOMPARE(h.browser->navigations, QList<QString>{pageUrl(QStringLiteral("%CA%D6%BB%FA+13"), 0)});
+
+        h.browser->pageText = kLastPage;
+        h.tick();
+        QVERIFY(h.errors().isEmpty());
+        QCOMPARE(h.browser->navigations.size(), 1);
+        QCOMPARE(h.w->ListModel->numbers(), QList<QByteArray>{"15800000002"});
+        QCOMPARE(h.w->panelText(5), QStringLiteral("1"));
+        QCOMPARE(h.w->panelText(6), QStringLiteral("搜索已经结束!"));
+        QVERIFY(!h.w->Timer1->isActive());
+        QVERIFY(h.searchEnabled());
+        QVERIFY(h.importEnabled());
+        QVERIFY(!h.stopEnabled());
+        QVERIFY2(h.settingsText().contains(QStringLiteral("process=0")), qPrintable(h.settingsText()));
+    }
+
+    void pagesFollowTheMarkerThenTheNextKeyword()
+    {
+        Harness h;
+        h.setKeywords({"k1", "k2"});
+        h.inputAnswers << QStringLiteral("0");
+        h.clickSearch();
+        h.browser->pageText = kPageWithMarker;
+        h.tick();
+        QCOMPARE(h.w->Timer1->interval(), 5000);
+        QVERIFY(h.w->Timer1->isActive());
+        h.tick();
+        h.browser->pageText = kLastPage;
+        h.tick();
+        QCOMPARE(h.browser->navigations,
+                 (QList<QString>{pageUrl(QStringLiteral("k1"), 0), pageUrl(QStringLiteral("k1"), 10),
+                                 pageUrl(QStringLiteral("k1"), 20), pageUrl(QStringLiteral("k2"), 0)}));
+        // The run goes on: the second keyword's last page is still to be read.
+        QCOMPARE(h.w->panelText(3), QStringLiteral("2"));
+        QVERIFY(h.w->Timer1->isActive());
+        h.tick();
+        QCOMPARE(h.w->panelText(6), QStringLiteral("搜索已经结束!"));
+        QVERIFY(h.settingsText().contains(QStringLiteral("process=1")));
+        // "去重" is off: the repeat on the second page is listed again.
+        QCOMPARE(h.w->Run.FoundCount, 4);
+        QCOMPARE(h.w->panelText(5), QStringLiteral("4"));
+    }
+
+    void pageLimitEndsAKeywordThatStillShowsTheMarker_data()
+    {
+        QTest::addColumn<int>("maxPages");
+        QTest::newRow("one page") << 1;
+        QTest::newRow("all 76 pages") << 76;
+    }
+    void pageLimitEndsAKeywordThatStillShowsTheMarker()
+    {
+        QFETCH(int, maxPages);
+        Harness h;
+        h.w->SpinEdit2->setValue(maxPages);
+        h.setKeywords({"k1", "k2"});
+        h.inputAnswers << QStringLiteral("0");
+        h.clickSearch();
+        h.browser->pageText = kPageWithMarker;
+        for (int i = 0; i < maxPages; ++i)
+            h.tick();
+        QCOMPARE(h.browser->navigations.size(), maxPages + 1);
+        QCOMPARE(h.browser->navigations.at(maxPages - 1), pageUrl(QStringLiteral("k1"), (maxPages - 1) * 10));
+        QCOMPARE(h.browser->navigations.last(), pageUrl(QStringLiteral("k2"), 0));
+    }
+
+    void stopWhileAPageLoadsHarvestsItThenEnds()
+    {
+        Harness h;
+        h.w->CheckBox1->setChecked(true);
+        h.setKeywords({"k1", "k2"});
+        h.inputAnswers << QStringLiteral("0");
+        h.clickSearch();
+        h.browser->pageText = kPageWithMarker;
+        h.tick();
+        h.clickStop();
+        QCOMPARE(h.w->panelText(6), QStringLiteral("终止搜索..."));
+        QVERIFY(h.searchEnabled());
+        QVERIFY(h.importEnabled());
+        QVERIFY(!h.stopEnabled());
+        QVERIFY(h.w->Timer1->isActive()); // the page in hand is still read
+        QVERIFY(h.settingsText().isEmpty());
+
+        h.browser->pageText = QStringLiteral("13700000007\r\n下一页>\r\n");
+        h.tick();
+        QCOMPARE(h.browser->navigations.size(), 2);
+        QCOMPARE(h.w->ListModel->numbers(), (QList<QByteArray>{"13900000001", "13700000007"}));
+        QCOMPARE(h.w->panelText(6), QStringLiteral("搜索已经结束!"));
+        QVERIFY(!h.w->Timer1->isActive());
+        QVERIFY(h.settingsText().contains(QStringLiteral("process=0")));
+    }
+
+    void autosaveFallsOnEvery120thTickAtSpeed5()
+    {
+        Harness h;
+        h.w->CheckBox2->setChecked(true);
+        h.setKeywords({"k1", "k2", "k3", "k4"});
+        h.inputAnswers << QStringLiteral("0");
+        h.clickSearch();
+        h.browser->pageText = kPageWithMarker;
+        const QString ini = h.dir.filePath(QStringLiteral("harvelo.ini"));
+        for (int i = 1; i <= 119; ++i)
+            h.tick();
+        QVERIFY(!QFile::exists(ini));
+        h.tick(); // the 120th: 600 pacing seconds
+        QVERIFY(QFile::exists(ini));
+        QVERIFY(h.settingsText().contains(QStringLiteral("process=1"))); // 2nd keyword in progress
+        QVERIFY(QFile::remove(ini));
+        for (int i = 121; i <= 239; ++i)
+            h.tick();
+        QVERIFY(!QFile::exists(ini));
+        h.tick();
+        QVERIFY(h.settingsText().contains(QStringLiteral("process=3")));
+        QVERIFY(h.w->Timer1->isActive());
+    }
+
+    void aPageThatCannotBeReadHaltsTheRunUntilStop()
+    {
+        Harness h;
+        h.setKeywords({"k1", "k2"});
+        h.inputAnswers << QStringLiteral("0");
+        h.clickSearch();
+        h.browser->pageText = std::nullopt;
+        h.tick();
+        QCOMPARE(h.errors().size(), 1);
+        QVERIFY(!h.w->Timer1->isActive());
+        QVERIFY(!h.searchEnabled());
+        QVERIFY(h.stopEnabled());
+        QCOMPARE(h.browser->navigations.size(), 1);
+
+        h.clickStop();
+        QVERIFY(h.searchEnabled());
+        QVERIFY(h.importEnabled());
+        QVERIFY(!h.w->Timer1->isActive());
+        QVERIFY(h.settingsText().isEmpty()); // Stop alone does not finish the run
+    }
+
+    void aRefusedSaveAtTheEndKeepsTheRunButtons()
+    {
+        QTemporaryDir root;
+        const QString missing = root.filePath(QStringLiteral("no-such-folder"));
+        Harness h(QByteArrayLiteral("192.168.1.20"), missing);
+        h.setKeywords({"k1"});
+        h.inputAnswers << QStringLiteral("0");
+        h.clickSearch();
+        h.browser->pageText = kLastPage;
+        h.tick();
+        QCOMPARE(h.errors().size(), 1);
+        QVERIFY2(h.errors().first().startsWith(QStringLiteral("Unable to write to ")), qPrintable(h.errors().first()));
+        QVERIFY(!h.w->Timer1->isActive());
+        QVERIFY(h.w->panelText(6) != QStringLiteral("搜索已经结束!"));
+        QVERIFY(!h.searchEnabled());
+        QVERIFY(!h.importEnabled());
+        QVERIFY(h.stopEnabled());
+        h.clickStop();
+        QVERIFY(h.searchEnabled());
+        QVERIFY(h.importEnabled());
+        QVERIFY(!h.stopEnabled());
+    }
+
+    void aRestartedRunIgnoresThePageOfTheStoppedOne()
+    {
+        Harness h;
+        h.setKeywords({"k1", "k2"});
+        h.inputAnswers << QStringLiteral("0") << QStringLiteral("1");
+        h.clickSearch();
+        h.browser->answerAsynchronously = true;
+        h.browser->pageText = QStringLiteral("13900000001\r\n下一页>\r\n");
+        h.clickStop();
+        h.tick();           // the stopped run's last read is under way ...
+        h.clickSearch();    // ... when a new run starts
+        QTRY_COMPARE(h.browser->fetches, 1);
+        QTest::qWait(20);
+        // The stale page was not harvested into the new run, and the new run
+        // was not ended by the old run's stop.
+        QCOMPARE(h.w->ListModel->count(), 0);
+        QCOMPARE(h.w->Run.KeywordIndex, 2);
+        QVERIFY(h.w->Timer1->isActive());
+        QVERIFY(!h.searchEnabled());
+        QCOMPARE(h.browser->navigations.last(), pageUrl(QStringLiteral("k2"), 0));
+    }
+
+    void pacingIsHeldToTheBoxRangeAtTheTick_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("intervalMs");
+        QTest::newRow("committed value") << QStringLiteral("7") << 7000;
+        QTest::newRow("typed zero") << QStringLiteral("0") << 1000;
+        QTest::newRow("typed negative") << QStringLiteral("-3") << 1000;
+        QTest::newRow("typed too large") << QStringLiteral("5000") << 1000000;
+        QTest::newRow("not a number") << QStringLiteral("abc") << 1000;
+    }
+    void pacingIsHeldToTheBoxRangeAtTheTick()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, intervalMs);
+        Harness h;
+        h.setKeywords({"k1"});
+        h.inputAnswers << QStringLiteral("0");
+        h.clickSearch();
+        h.browser->pageText = kPageWithMarker;
+        // The text as it stands in the box, before editing has ended.
+        auto *edit = h.w->SpinEdit1->findChild<QLineEdit *>();
+        QVERIFY(edit);
+        edit->setText(typed);
+        h.tick();
+        QCOMPARE(h.w->Timer1->interval(), intervalMs);
+        QVERIFY(h.w->Timer1->isActive());
+    }
+};
+
+QTEST_MAIN(TestSearchController)
+#include "tst_searchcontroller.moc"
