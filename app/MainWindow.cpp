@@ -144,7 +144,7 @@ void TForm1::buildLayout()
     CoolBar1->setObjectName(QStringLiteral("CoolBar1"));
     static_cast<QFrame *>(CoolBar1)->setFrameStyle(QFrame::Panel | QFrame::Raised);
     CoolBar1->setFixedHeight(CoolBarHeight);
-    struct ButtonSpec
+    struct CommandButton
     {
         QToolButton *TForm1::*member;
         const char *name;
@@ -153,7 +153,7 @@ void TForm1::buildLayout()
         const char *glyph;
         void (TForm1::*handler)();
     };
-    const ButtonSpec buttons[] = {
+    const CommandButton buttons[] = {
         {&TForm1::SpeedButton4, "SpeedButton4", QStringLiteral("导入"), QStringLiteral("导入关键字列表"), "import",
          &TForm1::SpeedButton4Click},
         {&TForm1::SpeedButton2, "SpeedButton2", QStringLiteral("搜索"), QStringLiteral("开始手机搜索"), "search",
@@ -176,19 +176,19 @@ void TForm1::buildLayout()
          &TForm1::SpeedButton10Click},
     };
     int x = 0;
-    for (const ButtonSpec &spec : buttons) {
+    for (const CommandButton &command : buttons) {
         auto *button = new QToolButton(CoolBar1);
-        button->setObjectName(QLatin1String(spec.name));
-        button->setText(spec.caption);
-        button->setToolTip(spec.tooltip);
-        button->setIcon(buttonGlyph(QLatin1String(spec.glyph)));
+        button->setObjectName(QLatin1String(command.name));
+        button->setText(command.caption);
+        button->setToolTip(command.tooltip);
+        button->setIcon(buttonGlyph(QLatin1String(command.glyph)));
         button->setIconSize(QSize(16, 16));
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);
         button->setGeometry(x, (CoolBarHeight - ButtonHeight) / 2, ButtonWidth, ButtonHeight);
-        connect(button, &QToolButton::clicked, this, guarded(this, spec.handler));
-        this->*spec.member = button;
+        connect(button, &QToolButton::clicked, this, guarded(this, command.handler));
+        this->*command.member = button;
         x += ButtonStep;
     }
     column->addWidget(CoolBar1);
