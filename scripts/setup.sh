@@ -7,7 +7,7 @@ packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-webengine-dev libqt6opengl6-dev qt6-translations-l10n
     libjpeg62-turbo-dev
-    xvfb xauth fonts-noto-cjk
+    xvfb xauth xdotool fonts-noto-cjk
     grep
 )
 

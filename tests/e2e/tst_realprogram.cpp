@@ -1,0 +1,212 @@
+// The installed program as a user meets it: a copy of the executable in a
+// folder of its own with a settings file beside it that points the search
+// host at a fake service on 127.0.0.1, driven with the mouse and keyboard
+// through the X server (xdotool): import, search, wait for the end of the
+// run, save the results, exit.
+#include "support/FakeSearchServer.h"
+
+#include "platform/AnsiText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRect>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QByteArray respond(const QByteArray &target)
+{
+    const QByteArray word = queryValue(target, "word");
+    const int pn = queryValue(target, "pn").toInt();
+    QString body;
+    if (word == "%CA%D6%BB%FA+13" && pn == 0) // 手机 13, first of two pages
+        body = QStringLiteral("<div>联系电话：13900000001</div><div>上一页 <a href=\"#\">下一页&gt;</a></div>");
+    else if (word == "%CA%D6%BB%FA+13")
+        body = QStringLiteral("<div>手机：15800000002</div><div>tel:8613900000001</div>");
+    else if (word == "ab")
+        body = QStringLiteral("<table><tr><td>18600000003</td></tr><tr><td>13900000001</td></tr></table>");
+    return Ansi::fromUnicode(QString(QStringLiteral("<html><head><meta charset=\"gbk\"></head><body>") + body
+                                     + QStringLiteral("</body></html>")));
+}
+
+QString xdotool(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    p.waitForFinished(20000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+bool fileContains(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && f.readAll().contains(bytes);
+}
+
+struct WindowBox
+{
+    qulonglong id = 0;
+    QRect rect;
+};
+
+WindowBox geometry(qulonglong id)
+{
+    const QString shell = xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::number(id)});
+    auto field = [&shell](const char *name) {
+        return QRegularExpression(QLatin1String("%1=(-?\\d+)").arg(QLatin1String(name))).match(shell).captured(1).toInt();
+    };
+    return {id, QRect(field("X"), field("Y"), field("WIDTH"), field("HEIGHT"))};
+}
+
+// The newest visible window whose title matches and that is big enough to be
+// a real window (Qt keeps a few tiny helper windows named after the program).
+WindowBox findWindow(const QString &title)
+{
+    const QStringList ids = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title})
+                                .split(u'\n', Qt::SkipEmptyParts);
+    for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
+        const WindowBox box = geometry(it->toULongLong());
+        if (box.rect.width() >= 100 && box.rect.height() >= 50)
+            return box;
+    }
+    return {};
+}
+
+WindowBox waitForWindow(const QString &title, int timeoutMs = 30000)
+{
+    WindowBox box;
+    QTest::qWaitFor([&] { return (box = findWindow(title)).id != 0; }, timeoutMs);
+    return box;
+}
+
+bool windowGone(const QString &title, int timeoutMs = 15000)
+{
+    return QTest::qWaitFor([&] { return findWindow(title).id == 0; }, timeoutMs);
+}
+
+void click(QPoint at)
+{
+    xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
+}
+
+// Gives the window the keyboard, then types (text may be empty) and Enter.
+void answer(qulonglong window, const QString &text)
+{
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window)});
+    if (!text.isEmpty())
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), text});
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+}
+
+// Clicks until the window the click opens shows up: the program may still be
+// settling (the browser engine starts in the background) when the first
+// click arrives. A modal window, once open, swallows further clicks.
+WindowBox clickFor(QPoint at, const QString &title)
+{
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        click(at);
+        const WindowBox box = waitForWindow(title, 5000);
+        if (box.id)
+            return box;
+    }
+    return {};
+}
+
+// The centre of command-bar button `index` (0 = 导入): 56-pixel steps, 55 × 23.
+QPoint button(QPoint origin, int index)
+{
+    return origin + QPoint(56 * index + 27, 12);
+}
+
+} // namespace
+
+class TestRealProgram : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void importSearchSaveExit()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            QSKIP("xdotool is not installed (scripts/setup.sh installs it)");
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            QSKIP("needs an X display (scripts/test.sh provides a virtual one)");
+
+        FakeSearchServer server(respond);
+        QVERIFY(server.listen());
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString exe = dir.filePath(QStringLiteral("harvelo"));
+        QVERIFY(QFile::copy(QStringLiteral(HARVELO_BIN_DIR "/harvelo"), exe));
+        QFile ini(dir.filePath(QStringLiteral("harvelo.ini")));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[config]\r\nhost=" + server.hostAndPort() + "\r\nspeed=1\r\nquchong=1\r\n");
+        ini.close();
+        const QString keywords = dir.filePath(QStringLiteral("keywords.txt"));
+        QFile kw(keywords);
+        QVERIFY(kw.open(QIODevice::WriteOnly));
+        kw.write(Ansi::fromUnicode(u"手机 13\r\nab\r\n"));
+        kw.close();
+
+        QProcess program;
+        program.setWorkingDirectory(QDir::tempPath());
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(exe, {});
+        QVERIFY(program.waitForStarted());
+        auto cleanup = qScopeGuard([&] {
+            if (program.state() != QProcess::NotRunning) {
+                program.kill();
+                program.waitForFinished();
+            }
+        });
+
+        const WindowBox main = waitForWindow(QStringLiteral("Harvelo"));
+        QVERIFY2(main.id, "the main window did not appear");
+        const QPoint origin = main.rect.topLeft();
+
+        // 导入: the file dialog, the keyword file's path, Enter.
+        WindowBox dialog = clickFor(button(origin, 0), QStringLiteral("导入关键字列表文件"));
+        QVERIFY2(dialog.id, "the import dialog did not appear");
+        answer(dialog.id, keywords);
+        QVERIFY(windowGone(QStringLiteral("导入关键字列表文件")));
+
+        // 搜索: accept the proposed start position.
+        const WindowBox prompt = clickFor(button(origin, 1), QStringLiteral("搜索参数设置"));
+        QVERIFY2(prompt.id, "the start-position prompt did not appear");
+        answer(prompt.id, QString());
+
+        // The run: two pages of the first keyword, one of the second, then
+        // the position saved at the end.
+        QTRY_VERIFY2_WITH_TIMEOUT(fileContains(ini.fileName(), "process=1\r\n"),
+                                  server.searchRequests.join('\n').constData(), 60000);
+        QCOMPARE(server.searchRequests,
+                 (QList<QByteArray>{"/baidu?lm=0&si=&rn=10&ie=gb2312&ct=0&word=%CA%D6%BB%FA+13&pn=0&cl=3",
+                                    "/baidu?lm=0&si=&rn=10&ie=gb2312&ct=0&word=%CA%D6%BB%FA+13&pn=10&cl=3",
+                                    "/baidu?lm=0&si=&rn=10&ie=gb2312&ct=0&word=ab&pn=0&cl=3"}));
+
+        // 保存: a name without extension gets ".txt".
+        dialog = clickFor(button(origin, 3), QStringLiteral("搜索结果保存为"));
+        QVERIFY2(dialog.id, "the save dialog did not appear");
+        answer(dialog.id, dir.filePath(QStringLiteral("results")));
+        QFile results(dir.filePath(QStringLiteral("results.txt")));
+        QTRY_VERIFY_WITH_TIMEOUT(results.exists(), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(results.size(), qint64(39), 5000);
+        QVERIFY(results.open(QIODevice::ReadOnly));
+        QCOMPARE(results.readAll(), QByteArray("13900000001\r\n15800000002\r\n18600000003\r\n"));
+
+        // 退出: Enter answers the question with yes, and the program ends.
+        const WindowBox question = clickFor(button(origin, 9), QStringLiteral("^确认$"));
+        QVERIFY2(question.id, "the exit question did not appear");
+        answer(question.id, QString());
+        QVERIFY(program.waitForFinished(20000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRealProgram)
+#include "tst_realprogram.moc"
