@@ -23,6 +23,7 @@ namespace {
 constexpr int ExitOk = 0;
 constexpr int ExitFailure = 1;
 constexpr int ExitUsage = 2;
+constexpr qsizetype LinesPerBatch = 4096;
 
 struct Command
 {
@@ -133,18 +134,19 @@ int runExtract(std::span<char *const> args)
     NumberOutput output;
     int status = ExitOk;
     for (const QString &file : files) {
-        QList<QByteArray> lines;
         try {
-            lines = ReadTextLines(file);
+            // A file is one page; the scan never carries anything from one
+            // line to the next, so the page can go through in batches.
+            ReadTextLineBatches(file, LinesPerBatch, [&](const QList<QByteArray> &lines) {
+                scanPageLines(lines, prefixes, seen, !keepDuplicates,
+                              [&output](const QByteArray &number) { output.add(number); });
+            });
         } catch (const HarveloError &error) {
             // Keep what is printed so far in order with the message.
             output.flush();
             std::fprintf(stderr, "%s\n", error.message().toLocal8Bit().constData());
             status = ExitFailure;
-            continue;
         }
-        scanPageLines(lines, prefixes, seen, !keepDuplicates,
-                      [&output](const QByteArray &number) { output.add(number); });
     }
     if (!output.flush()) {
         std::fprintf(stderr, "harvelo-cli: cannot write the numbers: %s\n", std::strerror(errno));

@@ -138,57 +138,74 @@ qint32 CountFileLines(const QString &path)
     return qint32(lines);
 }
 
-QList<QByteArray> ReadTextLines(const QString &path)
+namespace {
+
+QByteArray readWholeFile(QFile &file, const QString &path)
 {
-    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw HarveloError(Ansi::ascii("Cannot open file %1").arg(shownPath(path)));
     QByteArray text = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw HarveloError(Ansi::ascii("Stream read error"));
     file.close();
+    return text;
+}
 
+} // namespace
+
+QList<QByteArray> ReadTextLines(const QString &path)
+{
+    QFile file(path);
+    QByteArray text = readWholeFile(file, path);
     QList<QByteArray> lines;
     if (text.isEmpty())
         return lines;
 
-    // The text ends at the first NUL.
-    qsizetype length = text.size();
-    if (const void *nul = std::memchr(text.constData(), 0, size_t(length)))
-        length = static_cast<const char *>(nul) - text.constData();
-    char *data = text.data();
-
     // Count first so that the list is allocated once.
     qsizetype count = 0;
-    qsizetype i = 0;
-    for (; i < length; ++i) {
-        const char c = data[i];
-        if (c == '\n') {
-            ++count;
-        } else if (c == '\r') {
-            ++count;
-            if (i + 1 < length && data[i + 1] == '\n')
-                ++i;
-        }
-    }
-    const bool tail = length > 0 && data[length - 1] != '\n' && data[length - 1] != '\r';
-    lines.reserve(count + (tail ? 1 : 0));
+    forEachTextLine(text, [&count](qsizetype, qsizetype) { ++count; });
+    lines.reserve(count);
 
-    qsizetype start = 0;
-    for (i = 0; i < length; ++i) {
-        const char c = data[i];
-        if (c != '\n' && c != '\r')
-            continue;
-        data[i] = '\0';
-        lines.append(sharedSlice(text, start, i - start));
-        if (c == '\r' && i + 1 < length && data[i + 1] == '\n')
-            ++i;
-        start = i + 1;
-    }
-    // data[length] is the NUL that ended the text or the array's terminator.
-    if (start < length)
-        lines.append(sharedSlice(text, start, length - start));
+    char *data = text.data();
+    forEachTextLine(text, [&](qsizetype from, qsizetype length) {
+        // The break (or the NUL that ended the text, or the array's own
+        // terminator) becomes the line's terminator.
+        data[from + length] = '\0';
+        lines.append(sharedSlice(text, from, length));
+    });
     return lines;
+}
+
+void ReadTextLineBatches(const QString &path, qsizetype batchSize,
+                         const std::function<void(const QList<QByteArray> &lines)> &onBatch)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw HarveloError(Ansi::ascii("Cannot open file %1").arg(shownPath(path)));
+    const qint64 size = file.size();
+    QByteArray copy;
+    QByteArrayView text;
+    // A regular file is mapped: its pages come straight from the system's
+    // cache instead of being copied into fresh memory first.
+    if (uchar *mapped = size > 0 ? file.map(0, size) : nullptr) {
+        text = QByteArrayView(reinterpret_cast<const char *>(mapped), size);
+    } else {
+        file.close();
+        copy = readWholeFile(file, path);
+        text = copy;
+    }
+
+    QList<QByteArray> batch;
+    batch.reserve(batchSize);
+    forEachTextLine(text, [&](qsizetype from, qsizetype length) {
+        batch.append(QByteArray::fromRawData(text.data() + from, length));
+        if (batch.size() >= batchSize) {
+            onBatch(batch);
+            batch.clear(); // keeps its capacity
+        }
+    });
+    if (!batch.isEmpty())
+        onBatch(batch);
 }
 
 void WriteTextLines(const QString &path, const QList<QByteArray> &lines)

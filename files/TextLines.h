@@ -2,8 +2,12 @@
 // The two line readers of text files and the line writer. Failures raise
 // HarveloError with the texts users know from the original program.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
+
+#include <cstring>
+#include <functional>
 
 // Lines under the text-reader rule: a line ends at LF (a CR before it belongs
 // to the break); the text ends at end of file or the first 0x1A. Raises
@@ -14,6 +18,50 @@ qint32 CountFileLines(const QString &path);
 // Lines under the list rule: CR LF, CR or LF end a line; the text ends at the
 // first NUL. Raises "Cannot open file %s".
 QList<QByteArray> ReadTextLines(const QString &path);
+
+// The same lines as ReadTextLines, handed over in batches of at most
+// `batchSize` lines that are valid only during the call. The file is mapped
+// rather than copied where the system allows, so a big file is scanned at the
+// speed of memory. Raises what ReadTextLines raises.
+void ReadTextLineBatches(const QString &path, qsizetype batchSize,
+                         const std::function<void(const QList<QByteArray> &lines)> &onBatch);
+
+// The list rule on text in memory: calls onLine(from, length) for every line,
+// in order. The text ends at its first NUL; CR LF, CR or LF end a line; the
+// bytes after the last break are a line if there are any. The break byte
+// after a line may be overwritten by onLine: it is read before the call.
+template<typename OnLine>
+void forEachTextLine(QByteArrayView text, OnLine &&onLine)
+{
+    const char *const data = text.data();
+    qsizetype length = text.size();
+    if (const void *nul = length > 0 ? std::memchr(data, 0, size_t(length)) : nullptr)
+        length = static_cast<const char *>(nul) - data;
+    const char *const end = data + length;
+    const auto find = [end](const char *from, char c) {
+        const void *hit = from < end ? std::memchr(from, c, size_t(end - from)) : nullptr;
+        return hit ? static_cast<const char *>(hit) : end;
+    };
+    // The next LF and the next CR are each looked up once and kept until
+    // passed, so a file without CR costs one search for it, not one a line.
+    const char *nextLf = find(data, '\n');
+    const char *nextCr = find(data, '\r');
+    const char *start = data;
+    for (;;) {
+        const char *brk = nextLf < nextCr ? nextLf : nextCr;
+        if (brk == end)
+            break;
+        const bool crLf = *brk == '\r' && brk + 1 < end && brk[1] == '\n';
+        onLine(start - data, brk - start);
+        start = brk + (crLf ? 2 : 1);
+        if (nextLf < start)
+            nextLf = find(start, '\n');
+        if (nextCr < start)
+            nextCr = find(start, '\r');
+    }
+    if (start < end)
+        onLine(start - data, end - start);
+}
 
 // Each line followed by CR LF, nothing else; written whole (temporary file,
 // then rename). Raises "Cannot create file %s" or "Stream write error".

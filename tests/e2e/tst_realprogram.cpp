@@ -79,8 +79,8 @@ WindowBox findWindow(const QString &title)
 WindowBox waitForWindow(const QString &title, int timeoutMs = 30000)
 {
     WindowBox box;
-    QTest::qWaitFor([&] { return (box = findWindow(title)).id != 0; }, timeoutMs);
-    return box;
+    const bool found = QTest::qWaitFor([&] { return (box = findWindow(title)).id != 0; }, timeoutMs);
+    return found ? box : WindowBox{};
 }
 
 bool windowGone(const QString &title, int timeoutMs = 15000)

@@ -92,6 +92,15 @@ private slots:
         const QString path = writeFixture(content);
         QCOMPARE(CountFileLines(path), count);
         QCOMPARE(ReadTextLines(path), lines);
+
+        // The batched reader (mapped file) gives the same lines in order.
+        QList<QByteArray> batched;
+        ReadTextLineBatches(path, 2, [&batched](const QList<QByteArray> &batch) {
+            QVERIFY(!batch.isEmpty() && batch.size() <= 2);
+            for (const QByteArray &line : batch)
+                batched.append(QByteArray(line.constData(), line.size())); // views end with the call
+        });
+        QCOMPARE(batched, lines);
     }
 
     // Lines read together behave as separate byte strings: terminated, and
@@ -148,6 +157,8 @@ private slots:
         QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("sub")));
         const QString path = m_dir.filePath(relative);
         QCOMPARE(failureOf([&] { ReadTextLines(path); }),
+                 QStringLiteral("Cannot open file ") + QDir::toNativeSeparators(path));
+        QCOMPARE(failureOf([&] { ReadTextLineBatches(path, 16, [](const QList<QByteArray> &) {}); }),
                  QStringLiteral("Cannot open file ") + QDir::toNativeSeparators(path));
     }
 
