@@ -21,7 +21,7 @@ QString shownPath(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
-// The messages of the original runtime's I/O error codes.
+// The messages users know for each I/O error code of the Windows runtime.
 HarveloError ioError(int code)
 {
     switch (code) {

@@ -1,6 +1,6 @@
 #pragma once
 // The two line readers of text files and the line writer. Failures raise
-// HarveloError with the texts users know from the original program.
+// HarveloError with the texts users know from the program on Windows.
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>

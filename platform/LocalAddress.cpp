@@ -20,7 +20,7 @@ QByteArray chooseLocalAddress(const QList<QByteArray> &lookupAddresses, const QL
 
 QByteArray GetLocalIPAddress()
 {
-    // The original lookup read the host name into a 64-byte buffer.
+    // Windows Sockets hands the host name over in a 64-byte buffer.
     const QString hostName = QHostInfo::localHostName().left(63);
     const QHostInfo info = QHostInfo::fromName(hostName);
     if (info.error() != QHostInfo::NoError)

@@ -1,7 +1,7 @@
 #pragma once
 // The number a spin box shows as its text stands: what the user typed counts
 // even before editing ends. A text that is not a number counts as the box's
-// minimum, as the original spin edit control read it.
+// minimum, as the Windows spin edit control reads it.
 #include <QSpinBox>
 
 inline int spinEditNumber(const QSpinBox *box)

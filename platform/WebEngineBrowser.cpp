@@ -10,7 +10,7 @@
 namespace {
 
 // The engine separates blocks with LF; the program's line rule expects the
-// CR LF that the original control gave.
+// CR LF that Internet Explorer's control gives on Windows.
 QString withCrLf(const QString &text)
 {
     QString out;

@@ -1,6 +1,6 @@
 #pragma once
 // The start position typed at the Search command's prompt, converted with
-// the integer rules users of the original program know.
+// the integer rules users of the program on Windows know.
 #include <QByteArrayView>
 #include <optional>
 
