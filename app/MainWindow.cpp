@@ -362,8 +362,12 @@ void TForm1::closeEvent(QCloseEvent *event)
 {
     // Only an explicit No keeps the program open; closing the question
     // itself lets the close go ahead.
-    if (Dialogs::askYesNo(this, QStringLiteral("确认退出Harvelo吗?")) == Dialogs::Answer::No)
+    if (Dialogs::askYesNo(this, QStringLiteral("确认退出Harvelo吗?")) == Dialogs::Answer::No) {
         event->ignore();
-    else
-        event->accept();
+        return;
+    }
+    // The program ends once the event loop sees the close; a tick due in
+    // that instant must not read or save anything more.
+    Timer1->stop();
+    event->accept();
 }

@@ -6,7 +6,7 @@
 
 namespace {
 constexpr int BarHeight = 19;
-constexpr int Gap = 2;       // between two panels
+constexpr int Gap = 2;       // between two bevels
 constexpr int TextIndent = 2;
 }
 
@@ -34,7 +34,7 @@ QRect StatusPanels::panelRect(int i) const
 {
     int left = 0;
     for (int k = 0; k < i && k < m_widths.size(); ++k)
-        left += m_widths[k] + Gap;
+        left += m_widths[k];
     const int width = i < m_widths.size() ? m_widths[i] : qMax(0, this->width() - left);
     return QRect(left, Gap, width, height() - Gap);
 }
@@ -43,9 +43,13 @@ void StatusPanels::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     for (int i = 0; i < panelCount(); ++i) {
-        const QRect r = panelRect(i);
-        if (!r.intersects(event->rect()))
+        const QRect slot = panelRect(i);
+        if (!slot.intersects(event->rect()))
             continue;
+        // Each panel ends where the widths before it add up to, as a Windows
+        // status bar lays them out; the gap between two bevels is inside the
+        // left one's width.
+        const QRect r = i < m_widths.size() ? slot.adjusted(0, 0, -Gap, 0) : slot;
         qDrawShadePanel(&painter, r, palette(), true, 1);
         // Text that does not fit is cut at the panel's edge, not elided: the
         // labels are designed to fill their narrow panels exactly.

@@ -17,7 +17,8 @@ public:
     int panelCount() const { return int(m_texts.size()); }
     QString panelText(int i) const;
     void setPanelText(int i, const QString &text);
-    // The panel's area in the bar's coordinates.
+    // The panel's area in the bar's coordinates: it starts where the widths
+    // of the panels before it add up to.
     QRect panelRect(int i) const;
 
 protected:

@@ -51,7 +51,7 @@ void setHook(Hook hook);
 void showInformation(QWidget *parent, const QString &text);
 void showWarning(QWidget *parent, const QString &text);
 void showMessage(QWidget *parent, const QString &text); // plain box
-// Yes/No confirmation; true unless the user answered No.
+// Yes/No confirmation: Yes, No, or Closed when the box itself was closed.
 Answer::Button askYesNo(QWidget *parent, const QString &text);
 // The one-line input box; false when cancelled.
 bool inputQuery(QWidget *parent, const QString &title, const QString &prompt, QString &value);

@@ -19,6 +19,8 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <numeric>
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
@@ -219,8 +221,10 @@ void TestMainWindow::statusPanels()
     QCOMPARE(bar->height(), 19);
     QCOMPARE(bar->panelCount(), 7);
     const QList<int> widths{39, 50, 39, 50, 39, 50};
-    for (int i = 0; i < widths.size(); ++i)
+    for (int i = 0; i < widths.size(); ++i) {
         QCOMPARE(bar->panelRect(i).width(), widths[i]);
+        QCOMPARE(bar->panelRect(i).left(), std::accumulate(widths.begin(), widths.begin() + i, 0));
+    }
     const QStringList texts{QStringLiteral("总数："), QString(), QStringLiteral("进程："), QString(),
                             QStringLiteral("手机："), QString(), makerContactLine()};
     for (int i = 0; i < texts.size(); ++i)
@@ -293,8 +297,8 @@ void TestMainWindow::closing()
     QCOMPARE(requests[0].kind, Request::Confirmation);
     QCOMPARE(requests[0].text, QStringLiteral("确认退出Harvelo吗?"));
     QCOMPARE(window->isVisible(), !closes);
-    if (!closes)
-        QVERIFY(window->Timer1->isActive());
+    // A No leaves the run ticking; a close lets no further tick read or save.
+    QCOMPARE(window->Timer1->isActive(), !closes);
 }
 
 void TestMainWindow::listingAppendsRowsInPageOrder()
