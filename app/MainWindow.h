@@ -13,6 +13,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QFrame;
@@ -135,7 +136,8 @@ private:
     // Each capture carries the run generation it was started in; a new run
     // makes older callbacks stale so they cannot act on the new run.
     quint64 m_runGeneration = 0;
-    bool m_captureInFlight = false;
+    // The run whose page is being read, while its text has not arrived.
+    std::optional<quint64> m_captureInFlightFor;
 };
 
 // The caption's tail and status panel 6's starting text.

@@ -16,18 +16,20 @@ void TForm1::NavigateTo(const QByteArray &url)
 
 void TForm1::CapturePage(std::function<void()> then)
 {
-    // The timer is off while a page is read, so only a restarted run could
-    // ask again before the text arrives; that run's own tick reads its page.
-    if (m_captureInFlight)
-        return;
-    m_captureInFlight = true;
+    // The timer is off while a page is read, so a second read for the same
+    // run is never due before the text arrives. A restarted run reads its own
+    // page even while the stopped run's read is still under way.
     const quint64 generation = m_runGeneration;
+    if (m_captureInFlightFor == generation)
+        return;
+    m_captureInFlightFor = generation;
     QPointer<TForm1> self(this);
     m_browser->fetchBodyText([self, generation, then = std::move(then)](std::optional<QString> text) {
         if (!self)
             return;
         TForm1 *w = self.data();
-        w->m_captureInFlight = false;
+        if (w->m_captureInFlightFor == generation)
+            w->m_captureInFlightFor.reset();
         // A page asked for by a run that has since been restarted belongs to
         // nobody: the new run reads its own page at its own tick.
         if (generation != w->m_runGeneration)

@@ -368,6 +368,33 @@ private slots:
         QCOMPARE(h.browser->navigations.last(), pageUrl(QStringLiteral("k2"), 0));
     }
 
+    void aRestartedRunReadsItsPageWhileTheOldReadIsStillOut()
+    {
+        Harness h;
+        h.setKeywords({"k1", "k2"});
+        h.inputAnswers << QStringLiteral("0") << QStringLiteral("1");
+        h.clickSearch();
+        h.browser->holdAnswers = true;
+        h.clickStop();
+        h.tick();        // the stopped run's read never answers ...
+        h.clickSearch(); // ... and a new run starts
+        h.tick();
+        QCOMPARE(h.browser->fetches, 2); // the new run asked for its own page
+        QCOMPARE(h.browser->held.size(), 2);
+
+        h.browser->held.takeLast()(QStringLiteral("13700000007\r\n下一页>\r\n"));
+        QCOMPARE(h.w->ListModel->numbers(), QList<QByteArray>{"13700000007"});
+        QCOMPARE(h.browser->navigations.last(), pageUrl(QStringLiteral("k2"), 10));
+        QVERIFY(h.w->Timer1->isActive());
+
+        // The old run's answer, arriving at last, changes nothing.
+        h.browser->held.takeFirst()(QStringLiteral("13900000001\r\n"));
+        QCOMPARE(h.w->ListModel->count(), 1);
+        QCOMPARE(h.browser->navigations.last(), pageUrl(QStringLiteral("k2"), 10));
+        QVERIFY(h.w->Timer1->isActive());
+        QVERIFY(h.stopEnabled());
+    }
+
     void pacingIsHeldToTheBoxRangeAtTheTick_data()
     {
         QTest::addColumn<QString>("typed");

@@ -15,12 +15,18 @@ public:
     std::optional<QString> pageText = QString(); // nullopt: no document/body
     int fetches = 0;
     bool answerAsynchronously = false;           // deliver on the next event loop turn, as the engine does
+    bool holdAnswers = false;                    // keep the callbacks for the test to answer
+    QList<TextCallback> held;
 
     QWidget *widget() override { return nullptr; }
     void navigate(const QString &url) override { navigations.append(url); }
     void fetchBodyText(TextCallback done) override
     {
         ++fetches;
+        if (holdAnswers) {
+            held.append(std::move(done));
+            return;
+        }
         if (!answerAsynchronously) {
             done(pageText);
             return;
