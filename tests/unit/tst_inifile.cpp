@@ -2,6 +2,8 @@
 #include "platform/AnsiText.h"
 #include "platform/IniFile.h"
 
+#include "support/Files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -14,17 +16,8 @@ class TestIniFile : public QObject
     QTemporaryDir m_dir;
     QString m_path;
 
-    void put(const QByteArray &content)
-    {
-        QFile f(m_path);
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QCOMPARE(f.write(content), content.size());
-    }
-    QByteArray contents() const
-    {
-        QFile f(m_path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
+    void put(const QByteArray &content) { QVERIFY(writeBytes(m_path, content)); }
+    QByteArray contents() const { return fileBytes(m_path); }
 
 private slots:
     void init()

@@ -3,6 +3,8 @@
 #include "platform/AnsiText.h"
 #include "platform/Error.h"
 
+#include "support/Files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -21,17 +23,6 @@ QByteArray describe(const StoredSettings &s)
            QByteArray::number(s.quchong) + " autosave=" + QByteArray::number(s.autosave) +
            " speed=" + QByteArray::number(s.speed) + " maxpage=" + QByteArray::number(s.maxpage) + " host=" + s.host;
 }
-
-template<typename F>
-QString failureOf(F &&f)
-{
-    try {
-        f();
-    } catch (const HarveloError &e) {
-        return e.message();
-    }
-    return QStringLiteral("<no failure>");
-}
 }
 
 class TestSettings : public QObject
@@ -41,17 +32,8 @@ class TestSettings : public QObject
     QTemporaryDir m_dir;
     QString m_path;
 
-    void put(const QByteArray &content)
-    {
-        QFile f(m_path);
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QCOMPARE(f.write(content), content.size());
-    }
-    QByteArray contents() const
-    {
-        QFile f(m_path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
+    void put(const QByteArray &content) { QVERIFY(writeBytes(m_path, content)); }
+    QByteArray contents() const { return fileBytes(m_path); }
 
 private slots:
     void init()

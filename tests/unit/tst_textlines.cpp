@@ -3,6 +3,8 @@
 #include "platform/AnsiText.h"
 #include "platform/Error.h"
 
+#include "support/Files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -14,17 +16,6 @@
 #endif
 
 namespace {
-template<typename F>
-QString failureOf(F &&f)
-{
-    try {
-        f();
-    } catch (const HarveloError &e) {
-        return e.message();
-    }
-    return QStringLiteral("<no failure>");
-}
-
 QByteArray bytes(const char *s, qsizetype n) { return QByteArray(s, n); }
 }
 
