@@ -101,9 +101,9 @@ QString makerContactLine()
     return QStringLiteral("QQ:12345678 手机:13800000000");
 }
 
-FormEnvironment FormEnvironment::system()
+WindowEnvironment WindowEnvironment::system()
 {
-    FormEnvironment env;
+    WindowEnvironment env;
     env.makeBrowser = makeWebEngineBrowser;
     env.localAddress = GetLocalIPAddress;
     env.exeDir = QCoreApplication::applicationDirPath();
@@ -117,16 +117,16 @@ FormEnvironment FormEnvironment::system()
     return env;
 }
 
-TForm1::TForm1(FormEnvironment env, QWidget *parent) : QMainWindow(parent), m_env(std::move(env))
+MainWindow::MainWindow(WindowEnvironment env, QWidget *parent) : QMainWindow(parent), m_env(std::move(env))
 {
-    setObjectName(QStringLiteral("Form1"));
+    setObjectName(QStringLiteral("mainWindow"));
     buildLayout();
-    FormCreate();
+    initialise();
 }
 
-TForm1::~TForm1() = default;
+MainWindow::~MainWindow() = default;
 
-void TForm1::buildLayout()
+void MainWindow::buildLayout()
 {
     setFont(windowFont());
     setWindowTitle(Dialogs::applicationTitle() + QStringLiteral(" — 【") + makerContactLine() + QStringLiteral("】"));
@@ -140,44 +140,44 @@ void TForm1::buildLayout()
     column->setSpacing(0);
 
     // The command bar: flat buttons placed directly on the bar.
-    CoolBar1 = new QFrame(client);
-    CoolBar1->setObjectName(QStringLiteral("CoolBar1"));
-    static_cast<QFrame *>(CoolBar1)->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    CoolBar1->setFixedHeight(CoolBarHeight);
+    commandBar = new QFrame(client);
+    commandBar->setObjectName(QStringLiteral("commandBar"));
+    static_cast<QFrame *>(commandBar)->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    commandBar->setFixedHeight(CoolBarHeight);
     struct CommandButton
     {
-        QToolButton *TForm1::*member;
+        QToolButton *MainWindow::*member;
         const char *name;
         QString caption;
         QString tooltip;
         const char *glyph;
-        void (TForm1::*handler)();
+        void (MainWindow::*handler)();
     };
     const CommandButton buttons[] = {
-        {&TForm1::SpeedButton4, "SpeedButton4", QStringLiteral("导入"), QStringLiteral("导入关键字列表"), "import",
-         &TForm1::SpeedButton4Click},
-        {&TForm1::SpeedButton2, "SpeedButton2", QStringLiteral("搜索"), QStringLiteral("开始手机搜索"), "search",
-         &TForm1::N2Click},
-        {&TForm1::SpeedButton3, "SpeedButton3", QStringLiteral("终止"), QStringLiteral("终止手机搜索"), "stop",
-         &TForm1::N3Click},
-        {&TForm1::SpeedButton5, "SpeedButton5", QStringLiteral("保存"), QStringLiteral("保存搜索结果"), "save",
-         &TForm1::N5Click},
-        {&TForm1::SpeedButton8, "SpeedButton8", QStringLiteral("进程"), QStringLiteral("保存搜索进程"), "watch",
-         &TForm1::SpeedButton8Click},
-        {&TForm1::SpeedButton11, "SpeedButton11", QStringLiteral("创建"), QStringLiteral("创建关键词"), "pencil",
-         &TForm1::SpeedButton11Click},
-        {&TForm1::SpeedButton1, "SpeedButton1", QStringLiteral("合并"), QStringLiteral("合并数据文件"), "merge",
-         &TForm1::SpeedButton1Click},
-        {&TForm1::SpeedButton6, "SpeedButton6", QStringLiteral("主页"), QStringLiteral("访问软件主页"), "pencil",
-         &TForm1::N20Click},
-        {&TForm1::SpeedButton9, "SpeedButton9", QStringLiteral("关于"), QStringLiteral("关于本软件"), "computer",
-         &TForm1::N15Click},
-        {&TForm1::SpeedButton10, "SpeedButton10", QStringLiteral("退出"), QStringLiteral("退出软件系统"), "exit",
-         &TForm1::SpeedButton10Click},
+        {&MainWindow::importButton, "importButton", QStringLiteral("导入"), QStringLiteral("导入关键字列表"), "import",
+         &MainWindow::importKeywords},
+        {&MainWindow::searchButton, "searchButton", QStringLiteral("搜索"), QStringLiteral("开始手机搜索"), "search",
+         &MainWindow::startSearchCommand},
+        {&MainWindow::stopButton, "stopButton", QStringLiteral("终止"), QStringLiteral("终止手机搜索"), "stop",
+         &MainWindow::stopSearchCommand},
+        {&MainWindow::saveButton, "saveButton", QStringLiteral("保存"), QStringLiteral("保存搜索结果"), "save",
+         &MainWindow::saveResults},
+        {&MainWindow::progressButton, "progressButton", QStringLiteral("进程"), QStringLiteral("保存搜索进程"), "watch",
+         &MainWindow::saveProgressAndConfirm},
+        {&MainWindow::builderButton, "builderButton", QStringLiteral("创建"), QStringLiteral("创建关键词"), "pencil",
+         &MainWindow::showKeywordBuilder},
+        {&MainWindow::mergeButton, "mergeButton", QStringLiteral("合并"), QStringLiteral("合并数据文件"), "merge",
+         &MainWindow::mergeDataFiles},
+        {&MainWindow::homePageButton, "homePageButton", QStringLiteral("主页"), QStringLiteral("访问软件主页"), "pencil",
+         &MainWindow::openHomePage},
+        {&MainWindow::aboutButton, "aboutButton", QStringLiteral("关于"), QStringLiteral("关于本软件"), "computer",
+         &MainWindow::showAbout},
+        {&MainWindow::exitButton, "exitButton", QStringLiteral("退出"), QStringLiteral("退出软件系统"), "exit",
+         &MainWindow::exitProgram},
     };
     int x = 0;
     for (const CommandButton &command : buttons) {
-        auto *button = new QToolButton(CoolBar1);
+        auto *button = new QToolButton(commandBar);
         button->setObjectName(QLatin1String(command.name));
         button->setText(command.caption);
         button->setToolTip(command.tooltip);
@@ -191,108 +191,108 @@ void TForm1::buildLayout()
         this->*command.member = button;
         x += ButtonStep;
     }
-    column->addWidget(CoolBar1);
+    column->addWidget(commandBar);
 
     // The settings row.
-    Panel2 = new QWidget(client);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    Panel2->setFixedHeight(SettingsRowHeight);
-    auto *row = new QHBoxLayout(Panel2);
+    settingsRow = new QWidget(client);
+    settingsRow->setObjectName(QStringLiteral("settingsRow"));
+    settingsRow->setFixedHeight(SettingsRowHeight);
+    auto *row = new QHBoxLayout(settingsRow);
     row->setContentsMargins(4, 2, 4, 2);
     row->setSpacing(4);
-    SpinEdit1 = spinEdit(QStringLiteral("SpinEdit1"), 1, 1000, 5, Panel2);
-    CheckBox1 = leftCaptionCheckBox(QStringLiteral("CheckBox1"), QStringLiteral("去重"), Panel2);
-    SpinEdit2 = spinEdit(QStringLiteral("SpinEdit2"), 1, 76, 76, Panel2);
-    CheckBox2 = leftCaptionCheckBox(QStringLiteral("CheckBox2"), QStringLiteral("自动存盘"), Panel2);
-    Edit5 = new QLineEdit(Panel2);
-    Edit5->setObjectName(QStringLiteral("Edit5"));
-    Edit5->setReadOnly(true);
-    row->addWidget(rowLabel(QStringLiteral("速度[秒]："), Panel2));
-    row->addWidget(SpinEdit1);
+    speedBox = spinEdit(QStringLiteral("speedBox"), 1, 1000, 5, settingsRow);
+    dedupeBox = leftCaptionCheckBox(QStringLiteral("dedupeBox"), QStringLiteral("去重"), settingsRow);
+    pageLimitBox = spinEdit(QStringLiteral("pageLimitBox"), 1, 76, 76, settingsRow);
+    autosaveBox = leftCaptionCheckBox(QStringLiteral("autosaveBox"), QStringLiteral("自动存盘"), settingsRow);
+    keywordFileEdit = new QLineEdit(settingsRow);
+    keywordFileEdit->setObjectName(QStringLiteral("keywordFileEdit"));
+    keywordFileEdit->setReadOnly(true);
+    row->addWidget(rowLabel(QStringLiteral("速度[秒]："), settingsRow));
+    row->addWidget(speedBox);
     row->addSpacing(8);
-    row->addWidget(CheckBox1);
+    row->addWidget(dedupeBox);
     row->addSpacing(8);
-    row->addWidget(rowLabel(QStringLiteral("页数："), Panel2));
-    row->addWidget(SpinEdit2);
+    row->addWidget(rowLabel(QStringLiteral("页数："), settingsRow));
+    row->addWidget(pageLimitBox);
     row->addSpacing(8);
-    row->addWidget(CheckBox2);
+    row->addWidget(autosaveBox);
     row->addSpacing(8);
-    row->addWidget(rowLabel(QStringLiteral("搜索文件："), Panel2));
-    row->addWidget(Edit5, 1);
-    column->addWidget(Panel2);
+    row->addWidget(rowLabel(QStringLiteral("搜索文件："), settingsRow));
+    row->addWidget(keywordFileEdit, 1);
+    column->addWidget(settingsRow);
 
     // The result list beside the browser.
     auto *middle = new QHBoxLayout;
     middle->setContentsMargins(0, 0, 0, 0);
     middle->setSpacing(0);
-    ListModel = new NumberListModel(this);
-    ListView1 = new QTreeView(client);
-    ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setModel(ListModel);
-    ListView1->setFixedWidth(ListWidth);
-    ListView1->setRootIsDecorated(false);
-    ListView1->setItemsExpandable(false);
-    ListView1->setUniformRowHeights(true);
-    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ListView1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ListView1->header()->setStretchLastSection(false);
-    ListView1->header()->setSectionsMovable(false);
-    ListView1->setColumnWidth(0, ListColumnWidth);
-    middle->addWidget(ListView1);
+    resultModel = new NumberListModel(this);
+    resultList = new QTreeView(client);
+    resultList->setObjectName(QStringLiteral("resultList"));
+    resultList->setModel(resultModel);
+    resultList->setFixedWidth(ListWidth);
+    resultList->setRootIsDecorated(false);
+    resultList->setItemsExpandable(false);
+    resultList->setUniformRowHeights(true);
+    resultList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    resultList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    resultList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    resultList->header()->setStretchLastSection(false);
+    resultList->header()->setSectionsMovable(false);
+    resultList->setColumnWidth(0, ListColumnWidth);
+    middle->addWidget(resultList);
 
-    Panel10 = bevelledPanel(QStringLiteral("Panel10"), QFrame::Raised, client);
-    Panel11 = bevelledPanel(QStringLiteral("Panel11"), QFrame::Sunken, Panel10);
-    Panel10->layout()->addWidget(Panel11);
-    middle->addWidget(Panel10, 1);
+    browserFrame = bevelledPanel(QStringLiteral("browserFrame"), QFrame::Raised, client);
+    browserPanel = bevelledPanel(QStringLiteral("browserPanel"), QFrame::Sunken, browserFrame);
+    browserFrame->layout()->addWidget(browserPanel);
+    middle->addWidget(browserFrame, 1);
     column->addLayout(middle, 1);
 
     auto makeBrowser = m_env.makeBrowser ? m_env.makeBrowser : makeWebEngineBrowser;
-    m_browser = makeBrowser(Panel11);
+    m_browser = makeBrowser(browserPanel);
     // A scripted browser has no widget; the panel then stays blank.
-    WebBrowser1 = m_browser ? m_browser->widget() : nullptr;
-    if (WebBrowser1) {
-        WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
-        Panel11->layout()->addWidget(WebBrowser1);
+    browserView = m_browser ? m_browser->widget() : nullptr;
+    if (browserView) {
+        browserView->setObjectName(QStringLiteral("browserView"));
+        browserPanel->layout()->addWidget(browserView);
     }
 
-    StatusBar1 = new StatusPanels({39, 50, 39, 50, 39, 50}, client);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setPanelText(0, QStringLiteral("总数："));
-    StatusBar1->setPanelText(2, QStringLiteral("进程："));
-    StatusBar1->setPanelText(4, QStringLiteral("手机："));
-    StatusBar1->setPanelText(6, makerContactLine());
-    column->addWidget(StatusBar1);
+    statusBar = new StatusPanels({39, 50, 39, 50, 39, 50}, client);
+    statusBar->setObjectName(QStringLiteral("statusBar"));
+    statusBar->setPanelText(0, QStringLiteral("总数："));
+    statusBar->setPanelText(2, QStringLiteral("进程："));
+    statusBar->setPanelText(4, QStringLiteral("手机："));
+    statusBar->setPanelText(6, makerContactLine());
+    column->addWidget(statusBar);
 
     // Hidden buttons whose clicks the program itself uses as operations.
     Button1 = new QPushButton(client);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->hide();
-    connect(Button1, &QPushButton::clicked, this, guarded(this, &TForm1::RequestPage));
+    connect(Button1, &QPushButton::clicked, this, guarded(this, &MainWindow::RequestPage));
     BitBtn1 = new QPushButton(client);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->hide();
-    connect(BitBtn1, &QPushButton::clicked, this, guarded(this, &TForm1::FinishSearch));
+    connect(BitBtn1, &QPushButton::clicked, this, guarded(this, &MainWindow::FinishSearch));
     Button2 = new QPushButton(QStringLiteral("进程"), client);
     Button2->setObjectName(QStringLiteral("Button2"));
     Button2->hide();
-    connect(Button2, &QPushButton::clicked, this, guarded(this, &TForm1::SaveProgress));
+    connect(Button2, &QPushButton::clicked, this, guarded(this, &MainWindow::saveProgress));
 
     // A run always sets its own interval.
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(8000);
-    connect(Timer1, &QTimer::timeout, this, guarded(this, &TForm1::Timer1Timer));
+    pacingTimer = new QTimer(this);
+    pacingTimer->setObjectName(QStringLiteral("pacingTimer"));
+    pacingTimer->setInterval(8000);
+    connect(pacingTimer, &QTimer::timeout, this, guarded(this, &MainWindow::onPacingTick));
 
     resize(ClientWidth, ClientHeight);
     if (const QScreen *screen = this->screen()) {
         const QRect area = screen->availableGeometry();
         move(area.x() + (area.width() - FrameWidth) / 2, area.y() + (area.height() - FrameHeight) / 2);
     }
-    ListView1->setFocus();
+    resultList->setFocus();
 }
 
-void TForm1::FormCreate()
+void MainWindow::initialise()
 {
     // The run's lists are members of Run and exist empty from here on.
 
@@ -305,60 +305,60 @@ void TForm1::FormCreate()
 
     // Minimising to the tray is bound here once the tray icon exists.
 
-    LoadSettings();
+    loadSettings();
 }
 
-QString TForm1::settingsFilePath() const
+QString MainWindow::settingsFilePath() const
 {
     return QDir(m_env.exeDir).filePath(Ansi::toUnicode(Run.SettingsFileName));
 }
 
-QString TForm1::panelText(int i) const
+QString MainWindow::panelText(int i) const
 {
-    return StatusBar1->panelText(i);
+    return statusBar->panelText(i);
 }
 
-void TForm1::setPanelText(int i, const QString &text)
+void MainWindow::setPanelText(int i, const QString &text)
 {
-    StatusBar1->setPanelText(i, text);
+    statusBar->setPanelText(i, text);
 }
 
-void TForm1::N5Click()
+void MainWindow::saveResults()
 {
     QString path;
     if (!Dialogs::getSaveFileName(this, QStringLiteral("搜索结果保存为"), QString(), QString(),
                                   QStringLiteral("Text files(*.txt)|*.txt|All files(*.*)|*.*"),
                                   QStringLiteral("txt"), path))
         return;
-    WriteTextLines(path, ListModel->numbers());
+    WriteTextLines(path, resultModel->numbers());
 }
 
-void TForm1::SpeedButton11Click()
+void MainWindow::showKeywordBuilder()
 {
     // Opens the keyword list builder once it has its controls.
 }
 
-void TForm1::SpeedButton1Click()
+void MainWindow::mergeDataFiles()
 {
     // The data file merge comes with its own command.
 }
 
-void TForm1::N20Click()
+void MainWindow::openHomePage()
 {
     // Opens the maker's home page once the outside links exist.
 }
 
-void TForm1::N15Click()
+void MainWindow::showAbout()
 {
     // Shows the about box once it has its content.
 }
 
-void TForm1::SpeedButton10Click()
+void MainWindow::exitProgram()
 {
     close();
 }
 
-void TForm1::closeEvent(QCloseEvent *event)
+void MainWindow::closeEvent(QCloseEvent *event)
 {
     // Only an explicit No keeps the program open; closing the question
     // itself lets the close go ahead.
@@ -368,6 +368,6 @@ void TForm1::closeEvent(QCloseEvent *event)
     }
     // The program ends once the event loop sees the close; a tick due in
     // that instant must not read or save anything more.
-    Timer1->stop();
+    pacingTimer->stop();
     event->accept();
 }

@@ -1,11 +1,11 @@
 #pragma once
-// TForm1, the main window. The handlers are spread over the tree by subject:
+// MainWindow, the main window. The handlers are spread over the tree by subject:
 //   app/MainWindow.cpp        layout, start-up, closing, Save
 //   search/NumberExtraction.cpp  ExtractMobileNumbers
 //   search/PageCapture.cpp    NavigateTo, CapturePage
-//   search/SearchController.cpp  StartSearch, RequestPage, Timer1Timer, ProcessResultPage, Stop, FinishSearch
-//   files/KeywordImport.cpp   SpeedButton4Click
-//   files/SettingsFile.cpp    LoadSettings, SaveProgress, SpeedButton8Click
+//   search/SearchController.cpp  StartSearch, RequestPage, onPacingTick, ProcessResultPage, Stop, FinishSearch
+//   files/KeywordImport.cpp   importKeywords
+//   files/SettingsFile.cpp    loadSettings, saveProgress, saveProgressAndConfirm
 #include "platform/Browser.h"
 #include "search/SearchRun.h"
 
@@ -28,7 +28,7 @@ class NumberListModel;
 class StatusPanels;
 
 // What the window takes from the system, handed in so tests can replace it.
-struct FormEnvironment
+struct WindowEnvironment
 {
     // The embedded browser; by default the web engine.
     std::function<std::unique_ptr<BrowserAdapter>(QWidget *parent)> makeBrowser;
@@ -39,16 +39,16 @@ struct FormEnvironment
     QString exeDir;
     QString exeFileName;
 
-    static FormEnvironment system();
+    static WindowEnvironment system();
 };
 
-class TForm1 : public QMainWindow
+class MainWindow : public QMainWindow
 {
     Q_OBJECT
 
 public:
-    explicit TForm1(FormEnvironment env = FormEnvironment::system(), QWidget *parent = nullptr);
-    ~TForm1() override;
+    explicit MainWindow(WindowEnvironment env = WindowEnvironment::system(), QWidget *parent = nullptr);
+    ~MainWindow() override;
 
     // The run state.
     SearchRun Run;
@@ -56,54 +56,54 @@ public:
     QByteArray SearchHost = QByteArrayLiteral("www.baidu.com");
 
     // Controls (owned by the window through Qt's parent/child tree).
-    QWidget *CoolBar1 = nullptr;
-    QToolButton *SpeedButton4 = nullptr;  // 导入
-    QToolButton *SpeedButton2 = nullptr;  // 搜索
-    QToolButton *SpeedButton3 = nullptr;  // 终止
-    QToolButton *SpeedButton5 = nullptr;  // 保存
-    QToolButton *SpeedButton8 = nullptr;  // 进程
-    QToolButton *SpeedButton11 = nullptr; // 创建
-    QToolButton *SpeedButton1 = nullptr;  // 合并
-    QToolButton *SpeedButton6 = nullptr;  // 主页
-    QToolButton *SpeedButton9 = nullptr;  // 关于
-    QToolButton *SpeedButton10 = nullptr; // 退出
-    QWidget *Panel2 = nullptr;
-    QSpinBox *SpinEdit1 = nullptr;        // 速度[秒]
-    QCheckBox *CheckBox1 = nullptr;       // 去重
-    QSpinBox *SpinEdit2 = nullptr;        // 页数
-    QCheckBox *CheckBox2 = nullptr;       // 自动存盘
-    QLineEdit *Edit5 = nullptr;           // 搜索文件
-    QTreeView *ListView1 = nullptr;       // 手机号码列表
-    NumberListModel *ListModel = nullptr; // rows of ListView1
-    QFrame *Panel10 = nullptr;
-    QFrame *Panel11 = nullptr;
-    QWidget *WebBrowser1 = nullptr;       // the browser's widget, if it has one
-    StatusPanels *StatusBar1 = nullptr;
+    QWidget *commandBar = nullptr;
+    QToolButton *importButton = nullptr;  // 导入
+    QToolButton *searchButton = nullptr;  // 搜索
+    QToolButton *stopButton = nullptr;  // 终止
+    QToolButton *saveButton = nullptr;  // 保存
+    QToolButton *progressButton = nullptr;  // 进程
+    QToolButton *builderButton = nullptr; // 创建
+    QToolButton *mergeButton = nullptr;  // 合并
+    QToolButton *homePageButton = nullptr;  // 主页
+    QToolButton *aboutButton = nullptr;  // 关于
+    QToolButton *exitButton = nullptr; // 退出
+    QWidget *settingsRow = nullptr;
+    QSpinBox *speedBox = nullptr;        // 速度[秒]
+    QCheckBox *dedupeBox = nullptr;       // 去重
+    QSpinBox *pageLimitBox = nullptr;        // 页数
+    QCheckBox *autosaveBox = nullptr;       // 自动存盘
+    QLineEdit *keywordFileEdit = nullptr;           // 搜索文件
+    QTreeView *resultList = nullptr;       // 手机号码列表
+    NumberListModel *resultModel = nullptr; // rows of resultList
+    QFrame *browserFrame = nullptr;
+    QFrame *browserPanel = nullptr;
+    QWidget *browserView = nullptr;       // the browser's widget, if it has one
+    StatusPanels *statusBar = nullptr;
     QPushButton *Button1 = nullptr;       // hidden: RequestPage
     QPushButton *BitBtn1 = nullptr;       // hidden: FinishSearch
-    QPushButton *Button2 = nullptr;       // hidden: SaveProgress
-    QTimer *Timer1 = nullptr;
-    QString OpenDialog1FileName;          // the import dialog's previous choice, proposed again
+    QPushButton *Button2 = nullptr;       // hidden: saveProgress
+    QTimer *pacingTimer = nullptr;
+    QString lastImportedFile;          // the import dialog's previous choice, proposed again
 
     BrowserAdapter &browser() { return *m_browser; }
-    const FormEnvironment &environment() const { return m_env; }
+    const WindowEnvironment &environment() const { return m_env; }
     // The settings file's full path: the executable's folder + SettingsFileName.
     QString settingsFilePath() const;
 
     // Handlers. Each may raise HarveloError; the connections route that to
     // the default error handler.
-    void FormCreate();
-    void SpeedButton4Click();   // import
-    void N2Click();             // search
-    void N3Click();             // stop
-    void N5Click();             // save the result list
-    void SpeedButton8Click();   // save progress
-    void SpeedButton11Click();  // keyword builder
-    void SpeedButton1Click();   // merge
-    void N20Click();            // home page
-    void N15Click();            // about
-    void SpeedButton10Click();  // exit
-    void Timer1Timer();
+    void initialise();
+    void importKeywords();   // import
+    void startSearchCommand();             // search
+    void stopSearchCommand();             // stop
+    void saveResults();             // save the result list
+    void saveProgressAndConfirm();   // save progress
+    void showKeywordBuilder();  // keyword builder
+    void mergeDataFiles();   // merge
+    void openHomePage();            // home page
+    void showAbout();            // about
+    void exitProgram();  // exit
+    void onPacingTick();
 
     // Internal operations.
     void StartSearch();
@@ -111,8 +111,8 @@ public:
     void ProcessResultPage();
     void Stop();
     void FinishSearch();        // BitBtn1Click
-    void LoadSettings();
-    void SaveProgress();        // Button2Click
+    void loadSettings();
+    void saveProgress();        // Button2Click
     void NavigateTo(const QByteArray &url);
     // Reads the page the browser shows; `then` runs after the page's lines
     // have been harvested (the text arrives asynchronously).
@@ -131,7 +131,7 @@ private:
     void requestCurrentPage(); // steps 2 to 5 of RequestPage
     void beginKeyword();       // encode the keyword at KeywordIndex, bump it, build BaseUrl
 
-    FormEnvironment m_env;
+    WindowEnvironment m_env;
     std::unique_ptr<BrowserAdapter> m_browser;
     // Each capture carries the run generation it was started in; a new run
     // makes older callbacks stale so they cannot act on the new run.

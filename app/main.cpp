@@ -1,6 +1,6 @@
-#include "app/AboutBox.h"
+#include "app/AboutDialog.h"
 #include "app/MainWindow.h"
-#include "files/KeywordBuilder.h"
+#include "app/KeywordBuilderDialog.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "resources/Pictures.h"
@@ -15,13 +15,13 @@ int main(int argc, char **argv)
     // The main window, then the about box and the keyword list builder; the
     // two dialogs stay hidden until shown modally and live as long as the
     // main window, which owns them.
-    TForm1 form1;
-    auto *form2 = new TForm2(&form1);
-    auto *form3 = new TForm3(&form1);
-    for (QWidget *window : {static_cast<QWidget *>(&form1), static_cast<QWidget *>(form2),
-                            static_cast<QWidget *>(form3)})
+    MainWindow window;
+    auto *about = new AboutDialog(&window);
+    auto *builder = new KeywordBuilderDialog(&window);
+    for (QWidget *window : {static_cast<QWidget *>(&window), static_cast<QWidget *>(about),
+                            static_cast<QWidget *>(builder)})
         window->setWindowIcon(programIcon());
 
-    form1.show();
+    window.show();
     return app.exec();
 }

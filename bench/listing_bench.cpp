@@ -29,9 +29,9 @@ int main(int argc, char **argv)
 
     QTemporaryDir dir;
     ScriptedBrowser *browser = nullptr;
-    TForm1 window(scriptedEnvironment(browser, dir.path()));
+    MainWindow window(scriptedEnvironment(browser, dir.path()));
     window.Run.MobilePrefixes = standardMobilePrefixes();
-    window.CheckBox1->setChecked(true);
+    window.dedupeBox->setChecked(true);
     window.show();
     QApplication::processEvents();
 
@@ -55,7 +55,7 @@ int main(int argc, char **argv)
         pageMs.push_back(t.nsecsElapsed() / 1e6);
     }
 
-    std::printf("rows listed: %d in %d pages of %d, %.0f ms in all\n", window.ListModel->count(), pages, PerPage,
+    std::printf("rows listed: %d in %d pages of %d, %.0f ms in all\n", window.resultModel->count(), pages, PerPage,
                 total.nsecsElapsed() / 1e6);
     std::printf("%-14s %12s %12s\n", "list size", "median ms", "max ms");
     for (double fraction : {0.0, 0.1, 0.5, 0.9}) {

@@ -7,22 +7,22 @@
 #include <QDir>
 #include <QLineEdit>
 
-void TForm1::SpeedButton4Click()
+void MainWindow::importKeywords()
 {
     QString chosen;
-    if (!Dialogs::getOpenFileName(this, QStringLiteral("导入关键字列表文件"), environment().exeDir, OpenDialog1FileName,
+    if (!Dialogs::getOpenFileName(this, QStringLiteral("导入关键字列表文件"), environment().exeDir, lastImportedFile,
                                   QStringLiteral("Text files(*.txt)|*.txt|All files(*.*)|*.*"), QStringLiteral("txt"),
                                   chosen))
         return;
-    OpenDialog1FileName = chosen;
+    lastImportedFile = chosen;
 
     // The path shows while the file is read.
-    Edit5->setText(QDir::toNativeSeparators(chosen));
+    keywordFileEdit->setText(QDir::toNativeSeparators(chosen));
     repaint();
 
     setPanelText(1, QString::number(CountFileLines(chosen)));
     // Emptied first: a file that cannot be read leaves no list behind.
     Run.KeywordList.clear();
     Run.KeywordList = ReadTextLines(chosen);
-    ListModel->clear();
+    resultModel->clear();
 }

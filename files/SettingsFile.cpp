@@ -9,37 +9,37 @@
 #include <QCheckBox>
 #include <QLineEdit>
 
-void TForm1::LoadSettings()
+void MainWindow::loadSettings()
 {
     Run.SettingsFileName = SettingsFileName(Ansi::fromUnicode(environment().exeFileName));
     const StoredSettings s = ReadSettings(settingsFilePath());
-    Edit5->setText(Ansi::toUnicode(s.filename));
+    keywordFileEdit->setText(Ansi::toUnicode(s.filename));
     Run.KeywordIndex = s.process;
-    CheckBox1->setChecked(s.quchong);
-    CheckBox2->setChecked(s.autosave);
-    SpinEdit1->setValue(s.speed);
-    SpinEdit2->setValue(s.maxpage);
+    dedupeBox->setChecked(s.quchong);
+    autosaveBox->setChecked(s.autosave);
+    speedBox->setValue(s.speed);
+    pageLimitBox->setValue(s.maxpage);
     SearchHost = s.host;
 }
 
-void TForm1::SaveProgress()
+void MainWindow::saveProgress()
 {
     // The next search proposes 1 from now on, not 0.
     if (Run.KeywordIndex == 0)
         Run.KeywordIndex = 1;
     StoredSettings s;
-    s.filename = Ansi::fromUnicode(Edit5->text());
+    s.filename = Ansi::fromUnicode(keywordFileEdit->text());
     s.process = qint32(quint32(Run.KeywordIndex) - 1u); // 32-bit wrap-around, never undefined
-    s.quchong = CheckBox1->isChecked();
-    s.autosave = CheckBox2->isChecked();
+    s.quchong = dedupeBox->isChecked();
+    s.autosave = autosaveBox->isChecked();
     // The numbers as they stand in the boxes, not clamped.
-    s.speed = spinEditNumber(SpinEdit1);
-    s.maxpage = spinEditNumber(SpinEdit2);
+    s.speed = spinEditNumber(speedBox);
+    s.maxpage = spinEditNumber(pageLimitBox);
     WriteSettings(settingsFilePath(), s);
 }
 
-void TForm1::SpeedButton8Click()
+void MainWindow::saveProgressAndConfirm()
 {
-    SaveProgress();
+    saveProgress();
     Dialogs::showMessage(this, QStringLiteral("已经保存当前手机号码搜索进程！"));
 }

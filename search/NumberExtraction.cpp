@@ -6,7 +6,7 @@
 #include <QCheckBox>
 #include <QTreeView>
 
-void TForm1::ExtractMobileNumbers()
+void MainWindow::ExtractMobileNumbers()
 {
     if (Run.PageLines.isEmpty())
         return;
@@ -28,12 +28,12 @@ void TForm1::ExtractMobileNumbers()
                 view->scrollTo(model->index(model->count() - 1));
             view->setUpdatesEnabled(true);
         }
-    } listing{ListView1, ListModel, ListModel->count()};
-    ListView1->setUpdatesEnabled(false);
+    } listing{resultList, resultModel, resultModel->count()};
+    resultList->setUpdatesEnabled(false);
 
-    scanPageLines(Run.PageLines, Run.MobilePrefixes, Run.SeenNumbers, CheckBox1->isChecked(),
+    scanPageLines(Run.PageLines, Run.MobilePrefixes, Run.SeenNumbers, dedupeBox->isChecked(),
                   [this](const QByteArray &number) {
-                      ListModel->appendNumber(number);
+                      resultModel->appendNumber(number);
                       ++Run.FoundCount;
                       setPanelText(5, QString::number(Run.FoundCount));
                   });

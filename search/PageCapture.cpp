@@ -9,12 +9,12 @@
 #include <QPointer>
 #include <QSpinBox>
 
-void TForm1::NavigateTo(const QByteArray &url)
+void MainWindow::NavigateTo(const QByteArray &url)
 {
     m_browser->navigate(Ansi::toUnicode(url));
 }
 
-void TForm1::CapturePage(std::function<void()> then)
+void MainWindow::CapturePage(std::function<void()> then)
 {
     // The timer is off while a page is read, so a second read for the same
     // run is never due before the text arrives. A restarted run reads its own
@@ -23,11 +23,11 @@ void TForm1::CapturePage(std::function<void()> then)
     if (m_captureInFlightFor == generation)
         return;
     m_captureInFlightFor = generation;
-    QPointer<TForm1> self(this);
+    QPointer<MainWindow> self(this);
     m_browser->fetchBodyText([self, generation, then = std::move(then)](std::optional<QString> text) {
         if (!self)
             return;
-        TForm1 *w = self.data();
+        MainWindow *w = self.data();
         if (w->m_captureInFlightFor == generation)
             w->m_captureInFlightFor.reset();
         // A page asked for by a run that has since been restarted belongs to
@@ -39,7 +39,7 @@ void TForm1::CapturePage(std::function<void()> then)
                 throw HarveloError(QStringLiteral("无法读取搜索结果页面：浏览器中没有页面文档或页面正文"));
             QList<QByteArray> lines = splitPageText(Ansi::fromUnicode(*text));
             w->Run.HasNextPage = containsNextPageMarker(lines);
-            if (pageLimitReached(w->Run.PageOffset, spinEditNumber(w->SpinEdit2)))
+            if (pageLimitReached(w->Run.PageOffset, spinEditNumber(w->pageLimitBox)))
                 w->Run.HasNextPage = false;
             w->Run.PageLines = std::move(lines);
             w->ExtractMobileNumbers();

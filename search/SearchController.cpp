@@ -26,17 +26,17 @@ constexpr int kFirstPageMs = 10000;
 constexpr int kAutosaveSeconds = 600;
 } // namespace
 
-void TForm1::N2Click()
+void MainWindow::startSearchCommand()
 {
     StartSearch();
 }
 
-void TForm1::N3Click()
+void MainWindow::stopSearchCommand()
 {
     Stop();
 }
 
-void TForm1::StartSearch()
+void MainWindow::StartSearch()
 {
     const QByteArray local = m_env.localAddress ? m_env.localAddress() : GetLocalIPAddress();
     if (local == "127.0.0.1") {
@@ -61,7 +61,7 @@ void TForm1::StartSearch()
     }
 
     repaint();
-    ListModel->clear();
+    resultModel->clear();
 
     // From here on a page still being read for an earlier run is stale.
     ++m_runGeneration;
@@ -72,15 +72,15 @@ void TForm1::StartSearch()
     Run.StopRequested = false;
     Run.HasNextPage = true;
     Run.FoundCount = 0;
-    ListModel->clear();
+    resultModel->clear();
     Run.PageLines.clear();
 
-    SpeedButton2->setEnabled(false);
-    SpeedButton4->setEnabled(false);
-    SpeedButton3->setEnabled(true);
+    searchButton->setEnabled(false);
+    importButton->setEnabled(false);
+    stopButton->setEnabled(true);
 
     // Changing the interval restarts a timer still running from a stopped run.
-    Timer1->setInterval(kFirstPageMs);
+    pacingTimer->setInterval(kFirstPageMs);
     Run.ElapsedSeconds = 0;
     setPanelText(5, QStringLiteral("0"));
     setPanelText(6, QStringLiteral("启动搜索请稍候..."));
@@ -92,7 +92,7 @@ void TForm1::StartSearch()
     }
 }
 
-void TForm1::beginKeyword()
+void MainWindow::beginKeyword()
 {
     const QByteArray keyword = TrimKeyword(Run.KeywordList.at(Run.KeywordIndex));
     const QByteArray encoded = UrlEncodeKeyword(keyword);
@@ -100,7 +100,7 @@ void TForm1::beginKeyword()
     Run.BaseUrl = MakeBaseUrl(SearchHost, encoded);
 }
 
-void TForm1::RequestPage()
+void MainWindow::RequestPage()
 {
     if (!Run.HasNextPage || Run.StopRequested) {
         FinishSearch();
@@ -109,7 +109,7 @@ void TForm1::RequestPage()
     requestCurrentPage();
 }
 
-void TForm1::requestCurrentPage()
+void MainWindow::requestCurrentPage()
 {
     Run.PageUrl = MakePageUrl(Run.BaseUrl, Run.PageOffset);
     Run.PageOffset += 10;
@@ -119,27 +119,27 @@ void TForm1::requestCurrentPage()
     } catch (const std::exception &) {
         // A failed request shows up as whatever page the next tick reads.
     }
-    if (!Timer1->isActive())
-        Timer1->start();
+    if (!pacingTimer->isActive())
+        pacingTimer->start();
 }
 
-void TForm1::Timer1Timer()
+void MainWindow::onPacingTick()
 {
     setPanelText(6, QStringLiteral("正在搜索..."));
-    Timer1->stop();
+    pacingTimer->stop();
 
-    const int pacing = std::clamp(spinEditNumber(SpinEdit1), kMinPacing, kMaxPacing);
+    const int pacing = std::clamp(spinEditNumber(speedBox), kMinPacing, kMaxPacing);
     Run.ElapsedSeconds += pacing;
     if (Run.ElapsedSeconds >= kAutosaveSeconds) {
         Run.ElapsedSeconds = 0;
-        if (CheckBox2->isChecked())
-            SaveProgress();
+        if (autosaveBox->isChecked())
+            saveProgress();
     }
-    Timer1->setInterval(pacing * 1000);
+    pacingTimer->setInterval(pacing * 1000);
     ProcessResultPage();
 }
 
-void TForm1::ProcessResultPage()
+void MainWindow::ProcessResultPage()
 {
     CapturePage([this] {
         if (Run.HasNextPage) {
@@ -161,24 +161,24 @@ void TForm1::ProcessResultPage()
     });
 }
 
-void TForm1::Stop()
+void MainWindow::Stop()
 {
     // The timer keeps running: the page being loaded is still read, and that
     // tick ends the run.
     Run.StopRequested = true;
     setPanelText(6, QStringLiteral("终止搜索..."));
-    SpeedButton2->setEnabled(true);
-    SpeedButton4->setEnabled(true);
-    SpeedButton3->setEnabled(false);
+    searchButton->setEnabled(true);
+    importButton->setEnabled(true);
+    stopButton->setEnabled(false);
 }
 
-void TForm1::FinishSearch()
+void MainWindow::FinishSearch()
 {
-    Timer1->stop();
-    SaveProgress();
+    pacingTimer->stop();
+    saveProgress();
     setPanelText(6, QStringLiteral("搜索已经结束!"));
     repaint();
-    SpeedButton2->setEnabled(true);
-    SpeedButton4->setEnabled(true);
-    SpeedButton3->setEnabled(false);
+    searchButton->setEnabled(true);
+    importButton->setEnabled(true);
+    stopButton->setEnabled(false);
 }

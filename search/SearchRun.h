@@ -22,5 +22,5 @@ struct SearchRun
     std::array<QByteArray, 6> MobilePrefixes; // "13","15","18","14","16","17" once a run starts
     NumberMemory SeenNumbers;        // never cleared while the program runs
     QList<QByteArray> PageLines;     // lines of the page read last
-    QByteArray SettingsFileName;     // set by LoadSettings
+    QByteArray SettingsFileName;     // set by loadSettings
 };

@@ -65,14 +65,14 @@ class TestSearchRun : public QObject
     QString m_keywordFile;
     QString m_startAnswer = QStringLiteral("0");
 
-    std::unique_ptr<TForm1> startProgram()
+    std::unique_ptr<MainWindow> startProgram()
     {
-        FormEnvironment env;
+        WindowEnvironment env;
         env.makeBrowser = makeWebEngineBrowser;
         env.localAddress = [] { return QByteArrayLiteral("192.168.1.20"); };
         env.exeDir = m_dir.path();
         env.exeFileName = QStringLiteral("harvelo.exe");
-        auto w = std::make_unique<TForm1>(env);
+        auto w = std::make_unique<MainWindow>(env);
         w->show();
         return w;
     }
@@ -115,10 +115,10 @@ private slots:
     void runsEveryKeywordPageByPage()
     {
         auto w = startProgram();
-        QCOMPARE(w->SpinEdit1->value(), 1);
-        w->SpeedButton4->click();
+        QCOMPARE(w->speedBox->value(), 1);
+        w->importButton->click();
         QCOMPARE(w->panelText(1), QStringLiteral("3"));
-        w->SpeedButton2->click();
+        w->searchButton->click();
         QCOMPARE(m_shown.last().kind, Dialogs::Request::Input);
         QCOMPARE(m_shown.last().value, QStringLiteral("0"));
         QCOMPARE(w->panelText(6), QStringLiteral("启动搜索请稍候..."));
@@ -131,14 +131,14 @@ private slots:
                                     expectedTarget("%B9%E3%D6%DD+%B7%FE%D7%B0", 0),
                                     expectedTarget("%B9%E3%D6%DD+%B7%FE%D7%B0", 10)}));
         // "去重" is ticked in the settings file: 13900000001 is listed once.
-        QCOMPARE(w->ListModel->numbers(),
+        QCOMPARE(w->resultModel->numbers(),
                  (QList<QByteArray>{"13900000001", "15800000002", "18600000003", "15800000009", "13700000004",
                                     "15800000005", "18600000006", "14700000008"}));
         QCOMPARE(w->panelText(3), QStringLiteral("3"));
         QCOMPARE(w->panelText(5), QStringLiteral("8"));
-        QVERIFY(w->SpeedButton2->isEnabled());
-        QVERIFY(!w->SpeedButton3->isEnabled());
-        QVERIFY(!w->Timer1->isActive());
+        QVERIFY(w->searchButton->isEnabled());
+        QVERIFY(!w->stopButton->isEnabled());
+        QVERIFY(!w->pacingTimer->isActive());
         const QByteArray ini = settingsFile();
         QVERIFY2(ini.contains("process=2\r\n"), ini.constData());
         QVERIFY2(ini.contains(QByteArray("host=" + m_server->hostAndPort() + "\r\n")), ini.constData());
@@ -151,25 +151,25 @@ private slots:
         m_server->searchRequests.clear();
         {
             auto w = startProgram();
-            w->SpeedButton4->click();
+            w->importButton->click();
             m_startAnswer = QStringLiteral("0");
-            w->SpeedButton2->click();
+            w->searchButton->click();
             // Stop while the second keyword's page is loading.
             QTRY_COMPARE_WITH_TIMEOUT(m_server->searchRequests.size(), 4, 30000);
-            w->SpeedButton3->click();
+            w->stopButton->click();
             QCOMPARE(w->panelText(6), QStringLiteral("终止搜索..."));
             QTRY_COMPARE_WITH_TIMEOUT(w->panelText(6), kDone, 30000);
             QCOMPARE(m_server->searchRequests.size(), 4);
-            QCOMPARE(w->ListModel->numbers().last(), QByteArray("13700000004")); // the page in hand was harvested
+            QCOMPARE(w->resultModel->numbers().last(), QByteArray("13700000004")); // the page in hand was harvested
             QVERIFY(settingsFile().contains("process=1\r\n"));
         }
         // After a restart the prompt proposes the saved position; accepting it
         // searches the interrupted keyword again from its first page.
         m_server->searchRequests.clear();
         auto w = startProgram();
-        w->SpeedButton4->click();
+        w->importButton->click();
         m_startAnswer.clear(); // accept what is proposed
-        w->SpeedButton2->click();
+        w->searchButton->click();
         QCOMPARE(m_shown.last().value, QStringLiteral("1"));
         QTRY_COMPARE_WITH_TIMEOUT(w->panelText(6), kDone, 60000);
         QCOMPARE(m_server->searchRequests,

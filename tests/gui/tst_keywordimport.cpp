@@ -24,7 +24,7 @@ class TestKeywordImport : public QObject
 
     QTemporaryDir m_dir;
     ScriptedBrowser *m_browser = nullptr;
-    std::unique_ptr<TForm1> m_window;
+    std::unique_ptr<MainWindow> m_window;
     QList<Request> m_requests;
     QStringList m_answers; // files to choose, in order; an empty string cancels
 
@@ -40,14 +40,14 @@ class TestKeywordImport : public QObject
     // Puts the window in a state an import must either replace or keep.
     void fillWindow()
     {
-        m_window->Edit5->setText(QStringLiteral("old.txt"));
+        m_window->keywordFileEdit->setText(QStringLiteral("old.txt"));
         m_window->setPanelText(1, QStringLiteral("9"));
         m_window->setPanelText(3, QStringLiteral("37"));
         m_window->setPanelText(5, QStringLiteral("1"));
         m_window->Run.KeywordList = {"old"};
         m_window->Run.KeywordIndex = 37;
         m_window->Run.FoundCount = 1;
-        m_window->ListModel->appendNumber("13800000000");
+        m_window->resultModel->appendNumber("13800000000");
     }
 
     QList<Request> errors() const
@@ -59,7 +59,7 @@ class TestKeywordImport : public QObject
         return found;
     }
 
-    void import() { m_window->SpeedButton4->click(); }
+    void import() { m_window->importButton->click(); }
 
 private slots:
     void init()
@@ -78,7 +78,7 @@ private slots:
             }
             return a;
         });
-        m_window = std::make_unique<TForm1>(scriptedEnvironment(m_browser, m_dir.path()));
+        m_window = std::make_unique<MainWindow>(scriptedEnvironment(m_browser, m_dir.path()));
     }
 
     void cleanup()
@@ -114,10 +114,10 @@ private slots:
         import();
 
         QCOMPARE(errors().size(), 0);
-        QCOMPARE(m_window->Edit5->text(), QDir::toNativeSeparators(path));
+        QCOMPARE(m_window->keywordFileEdit->text(), QDir::toNativeSeparators(path));
         QCOMPARE(m_window->panelText(1), count);
         QCOMPARE(m_window->Run.KeywordList, lines);
-        QCOMPARE(m_window->ListModel->count(), 0);
+        QCOMPARE(m_window->resultModel->count(), 0);
         // What the import leaves alone.
         QCOMPARE(m_window->Run.KeywordIndex, 37);
         QCOMPARE(m_window->Run.FoundCount, 1);
@@ -153,10 +153,10 @@ private slots:
         m_answers = {QString()};
         import();
         QCOMPARE(m_requests.size(), 1);
-        QCOMPARE(m_window->Edit5->text(), QStringLiteral("old.txt"));
+        QCOMPARE(m_window->keywordFileEdit->text(), QStringLiteral("old.txt"));
         QCOMPARE(m_window->panelText(1), QStringLiteral("9"));
         QCOMPARE(m_window->Run.KeywordList, QList<QByteArray>{"old"});
-        QCOMPARE(m_window->ListModel->count(), 1);
+        QCOMPARE(m_window->resultModel->count(), 1);
     }
 
     void unreadableFileLeavesTheLists_data()
@@ -180,10 +180,10 @@ private slots:
         import();
         QCOMPARE(errors().size(), 1);
         QCOMPARE(errors().first().text, shown);
-        QCOMPARE(m_window->Edit5->text(), QDir::toNativeSeparators(path)); // already shown
+        QCOMPARE(m_window->keywordFileEdit->text(), QDir::toNativeSeparators(path)); // already shown
         QCOMPARE(m_window->panelText(1), QStringLiteral("9"));
         QCOMPARE(m_window->Run.KeywordList, QList<QByteArray>{"old"});
-        QCOMPARE(m_window->ListModel->count(), 1);
+        QCOMPARE(m_window->resultModel->count(), 1);
     }
 };
 

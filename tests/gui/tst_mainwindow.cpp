@@ -76,7 +76,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> dir;
     ScriptedBrowser *browser = nullptr;
-    std::unique_ptr<TForm1> window;
+    std::unique_ptr<MainWindow> window;
     QList<Request> requests;
 };
 
@@ -90,7 +90,7 @@ void TestMainWindow::init()
         requests.append(r);
         return Answer{Answer::Yes, {}, {}};
     });
-    window = std::make_unique<TForm1>(scriptedEnvironment(browser, dir->path()));
+    window = std::make_unique<MainWindow>(scriptedEnvironment(browser, dir->path()));
     QVERIFY(requests.isEmpty());
     window->Run.MobilePrefixes = standardMobilePrefixes();
 }
@@ -116,16 +116,16 @@ void TestMainWindow::commandBarButtons_data()
         QString caption;
         QString tooltip;
     } buttons[] = {
-        {"SpeedButton4", QStringLiteral("导入"), QStringLiteral("导入关键字列表")},
-        {"SpeedButton2", QStringLiteral("搜索"), QStringLiteral("开始手机搜索")},
-        {"SpeedButton3", QStringLiteral("终止"), QStringLiteral("终止手机搜索")},
-        {"SpeedButton5", QStringLiteral("保存"), QStringLiteral("保存搜索结果")},
-        {"SpeedButton8", QStringLiteral("进程"), QStringLiteral("保存搜索进程")},
-        {"SpeedButton11", QStringLiteral("创建"), QStringLiteral("创建关键词")},
-        {"SpeedButton1", QStringLiteral("合并"), QStringLiteral("合并数据文件")},
-        {"SpeedButton6", QStringLiteral("主页"), QStringLiteral("访问软件主页")},
-        {"SpeedButton9", QStringLiteral("关于"), QStringLiteral("关于本软件")},
-        {"SpeedButton10", QStringLiteral("退出"), QStringLiteral("退出软件系统")},
+        {"importButton", QStringLiteral("导入"), QStringLiteral("导入关键字列表")},
+        {"searchButton", QStringLiteral("搜索"), QStringLiteral("开始手机搜索")},
+        {"stopButton", QStringLiteral("终止"), QStringLiteral("终止手机搜索")},
+        {"saveButton", QStringLiteral("保存"), QStringLiteral("保存搜索结果")},
+        {"progressButton", QStringLiteral("进程"), QStringLiteral("保存搜索进程")},
+        {"builderButton", QStringLiteral("创建"), QStringLiteral("创建关键词")},
+        {"mergeButton", QStringLiteral("合并"), QStringLiteral("合并数据文件")},
+        {"homePageButton", QStringLiteral("主页"), QStringLiteral("访问软件主页")},
+        {"aboutButton", QStringLiteral("关于"), QStringLiteral("关于本软件")},
+        {"exitButton", QStringLiteral("退出"), QStringLiteral("退出软件系统")},
     };
     int position = 0;
     for (const auto &b : buttons) {
@@ -143,7 +143,7 @@ void TestMainWindow::commandBarButtons()
 
     auto *button = window->findChild<QToolButton *>(name);
     QVERIFY(button);
-    QCOMPARE(button->parentWidget(), window->CoolBar1);
+    QCOMPARE(button->parentWidget(), window->commandBar);
     QCOMPARE(button->geometry().x(), 56 * position);
     QCOMPARE(button->size(), QSize(55, 23));
     QCOMPARE(button->text(), caption);
@@ -167,57 +167,57 @@ void TestMainWindow::commandBarButtons()
 
 void TestMainWindow::settingsRow()
 {
-    QSpinBox *speed = window->SpinEdit1;
-    QCOMPARE(speed->objectName(), QStringLiteral("SpinEdit1"));
+    QSpinBox *speed = window->speedBox;
+    QCOMPARE(speed->objectName(), QStringLiteral("speedBox"));
     QCOMPARE(speed->minimum(), 1);
     QCOMPARE(speed->maximum(), 1000);
     QCOMPARE(speed->value(), 5);
-    QSpinBox *pages = window->SpinEdit2;
+    QSpinBox *pages = window->pageLimitBox;
     QCOMPARE(pages->minimum(), 1);
     QCOMPARE(pages->maximum(), 76);
     QCOMPARE(pages->value(), 76);
 
-    QCOMPARE(window->CheckBox1->text(), QStringLiteral("去重"));
-    QCOMPARE(window->CheckBox2->text(), QStringLiteral("自动存盘"));
-    for (QCheckBox *box : {window->CheckBox1, window->CheckBox2}) {
+    QCOMPARE(window->dedupeBox->text(), QStringLiteral("去重"));
+    QCOMPARE(window->autosaveBox->text(), QStringLiteral("自动存盘"));
+    for (QCheckBox *box : {window->dedupeBox, window->autosaveBox}) {
         QVERIFY(!box->isChecked());
         QCOMPARE(box->layoutDirection(), Qt::RightToLeft); // caption on the left
     }
-    QVERIFY(window->Edit5->isReadOnly());
+    QVERIFY(window->keywordFileEdit->isReadOnly());
 
     QStringList labels;
-    for (QLabel *label : window->Panel2->findChildren<QLabel *>())
+    for (QLabel *label : window->settingsRow->findChildren<QLabel *>())
         labels.append(label->text());
     QCOMPARE(labels, (QStringList{QStringLiteral("速度[秒]："), QStringLiteral("页数："), QStringLiteral("搜索文件：")}));
-    QCOMPARE(window->Panel2->height(), 28);
-    QCOMPARE(window->CoolBar1->height(), 30);
+    QCOMPARE(window->settingsRow->height(), 28);
+    QCOMPARE(window->commandBar->height(), 30);
 
     // The path box takes what the window gains in width.
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    const int before = window->Edit5->width();
+    const int before = window->keywordFileEdit->width();
     window->resize(window->width() + 100, window->height());
-    QTRY_COMPARE(window->Edit5->width(), before + 100);
+    QTRY_COMPARE(window->keywordFileEdit->width(), before + 100);
 }
 
 void TestMainWindow::resultListColumn()
 {
-    QTreeView *list = window->ListView1;
-    QCOMPARE(list->model(), window->ListModel);
+    QTreeView *list = window->resultList;
+    QCOMPARE(list->model(), window->resultModel);
     QCOMPARE(list->model()->columnCount(), 1);
     QCOMPARE(list->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("手机号码列表"));
     QVERIFY(!list->header()->isHidden());
     QCOMPARE(list->width(), 177);
     QCOMPARE(list->columnWidth(0), 175);
     QCOMPARE(list->editTriggers(), QAbstractItemView::NoEditTriggers);
-    window->ListModel->appendNumber(QByteArrayLiteral("13900000001"));
-    QVERIFY(!(window->ListModel->flags(window->ListModel->index(0)) & Qt::ItemIsEditable));
+    window->resultModel->appendNumber(QByteArrayLiteral("13900000001"));
+    QVERIFY(!(window->resultModel->flags(window->resultModel->index(0)) & Qt::ItemIsEditable));
     QVERIFY(!list->rootIsDecorated());
 }
 
 void TestMainWindow::statusPanels()
 {
-    StatusPanels *bar = window->StatusBar1;
+    StatusPanels *bar = window->statusBar;
     QCOMPARE(bar->height(), 19);
     QCOMPARE(bar->panelCount(), 7);
     const QList<int> widths{39, 50, 39, 50, 39, 50};
@@ -249,13 +249,13 @@ void TestMainWindow::captionFontSizeAndTimer()
     QCOMPARE(window->size(), QSize(688, 504));
     QCOMPARE(window->font().pixelSize(), 12);
     QCOMPARE(window->font().families().value(0), QStringLiteral("宋体"));
-    QCOMPARE(window->ListView1->font().pixelSize(), 12);
-    QCOMPARE(window->focusWidget(), window->ListView1);
+    QCOMPARE(window->resultList->font().pixelSize(), 12);
+    QCOMPARE(window->focusWidget(), window->resultList);
     QCOMPARE(QToolTip::palette().color(QPalette::ToolTipBase), QColor(0x00, 0xFF, 0x00));
     QVERIFY(!window->windowIcon().isNull());
 
-    QVERIFY(!window->Timer1->isActive());
-    QCOMPARE(window->Timer1->interval(), 8000);
+    QVERIFY(!window->pacingTimer->isActive());
+    QCOMPARE(window->pacingTimer->interval(), 8000);
 
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -286,10 +286,10 @@ void TestMainWindow::closing()
 
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    window->Timer1->start(1000); // a run in progress is not touched by a No
+    window->pacingTimer->start(1000); // a run in progress is not touched by a No
     answerWith(Answer{Answer::Button(answer), {}, {}});
     if (byExitButton)
-        window->SpeedButton10->click();
+        window->exitButton->click();
     else
         window->close();
 
@@ -298,24 +298,24 @@ void TestMainWindow::closing()
     QCOMPARE(requests[0].text, QStringLiteral("确认退出Harvelo吗?"));
     QCOMPARE(window->isVisible(), !closes);
     // A No leaves the run ticking; a close lets no further tick read or save.
-    QCOMPARE(window->Timer1->isActive(), !closes);
+    QCOMPARE(window->pacingTimer->isActive(), !closes);
 }
 
 void TestMainWindow::listingAppendsRowsInPageOrder()
 {
-    window->CheckBox1->setChecked(true);
+    window->dedupeBox->setChecked(true);
     listPage({Ansi::fromUnicode(u"联系电话：13900000001"), QByteArrayLiteral("no digits here"),
               QByteArrayLiteral("13900000002 15800000003"), QByteArray()});
     const QList<QByteArray> expected{"13900000001", "13900000002", "15800000003"};
-    QCOMPARE(window->ListModel->numbers(), expected);
-    QCOMPARE(window->ListModel->rowCount(), 3);
-    QCOMPARE(window->ListModel->index(2).data().toString(), QStringLiteral("15800000003"));
+    QCOMPARE(window->resultModel->numbers(), expected);
+    QCOMPARE(window->resultModel->rowCount(), 3);
+    QCOMPARE(window->resultModel->index(2).data().toString(), QStringLiteral("15800000003"));
     QCOMPARE(window->Run.FoundCount, 3);
     QCOMPARE(window->panelText(5), QStringLiteral("3"));
 
     // The next page appends to the same list and count.
     listPage({QByteArrayLiteral("18600000004")});
-    QCOMPARE(window->ListModel->count(), 4);
+    QCOMPARE(window->resultModel->count(), 4);
     QCOMPARE(window->Run.FoundCount, 4);
     QCOMPARE(window->panelText(5), QStringLiteral("4"));
 }
@@ -342,16 +342,16 @@ void TestMainWindow::listingWithDuplicateSuppression()
     QFETCH(int, remembered);
 
     const QList<QByteArray> page{QByteArrayLiteral("13900000001 13900000001")};
-    window->CheckBox1->setChecked(firstPageSuppresses);
+    window->dedupeBox->setChecked(firstPageSuppresses);
     listPage(page);
-    window->CheckBox1->setChecked(secondPageSuppresses);
+    window->dedupeBox->setChecked(secondPageSuppresses);
     listPage(page);
 
-    QCOMPARE(window->ListModel->count(), rows);
+    QCOMPARE(window->resultModel->count(), rows);
     QCOMPARE(window->Run.FoundCount, rows);
     QCOMPARE(window->panelText(5), QString::number(rows));
     QCOMPARE(window->Run.SeenNumbers.size(), remembered);
-    for (const QByteArray &number : window->ListModel->numbers())
+    for (const QByteArray &number : window->resultModel->numbers())
         QCOMPARE(number, QByteArrayLiteral("13900000001"));
 }
 
@@ -360,7 +360,7 @@ void TestMainWindow::emptyPageLeavesCountUntouched()
     window->setPanelText(5, QStringLiteral("7"));
     listPage({});
     QCOMPARE(window->panelText(5), QStringLiteral("7"));
-    QCOMPARE(window->ListModel->count(), 0);
+    QCOMPARE(window->resultModel->count(), 0);
 
     // A page without numbers rewrites nothing either.
     listPage({QByteArrayLiteral("nothing to see")});
@@ -375,17 +375,17 @@ void TestMainWindow::listingScrollsToTheNewestRow()
     for (int i = 0; i < 300; ++i)
         lines.append(QByteArrayLiteral("139") + QByteArray::number(10000000 + i));
     listPage(lines);
-    QCOMPARE(window->ListModel->count(), 300);
-    QTreeView *list = window->ListView1;
+    QCOMPARE(window->resultModel->count(), 300);
+    QTreeView *list = window->resultList;
     QVERIFY(list->updatesEnabled());
     QTRY_VERIFY(list->verticalScrollBar()->value() > 0);
-    const QRect last = list->visualRect(window->ListModel->index(299));
+    const QRect last = list->visualRect(window->resultModel->index(299));
     QVERIFY(list->viewport()->rect().intersects(last));
 }
 
 void TestMainWindow::saveWritesNumbersWithCrLf()
 {
-    window->CheckBox1->setChecked(false);
+    window->dedupeBox->setChecked(false);
     listPage({QByteArrayLiteral("13900000001 15800000002"), QByteArrayLiteral("13900000001")});
     const QString path = dir->filePath(QStringLiteral("结果.txt"));
     QFile old(path); // an existing file is replaced, not appended to
@@ -394,7 +394,7 @@ void TestMainWindow::saveWritesNumbersWithCrLf()
     old.close();
 
     answerWith(Answer{Answer::Ok, {}, {path}});
-    window->SpeedButton5->click();
+    window->saveButton->click();
 
     QCOMPARE(requests.size(), 1);
     const Request &r = requests[0];
@@ -412,7 +412,7 @@ void TestMainWindow::saveCancelledWritesNothing()
 {
     listPage({QByteArrayLiteral("13900000001")});
     answerWith(Answer{Answer::Cancel, {}, {}});
-    window->SpeedButton5->click();
+    window->saveButton->click();
     QCOMPARE(requests.size(), 1);
     QCOMPARE(requests[0].kind, Request::SaveFile);
     QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList());
@@ -423,7 +423,7 @@ void TestMainWindow::saveToUnwritablePlaceShowsError()
     listPage({QByteArrayLiteral("13900000001")});
     const QString path = dir->filePath(QStringLiteral("missing/out.txt"));
     answerWith(Answer{Answer::Ok, {}, {path}});
-    window->SpeedButton5->click();
+    window->saveButton->click();
 
     QCOMPARE(requests.size(), 2);
     QCOMPARE(requests[1].kind, Request::Error);
@@ -431,7 +431,7 @@ void TestMainWindow::saveToUnwritablePlaceShowsError()
     QCOMPARE(requests[1].text, QStringLiteral("Cannot create file ") + QDir::toNativeSeparators(path) + QLatin1Char('.'));
     QVERIFY(!QFile::exists(path));
     // The window runs on.
-    QCOMPARE(window->ListModel->count(), 1);
+    QCOMPARE(window->resultModel->count(), 1);
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -47,10 +47,10 @@ class TestPageCapture : public QObject
 
     QTemporaryDir m_dir;
     std::unique_ptr<FakeSearchServer> m_server;
-    std::unique_ptr<TForm1> m_w;
+    std::unique_ptr<MainWindow> m_w;
     QList<Dialogs::Request> m_shown;
 
-    QWebEngineView *view() { return qobject_cast<QWebEngineView *>(m_w->WebBrowser1); }
+    QWebEngineView *view() { return qobject_cast<QWebEngineView *>(m_w->browserView); }
 
     // Loads the page for `word` and reads it as a tick would.
     void loadAndCapture(const QByteArray &word)
@@ -73,12 +73,12 @@ private slots:
         });
         m_server = std::make_unique<FakeSearchServer>(respond);
         QVERIFY(m_server->listen());
-        FormEnvironment env;
+        WindowEnvironment env;
         env.makeBrowser = makeWebEngineBrowser;
         env.localAddress = [] { return QByteArrayLiteral("192.168.1.20"); };
         env.exeDir = m_dir.path();
         env.exeFileName = QStringLiteral("harvelo.exe");
-        m_w = std::make_unique<TForm1>(env);
+        m_w = std::make_unique<MainWindow>(env);
         m_w->show();
         QVERIFY(view());
     }
@@ -88,8 +88,8 @@ private slots:
         m_w->Run.PageOffset = 10;
         m_w->Run.PageLines.clear();
         m_w->Run.MobilePrefixes = standardMobilePrefixes();
-        m_w->SpinEdit2->setValue(76);
-        m_w->ListModel->clear();
+        m_w->pageLimitBox->setValue(76);
+        m_w->resultModel->clear();
         m_shown.clear();
     }
 
@@ -105,7 +105,7 @@ private slots:
         QCOMPARE(m_w->Run.PageLines,
                  (QList<QByteArray>{Ansi::fromUnicode(u"联系电话：13900000001"), Ansi::fromUnicode(u"上一页 1 2 3 下一页> 尾页")}));
         QVERIFY(m_w->Run.HasNextPage);
-        QCOMPARE(m_w->ListModel->numbers(), QList<QByteArray>{"13900000001"});
+        QCOMPARE(m_w->resultModel->numbers(), QList<QByteArray>{"13900000001"});
         QVERIFY(m_shown.isEmpty());
     }
 
@@ -118,7 +118,7 @@ private slots:
 
     void pageLimitOverridesTheMarker()
     {
-        m_w->SpinEdit2->setValue(1);
+        m_w->pageLimitBox->setValue(1);
         loadAndCapture("marker");
         QVERIFY(!m_w->Run.HasNextPage);
     }
@@ -127,7 +127,7 @@ private slots:
     {
         loadAndCapture("emoji");
         QCOMPARE(m_w->Run.PageLines, QList<QByteArray>{"13900000001?15800000002"});
-        QCOMPARE(m_w->ListModel->numbers(), (QList<QByteArray>{"13900000001", "15800000002"}));
+        QCOMPARE(m_w->resultModel->numbers(), (QList<QByteArray>{"13900000001", "15800000002"}));
     }
 
     void longLineIsCutAt4096Bytes()
@@ -138,7 +138,7 @@ private slots:
         QCOMPARE(line.size(), 4096);
         QVERIFY(line.startsWith(QByteArray(QByteArray(2000, 'x') + " 13900000001 ")));
         // The number beyond the cut is lost; the one before is harvested.
-        QCOMPARE(m_w->ListModel->numbers(), QList<QByteArray>{"13900000001"});
+        QCOMPARE(m_w->resultModel->numbers(), QList<QByteArray>{"13900000001"});
     }
 
     void emptyBodyGivesNoLines()
@@ -147,7 +147,7 @@ private slots:
         loadAndCapture("empty");
         QVERIFY(m_w->Run.PageLines.isEmpty());
         QVERIFY(!m_w->Run.HasNextPage);
-        QCOMPARE(m_w->ListModel->count(), 0);
+        QCOMPARE(m_w->resultModel->count(), 0);
     }
 };
 

@@ -28,7 +28,7 @@ struct Harness
 {
     QTemporaryDir dir;
     ScriptedBrowser *browser = nullptr;
-    std::unique_ptr<TForm1> w;
+    std::unique_ptr<MainWindow> w;
     QList<Dialogs::Request> shown;
     QStringList inputAnswers; // answers to the start-position prompt, in order; empty = cancel
 
@@ -47,14 +47,14 @@ struct Harness
             }
             return a;
         });
-        w = std::make_unique<TForm1>(scriptedEnvironment(browser, exeDir.isEmpty() ? dir.path() : exeDir, localAddress));
+        w = std::make_unique<MainWindow>(scriptedEnvironment(browser, exeDir.isEmpty() ? dir.path() : exeDir, localAddress));
     }
     ~Harness() { Dialogs::setHook({}); }
 
     void setKeywords(const QList<QByteArray> &keywords) { w->Run.KeywordList = keywords; }
-    void clickSearch() { w->SpeedButton2->click(); }
-    void clickStop() { w->SpeedButton3->click(); }
-    void tick() { runGuarded([this] { w->Timer1Timer(); }); }
+    void clickSearch() { w->searchButton->click(); }
+    void clickStop() { w->stopButton->click(); }
+    void tick() { runGuarded([this] { w->onPacingTick(); }); }
     QStringList errors() const
     {
         QStringList out;
@@ -70,9 +70,9 @@ struct Harness
             return {};
         return Ansi::toUnicode(f.readAll());
     }
-    bool searchEnabled() const { return w->SpeedButton2->isEnabled(); }
-    bool stopEnabled() const { return w->SpeedButton3->isEnabled(); }
-    bool importEnabled() const { return w->SpeedButton4->isEnabled(); }
+    bool searchEnabled() const { return w->searchButton->isEnabled(); }
+    bool stopEnabled() const { return w->stopButton->isEnabled(); }
+    bool importEnabled() const { return w->importButton->isEnabled(); }
 };
 
 QString pageUrl(const QString &word, int pn)
@@ -131,8 +131,8 @@ private slots:
         QCOMPARE(h.w->panelText(5), QStringLiteral("0"));
         QCOMPARE(h.w->panelText(6), QStringLiteral("启动搜索请稍候..."));
         QCOMPARE(h.w->Run.PageOffset, 10);
-        QVERIFY(h.w->Timer1->isActive());
-        QCOMPARE(h.w->Timer1->interval(), 10000);
+        QVERIFY(h.w->pacingTimer->isActive());
+        QCOMPARE(h.w->pacingTimer->interval(), 10000);
         QVERIFY(!h.searchEnabled());
         QVERIFY(!h.importEnabled());
         QVERIFY(h.stopEnabled());
@@ -176,7 +176,7 @@ private slots:
         }
         QVERIFY(h.browser->navigations.isEmpty());
         QCOMPARE(h.w->Run.KeywordIndex, 1);
-        QVERIFY(!h.w->Timer1->isActive());
+        QVERIFY(!h.w->pacingTimer->isActive());
         QVERIFY(h.searchEnabled());
         QVERIFY(h.importEnabled());
     }
@@ -193,10 +193,10 @@ private slots:
         h.tick();
         QVERIFY(h.errors().isEmpty());
         QCOMPARE(h.browser->navigations.size(), 1);
-        QCOMPARE(h.w->ListModel->numbers(), QList<QByteArray>{"15800000002"});
+        QCOMPARE(h.w->resultModel->numbers(), QList<QByteArray>{"15800000002"});
         QCOMPARE(h.w->panelText(5), QStringLiteral("1"));
         QCOMPARE(h.w->panelText(6), QStringLiteral("搜索已经结束!"));
-        QVERIFY(!h.w->Timer1->isActive());
+        QVERIFY(!h.w->pacingTimer->isActive());
         QVERIFY(h.searchEnabled());
         QVERIFY(h.importEnabled());
         QVERIFY(!h.stopEnabled());
@@ -211,8 +211,8 @@ private slots:
         h.clickSearch();
         h.browser->pageText = kPageWithMarker;
         h.tick();
-        QCOMPARE(h.w->Timer1->interval(), 5000);
-        QVERIFY(h.w->Timer1->isActive());
+        QCOMPARE(h.w->pacingTimer->interval(), 5000);
+        QVERIFY(h.w->pacingTimer->isActive());
         h.tick();
         h.browser->pageText = kLastPage;
         h.tick();
@@ -221,7 +221,7 @@ private slots:
                                  pageUrl(QStringLiteral("k1"), 20), pageUrl(QStringLiteral("k2"), 0)}));
         // The run goes on: the second keyword's last page is still to be read.
         QCOMPARE(h.w->panelText(3), QStringLiteral("2"));
-        QVERIFY(h.w->Timer1->isActive());
+        QVERIFY(h.w->pacingTimer->isActive());
         h.tick();
         QCOMPARE(h.w->panelText(6), QStringLiteral("搜索已经结束!"));
         QVERIFY(h.settingsText().contains(QStringLiteral("process=1")));
@@ -240,7 +240,7 @@ private slots:
     {
         QFETCH(int, maxPages);
         Harness h;
-        h.w->SpinEdit2->setValue(maxPages);
+        h.w->pageLimitBox->setValue(maxPages);
         h.setKeywords({"k1", "k2"});
         h.inputAnswers << QStringLiteral("0");
         h.clickSearch();
@@ -255,7 +255,7 @@ private slots:
     void stopWhileAPageLoadsHarvestsItThenEnds()
     {
         Harness h;
-        h.w->CheckBox1->setChecked(true);
+        h.w->dedupeBox->setChecked(true);
         h.setKeywords({"k1", "k2"});
         h.inputAnswers << QStringLiteral("0");
         h.clickSearch();
@@ -266,22 +266,22 @@ private slots:
         QVERIFY(h.searchEnabled());
         QVERIFY(h.importEnabled());
         QVERIFY(!h.stopEnabled());
-        QVERIFY(h.w->Timer1->isActive()); // the page in hand is still read
+        QVERIFY(h.w->pacingTimer->isActive()); // the page in hand is still read
         QVERIFY(h.settingsText().isEmpty());
 
         h.browser->pageText = QStringLiteral("13700000007\r\n下一页>\r\n");
         h.tick();
         QCOMPARE(h.browser->navigations.size(), 2);
-        QCOMPARE(h.w->ListModel->numbers(), (QList<QByteArray>{"13900000001", "13700000007"}));
+        QCOMPARE(h.w->resultModel->numbers(), (QList<QByteArray>{"13900000001", "13700000007"}));
         QCOMPARE(h.w->panelText(6), QStringLiteral("搜索已经结束!"));
-        QVERIFY(!h.w->Timer1->isActive());
+        QVERIFY(!h.w->pacingTimer->isActive());
         QVERIFY(h.settingsText().contains(QStringLiteral("process=0")));
     }
 
     void autosaveFallsOnEvery120thTickAtSpeed5()
     {
         Harness h;
-        h.w->CheckBox2->setChecked(true);
+        h.w->autosaveBox->setChecked(true);
         h.setKeywords({"k1", "k2", "k3", "k4"});
         h.inputAnswers << QStringLiteral("0");
         h.clickSearch();
@@ -299,7 +299,7 @@ private slots:
         QVERIFY(!QFile::exists(ini));
         h.tick();
         QVERIFY(h.settingsText().contains(QStringLiteral("process=3")));
-        QVERIFY(h.w->Timer1->isActive());
+        QVERIFY(h.w->pacingTimer->isActive());
     }
 
     void aPageThatCannotBeReadHaltsTheRunUntilStop()
@@ -311,7 +311,7 @@ private slots:
         h.browser->pageText = std::nullopt;
         h.tick();
         QCOMPARE(h.errors().size(), 1);
-        QVERIFY(!h.w->Timer1->isActive());
+        QVERIFY(!h.w->pacingTimer->isActive());
         QVERIFY(!h.searchEnabled());
         QVERIFY(h.stopEnabled());
         QCOMPARE(h.browser->navigations.size(), 1);
@@ -319,7 +319,7 @@ private slots:
         h.clickStop();
         QVERIFY(h.searchEnabled());
         QVERIFY(h.importEnabled());
-        QVERIFY(!h.w->Timer1->isActive());
+        QVERIFY(!h.w->pacingTimer->isActive());
         QVERIFY(h.settingsText().isEmpty()); // Stop alone does not finish the run
     }
 
@@ -335,7 +335,7 @@ private slots:
         h.tick();
         QCOMPARE(h.errors().size(), 1);
         QVERIFY2(h.errors().first().startsWith(QStringLiteral("Unable to write to ")), qPrintable(h.errors().first()));
-        QVERIFY(!h.w->Timer1->isActive());
+        QVERIFY(!h.w->pacingTimer->isActive());
         QVERIFY(h.w->panelText(6) != QStringLiteral("搜索已经结束!"));
         QVERIFY(!h.searchEnabled());
         QVERIFY(!h.importEnabled());
@@ -361,9 +361,9 @@ private slots:
         QTest::qWait(20);
         // The stale page was not harvested into the new run, and the new run
         // was not ended by the old run's stop.
-        QCOMPARE(h.w->ListModel->count(), 0);
+        QCOMPARE(h.w->resultModel->count(), 0);
         QCOMPARE(h.w->Run.KeywordIndex, 2);
-        QVERIFY(h.w->Timer1->isActive());
+        QVERIFY(h.w->pacingTimer->isActive());
         QVERIFY(!h.searchEnabled());
         QCOMPARE(h.browser->navigations.last(), pageUrl(QStringLiteral("k2"), 0));
     }
@@ -383,15 +383,15 @@ private slots:
         QCOMPARE(h.browser->held.size(), 2);
 
         h.browser->held.takeLast()(QStringLiteral("13700000007\r\n下一页>\r\n"));
-        QCOMPARE(h.w->ListModel->numbers(), QList<QByteArray>{"13700000007"});
+        QCOMPARE(h.w->resultModel->numbers(), QList<QByteArray>{"13700000007"});
         QCOMPARE(h.browser->navigations.last(), pageUrl(QStringLiteral("k2"), 10));
-        QVERIFY(h.w->Timer1->isActive());
+        QVERIFY(h.w->pacingTimer->isActive());
 
         // The old run's answer, arriving at last, changes nothing.
         h.browser->held.takeFirst()(QStringLiteral("13900000001\r\n"));
-        QCOMPARE(h.w->ListModel->count(), 1);
+        QCOMPARE(h.w->resultModel->count(), 1);
         QCOMPARE(h.browser->navigations.last(), pageUrl(QStringLiteral("k2"), 10));
-        QVERIFY(h.w->Timer1->isActive());
+        QVERIFY(h.w->pacingTimer->isActive());
         QVERIFY(h.stopEnabled());
     }
 
@@ -415,12 +415,12 @@ private slots:
         h.clickSearch();
         h.browser->pageText = kPageWithMarker;
         // The text as it stands in the box, before editing has ended.
-        auto *edit = h.w->SpinEdit1->findChild<QLineEdit *>();
+        auto *edit = h.w->speedBox->findChild<QLineEdit *>();
         QVERIFY(edit);
         edit->setText(typed);
         h.tick();
-        QCOMPARE(h.w->Timer1->interval(), intervalMs);
-        QVERIFY(h.w->Timer1->isActive());
+        QCOMPARE(h.w->pacingTimer->interval(), intervalMs);
+        QVERIFY(h.w->pacingTimer->isActive());
     }
 };
 

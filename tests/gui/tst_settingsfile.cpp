@@ -39,9 +39,9 @@ class TestSettingsFile : public QObject
         QFile f(iniPath());
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
-    std::unique_ptr<TForm1> openWindow(const QString &exeDir)
+    std::unique_ptr<MainWindow> openWindow(const QString &exeDir)
     {
-        return std::make_unique<TForm1>(scriptedEnvironment(m_browser, exeDir));
+        return std::make_unique<MainWindow>(scriptedEnvironment(m_browser, exeDir));
     }
 
 private slots:
@@ -67,12 +67,12 @@ private slots:
         auto w = openWindow(m_dir->path());
         QCOMPARE(w->Run.SettingsFileName, QByteArray("harvelo.ini"));
         QCOMPARE(w->settingsFilePath(), iniPath());
-        QCOMPARE(w->Edit5->text(), QString());
+        QCOMPARE(w->keywordFileEdit->text(), QString());
         QCOMPARE(w->Run.KeywordIndex, 0);
-        QVERIFY(!w->CheckBox1->isChecked());
-        QVERIFY(!w->CheckBox2->isChecked());
-        QCOMPARE(w->SpinEdit1->value(), 5);
-        QCOMPARE(w->SpinEdit2->value(), 76);
+        QVERIFY(!w->dedupeBox->isChecked());
+        QVERIFY(!w->autosaveBox->isChecked());
+        QCOMPARE(w->speedBox->value(), 5);
+        QCOMPARE(w->pageLimitBox->value(), 76);
         QCOMPARE(w->SearchHost, QByteArray("www.baidu.com"));
         QVERIFY(m_requests.isEmpty());
     }
@@ -82,12 +82,12 @@ private slots:
         putIni("; written by hand\r\n[Config]\r\nfilename = " + Ansi::fromUnicode(u"D:\\关键词\\广州.txt") +
                "\r\nprocess=4\r\nquchong=2\r\nautosave=256\r\nspeed=0x0A\r\nmaxpage=200\r\nhost=127.0.0.1:8080\r\n");
         auto w = openWindow(m_dir->path());
-        QCOMPARE(w->Edit5->text(), QStringLiteral("D:\\关键词\\广州.txt"));
+        QCOMPARE(w->keywordFileEdit->text(), QStringLiteral("D:\\关键词\\广州.txt"));
         QCOMPARE(w->Run.KeywordIndex, 4);
-        QVERIFY(w->CheckBox1->isChecked());
-        QVERIFY(!w->CheckBox2->isChecked());
-        QCOMPARE(w->SpinEdit1->value(), 10);
-        QCOMPARE(w->SpinEdit2->value(), 76);
+        QVERIFY(w->dedupeBox->isChecked());
+        QVERIFY(!w->autosaveBox->isChecked());
+        QCOMPARE(w->speedBox->value(), 10);
+        QCOMPARE(w->pageLimitBox->value(), 76);
         QCOMPARE(w->SearchHost, QByteArray("127.0.0.1:8080"));
         QVERIFY(w->Run.KeywordList.isEmpty()); // the list itself waits for an import
     }
@@ -96,15 +96,15 @@ private slots:
     {
         putIni("[config]\r\nspeed=0\r\nmaxpage=$14\r\nautosave=-1\r\n");
         auto w = openWindow(m_dir->path());
-        QCOMPARE(w->SpinEdit1->value(), 1);
-        QCOMPARE(w->SpinEdit2->value(), 20);
-        QVERIFY(w->CheckBox2->isChecked());
+        QCOMPARE(w->speedBox->value(), 1);
+        QCOMPARE(w->pageLimitBox->value(), 20);
+        QVERIFY(w->autosaveBox->isChecked());
     }
 
     void saveOnAFreshFile()
     {
         auto w = openWindow(m_dir->path());
-        w->SpeedButton8->click();
+        w->progressButton->click();
         QCOMPARE(ini(), QByteArray("[config]\r\nfilename=\r\nprocess=0\r\nquchong=0\r\nautosave=0\r\nspeed=5\r\n"
                                    "maxpage=76\r\n"));
         QCOMPARE(w->Run.KeywordIndex, 1); // raised from 0, and stays so
@@ -117,17 +117,17 @@ private slots:
     {
         putIni("[config]\r\nhost=127.0.0.1:8080\r\n");
         auto w = openWindow(m_dir->path());
-        w->Edit5->setText(QStringLiteral("D:\\关键词\\广州.txt"));
+        w->keywordFileEdit->setText(QStringLiteral("D:\\关键词\\广州.txt"));
         w->Run.KeywordIndex = 5;
-        w->CheckBox1->setChecked(true);
-        w->CheckBox2->setChecked(true);
-        w->SpinEdit1->setValue(30);
+        w->dedupeBox->setChecked(true);
+        w->autosaveBox->setChecked(true);
+        w->speedBox->setValue(30);
         // A box emptied by the user holds no number: it is saved as 1.
-        w->SpinEdit2->setFocus();
-        QTest::keyClick(w->SpinEdit2, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(w->SpinEdit2, Qt::Key_Backspace);
-        QCOMPARE(w->SpinEdit2->cleanText(), QString());
-        w->SpeedButton8->click();
+        w->pageLimitBox->setFocus();
+        QTest::keyClick(w->pageLimitBox, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(w->pageLimitBox, Qt::Key_Backspace);
+        QCOMPARE(w->pageLimitBox->cleanText(), QString());
+        w->progressButton->click();
         QCOMPARE(ini(), "[config]\r\nhost=127.0.0.1:8080\r\nfilename=" + Ansi::fromUnicode(u"D:\\关键词\\广州.txt") +
                             "\r\nprocess=4\r\nquchong=1\r\nautosave=1\r\nspeed=30\r\nmaxpage=1\r\n");
         QCOMPARE(w->Run.KeywordIndex, 5);
@@ -135,10 +135,10 @@ private slots:
 
         auto again = openWindow(m_dir->path());
         QCOMPARE(again->Run.KeywordIndex, 4);
-        QCOMPARE(again->Edit5->text(), QStringLiteral("D:\\关键词\\广州.txt"));
-        QVERIFY(again->CheckBox1->isChecked());
-        QCOMPARE(again->SpinEdit1->value(), 30);
-        QCOMPARE(again->SpinEdit2->value(), 1);
+        QCOMPARE(again->keywordFileEdit->text(), QStringLiteral("D:\\关键词\\广州.txt"));
+        QVERIFY(again->dedupeBox->isChecked());
+        QCOMPARE(again->speedBox->value(), 30);
+        QCOMPARE(again->pageLimitBox->value(), 1);
         QCOMPARE(again->SearchHost, QByteArray("127.0.0.1:8080"));
     }
 
@@ -148,7 +148,7 @@ private slots:
     {
         const QString exeDir = m_dir->filePath(QStringLiteral("gone"));
         auto w = openWindow(exeDir);
-        w->SpeedButton8->click();
+        w->progressButton->click();
         QCOMPARE(m_requests.size(), 1);
         QCOMPARE(m_requests[0].kind, Request::Error);
         QCOMPARE(m_requests[0].text, QStringLiteral("Unable to write to ") +

@@ -36,13 +36,13 @@ public:
     }
 };
 
-// A FormEnvironment whose browser is a ScriptedBrowser the test keeps a pointer to.
+// A WindowEnvironment whose browser is a ScriptedBrowser the test keeps a pointer to.
 #include "app/MainWindow.h"
 #include <QTemporaryDir>
-inline FormEnvironment scriptedEnvironment(ScriptedBrowser *&browser, const QString &exeDir,
+inline WindowEnvironment scriptedEnvironment(ScriptedBrowser *&browser, const QString &exeDir,
                                            QByteArray localAddress = QByteArrayLiteral("192.168.1.20"))
 {
-    FormEnvironment env;
+    WindowEnvironment env;
     env.makeBrowser = [&browser](QWidget *) {
         auto b = std::make_unique<ScriptedBrowser>();
         browser = b.get();
