@@ -323,36 +323,6 @@ void MainWindow::setPanelText(int i, const QString &text)
     statusBar->setPanelText(i, text);
 }
 
-void MainWindow::saveResults()
-{
-    QString path;
-    if (!Dialogs::getSaveFileName(this, QStringLiteral("搜索结果保存为"), QString(), QString(),
-                                  QStringLiteral("Text files(*.txt)|*.txt|All files(*.*)|*.*"),
-                                  QStringLiteral("txt"), path))
-        return;
-    WriteTextLines(path, resultModel->numbers());
-}
-
-void MainWindow::showKeywordBuilder()
-{
-    // Opens the keyword list builder once it has its controls.
-}
-
-void MainWindow::mergeDataFiles()
-{
-    // The data file merge comes with its own command.
-}
-
-void MainWindow::openHomePage()
-{
-    // Opens the maker's home page once the outside links exist.
-}
-
-void MainWindow::showAbout()
-{
-    // Shows the about box once it has its content.
-}
-
 void MainWindow::exitProgram()
 {
     close();

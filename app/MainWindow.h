@@ -1,11 +1,9 @@
 #pragma once
-// MainWindow, the main window. The handlers are spread over the tree by subject:
-//   app/MainWindow.cpp        layout, start-up, closing, Save
-//   search/NumberExtraction.cpp  ExtractMobileNumbers
-//   search/PageCapture.cpp    NavigateTo, CapturePage
-//   search/SearchController.cpp  StartSearch, RequestPage, onPacingTick, ProcessResultPage, Stop, FinishSearch
-//   files/KeywordImport.cpp   importKeywords
-//   files/SettingsFile.cpp    loadSettings, saveProgress, saveProgressAndConfirm
+// The main window. Its members are defined by subject:
+//   app/MainWindow.cpp      layout, start-up, closing
+//   app/FileCommands.cpp    import, save results, settings file, merge, keyword builder
+//   app/SearchCommands.cpp  search, stop, the paced page requests and the result list
+//   app/HelpCommands.cpp    home page, about box
 #include "platform/Browser.h"
 #include "search/SearchRun.h"
 
@@ -24,6 +22,8 @@ class QSpinBox;
 class QTimer;
 class QToolButton;
 class QTreeView;
+class AboutDialog;
+class KeywordBuilderDialog;
 class NumberListModel;
 class StatusPanels;
 
@@ -83,6 +83,10 @@ public:
     QPushButton *BitBtn1 = nullptr;       // hidden: FinishSearch
     QPushButton *Button2 = nullptr;       // hidden: saveProgress
     QTimer *pacingTimer = nullptr;
+    // The two dialogs, created once after the window and kept for the
+    // program's life (main() hands them in; tests may leave them out).
+    AboutDialog *aboutDialog = nullptr;
+    KeywordBuilderDialog *keywordBuilder = nullptr;
     QString lastImportedFile;          // the import dialog's previous choice, proposed again
 
     BrowserAdapter &browser() { return *m_browser; }

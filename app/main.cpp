@@ -18,9 +18,11 @@ int main(int argc, char **argv)
     MainWindow window;
     auto *about = new AboutDialog(&window);
     auto *builder = new KeywordBuilderDialog(&window);
-    for (QWidget *window : {static_cast<QWidget *>(&window), static_cast<QWidget *>(about),
+    for (QWidget *w : {static_cast<QWidget *>(&window), static_cast<QWidget *>(about),
                             static_cast<QWidget *>(builder)})
-        window->setWindowIcon(programIcon());
+        w->setWindowIcon(programIcon());
+    window.aboutDialog = about;
+    window.keywordBuilder = builder;
 
     window.show();
     return app.exec();

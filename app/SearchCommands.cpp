@@ -1,20 +1,24 @@
-// The search run: Search, the paced page requests, Stop and the end of a run.
+// The main window's search commands: Search, the paced page requests, Stop,
+// the end of a run, and reading each page into the result list.
 #include "app/MainWindow.h"
+#include "app/NumberListModel.h"
 #include "platform/AnsiText.h"
 #include "platform/Dialogs.h"
 #include "platform/Error.h"
+#include "platform/Guard.h"
 #include "platform/LocalAddress.h"
 #include "platform/SpinEdit.h"
 #include "search/NumberScan.h"
+#include "search/PageText.h"
 #include "search/RequestUrl.h"
 #include "search/StartPosition.h"
 
-#include "app/NumberListModel.h"
-
 #include <QCheckBox>
+#include <QPointer>
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 
 namespace {
 // Pacing seconds as the box shows them at the tick. A Qt timer of 0 ms would
@@ -181,4 +185,77 @@ void MainWindow::FinishSearch()
     searchButton->setEnabled(true);
     importButton->setEnabled(true);
     stopButton->setEnabled(false);
+}
+
+void MainWindow::NavigateTo(const QByteArray &url)
+{
+    m_browser->navigate(Ansi::toUnicode(url));
+}
+
+void MainWindow::CapturePage(std::function<void()> then)
+{
+    // The timer is off while a page is read, so a second read for the same
+    // run is never due before the text arrives. A restarted run reads its own
+    // page even while the stopped run's read is still under way.
+    const quint64 generation = m_runGeneration;
+    if (m_captureInFlightFor == generation)
+        return;
+    m_captureInFlightFor = generation;
+    QPointer<MainWindow> self(this);
+    m_browser->fetchBodyText([self, generation, then = std::move(then)](std::optional<QString> text) {
+        if (!self)
+            return;
+        MainWindow *w = self.data();
+        if (w->m_captureInFlightFor == generation)
+            w->m_captureInFlightFor.reset();
+        // A page asked for by a run that has since been restarted belongs to
+        // nobody: the new run reads its own page at its own tick.
+        if (generation != w->m_runGeneration)
+            return;
+        runGuarded([&] {
+            if (!text)
+                throw HarveloError(QStringLiteral("无法读取搜索结果页面：浏览器中没有页面文档或页面正文"));
+            QList<QByteArray> lines = splitPageText(Ansi::fromUnicode(*text));
+            w->Run.HasNextPage = containsNextPageMarker(lines);
+            if (pageLimitReached(w->Run.PageOffset, spinEditNumber(w->pageLimitBox)))
+                w->Run.HasNextPage = false;
+            w->Run.PageLines = std::move(lines);
+            w->ExtractMobileNumbers();
+            if (then)
+                then();
+        });
+    });
+}
+
+void MainWindow::ExtractMobileNumbers()
+{
+    if (Run.PageLines.isEmpty())
+        return;
+
+    // The list is not repainted while a page is listed, and it is scrolled
+    // once, to the page's last row, when the page is done (also when the
+    // scan fails half-way: the rows listed so far stay). Nothing is drawn in
+    // between, so the user sees the same as with a scroll after every row,
+    // while a list of 100,000 rows is laid out once per page instead of once
+    // per number.
+    struct PageListing
+    {
+        QTreeView *view;
+        NumberListModel *model;
+        int rowsBefore;
+        ~PageListing()
+        {
+            if (model->count() > rowsBefore)
+                view->scrollTo(model->index(model->count() - 1));
+            view->setUpdatesEnabled(true);
+        }
+    } listing{resultList, resultModel, resultModel->count()};
+    resultList->setUpdatesEnabled(false);
+
+    scanPageLines(Run.PageLines, Run.MobilePrefixes, Run.SeenNumbers, dedupeBox->isChecked(),
+                  [this](const QByteArray &number) {
+                      resultModel->appendNumber(number);
+                      ++Run.FoundCount;
+                      setPanelText(5, QString::number(Run.FoundCount));
+                  });
 }

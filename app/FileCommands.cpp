@@ -1,0 +1,89 @@
+// The main window's file commands: import a keyword list, save the result
+// list, the settings file (read at start, written by 进程), merge and the
+// keyword list builder.
+#include "app/MainWindow.h"
+#include "app/NumberListModel.h"
+#include "files/Settings.h"
+#include "files/TextLines.h"
+#include "platform/AnsiText.h"
+#include "platform/Dialogs.h"
+#include "platform/SpinEdit.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+
+void MainWindow::importKeywords()
+{
+    QString chosen;
+    if (!Dialogs::getOpenFileName(this, QStringLiteral("导入关键字列表文件"), environment().exeDir, lastImportedFile,
+                                  QStringLiteral("Text files(*.txt)|*.txt|All files(*.*)|*.*"), QStringLiteral("txt"),
+                                  chosen))
+        return;
+    lastImportedFile = chosen;
+
+    // The path shows while the file is read.
+    keywordFileEdit->setText(QDir::toNativeSeparators(chosen));
+    repaint();
+
+    setPanelText(1, QString::number(CountFileLines(chosen)));
+    // Emptied first: a file that cannot be read leaves no list behind.
+    Run.KeywordList.clear();
+    Run.KeywordList = ReadTextLines(chosen);
+    resultModel->clear();
+}
+
+void MainWindow::saveResults()
+{
+    QString path;
+    if (!Dialogs::getSaveFileName(this, QStringLiteral("搜索结果保存为"), QString(), QString(),
+                                  QStringLiteral("Text files(*.txt)|*.txt|All files(*.*)|*.*"),
+                                  QStringLiteral("txt"), path))
+        return;
+    WriteTextLines(path, resultModel->numbers());
+}
+
+void MainWindow::loadSettings()
+{
+    Run.SettingsFileName = SettingsFileName(Ansi::fromUnicode(environment().exeFileName));
+    const StoredSettings s = ReadSettings(settingsFilePath());
+    keywordFileEdit->setText(Ansi::toUnicode(s.filename));
+    Run.KeywordIndex = s.process;
+    dedupeBox->setChecked(s.quchong);
+    autosaveBox->setChecked(s.autosave);
+    speedBox->setValue(s.speed);
+    pageLimitBox->setValue(s.maxpage);
+    SearchHost = s.host;
+}
+
+void MainWindow::saveProgress()
+{
+    // The next search proposes 1 from now on, not 0.
+    if (Run.KeywordIndex == 0)
+        Run.KeywordIndex = 1;
+    StoredSettings s;
+    s.filename = Ansi::fromUnicode(keywordFileEdit->text());
+    s.process = qint32(quint32(Run.KeywordIndex) - 1u); // 32-bit wrap-around, never undefined
+    s.quchong = dedupeBox->isChecked();
+    s.autosave = autosaveBox->isChecked();
+    // The numbers as they stand in the boxes, not clamped.
+    s.speed = spinEditNumber(speedBox);
+    s.maxpage = spinEditNumber(pageLimitBox);
+    WriteSettings(settingsFilePath(), s);
+}
+
+void MainWindow::saveProgressAndConfirm()
+{
+    saveProgress();
+    Dialogs::showMessage(this, QStringLiteral("已经保存当前手机号码搜索进程！"));
+}
+
+void MainWindow::showKeywordBuilder()
+{
+    // Opens the keyword list builder once it has its controls.
+}
+
+void MainWindow::mergeDataFiles()
+{
+    // The data file merge comes with its own command.
+}
