@@ -28,8 +28,8 @@ void MainWindow::importKeywords()
 
     setPanelText(1, QString::number(CountFileLines(chosen)));
     // Emptied first: a file that cannot be read leaves no list behind.
-    Run.KeywordList.clear();
-    Run.KeywordList = ReadTextLines(chosen);
+    run().KeywordList.clear();
+    run().KeywordList = ReadTextLines(chosen);
     resultModel->clear();
 }
 
@@ -45,25 +45,25 @@ void MainWindow::saveResults()
 
 void MainWindow::loadSettings()
 {
-    Run.SettingsFileName = SettingsFileName(Ansi::fromUnicode(environment().exeFileName));
+    run().SettingsFileName = SettingsFileName(Ansi::fromUnicode(environment().exeFileName));
     const StoredSettings s = ReadSettings(settingsFilePath());
     keywordFileEdit->setText(Ansi::toUnicode(s.filename));
-    Run.KeywordIndex = s.process;
+    run().KeywordIndex = s.process;
     dedupeBox->setChecked(s.quchong);
     autosaveBox->setChecked(s.autosave);
     speedBox->setValue(s.speed);
     pageLimitBox->setValue(s.maxpage);
-    SearchHost = s.host;
+    session->setHost(s.host);
 }
 
 void MainWindow::saveProgress()
 {
     // The next search proposes 1 from now on, not 0.
-    if (Run.KeywordIndex == 0)
-        Run.KeywordIndex = 1;
+    if (run().KeywordIndex == 0)
+        run().KeywordIndex = 1;
     StoredSettings s;
     s.filename = Ansi::fromUnicode(keywordFileEdit->text());
-    s.process = qint32(quint32(Run.KeywordIndex) - 1u); // 32-bit wrap-around, never undefined
+    s.process = qint32(quint32(run().KeywordIndex) - 1u); // 32-bit wrap-around, never undefined
     s.quchong = dedupeBox->isChecked();
     s.autosave = autosaveBox->isChecked();
     // The numbers as they stand in the boxes, not clamped.

@@ -19,10 +19,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
-#include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
 #include <QTreeView>
@@ -157,9 +155,9 @@ void MainWindow::buildLayout()
         {&MainWindow::importButton, "importButton", QStringLiteral("导入"), QStringLiteral("导入关键字列表"), "import",
          &MainWindow::importKeywords},
         {&MainWindow::searchButton, "searchButton", QStringLiteral("搜索"), QStringLiteral("开始手机搜索"), "search",
-         &MainWindow::startSearchCommand},
+         &MainWindow::startSearch},
         {&MainWindow::stopButton, "stopButton", QStringLiteral("终止"), QStringLiteral("终止手机搜索"), "stop",
-         &MainWindow::stopSearchCommand},
+         &MainWindow::stopSearch},
         {&MainWindow::saveButton, "saveButton", QStringLiteral("保存"), QStringLiteral("保存搜索结果"), "save",
          &MainWindow::saveResults},
         {&MainWindow::progressButton, "progressButton", QStringLiteral("进程"), QStringLiteral("保存搜索进程"), "watch",
@@ -264,25 +262,8 @@ void MainWindow::buildLayout()
     statusBar->setPanelText(6, makerContactLine());
     column->addWidget(statusBar);
 
-    // Hidden buttons whose clicks the program itself uses as operations.
-    Button1 = new QPushButton(client);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->hide();
-    connect(Button1, &QPushButton::clicked, this, guarded(this, &MainWindow::RequestPage));
-    BitBtn1 = new QPushButton(client);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->hide();
-    connect(BitBtn1, &QPushButton::clicked, this, guarded(this, &MainWindow::FinishSearch));
-    Button2 = new QPushButton(QStringLiteral("进程"), client);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    Button2->hide();
-    connect(Button2, &QPushButton::clicked, this, guarded(this, &MainWindow::saveProgress));
-
-    // A run always sets its own interval.
-    pacingTimer = new QTimer(this);
-    pacingTimer->setObjectName(QStringLiteral("pacingTimer"));
-    pacingTimer->setInterval(8000);
-    connect(pacingTimer, &QTimer::timeout, this, guarded(this, &MainWindow::onPacingTick));
+    session = new SearchSession(m_browser.get(), this);
+    connectSearchSession();
 
     resize(ClientWidth, ClientHeight);
     if (const QScreen *screen = this->screen()) {
@@ -294,7 +275,7 @@ void MainWindow::buildLayout()
 
 void MainWindow::initialise()
 {
-    // The run's lists are members of Run and exist empty from here on.
+    // The run record and its lists exist, empty, from here on.
 
     // Tooltips on lime.
     QPalette tips = QToolTip::palette();
@@ -310,7 +291,7 @@ void MainWindow::initialise()
 
 QString MainWindow::settingsFilePath() const
 {
-    return QDir(m_env.exeDir).filePath(Ansi::toUnicode(Run.SettingsFileName));
+    return QDir(m_env.exeDir).filePath(Ansi::toUnicode(run().SettingsFileName));
 }
 
 QString MainWindow::panelText(int i) const
@@ -338,6 +319,6 @@ void MainWindow::closeEvent(QCloseEvent *event)
     }
     // The program ends once the event loop sees the close; a tick due in
     // that instant must not read or save anything more.
-    pacingTimer->stop();
+    session->cancelPacing();
     event->accept();
 }

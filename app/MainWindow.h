@@ -5,7 +5,7 @@
 //   app/SearchCommands.cpp  search, stop, the paced page requests and the result list
 //   app/HelpCommands.cpp    home page, about box
 #include "platform/Browser.h"
-#include "search/SearchRun.h"
+#include "search/SearchSession.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -17,9 +17,7 @@ class QCheckBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 class QSpinBox;
-class QTimer;
 class QToolButton;
 class QTreeView;
 class AboutDialog;
@@ -50,39 +48,35 @@ public:
     explicit MainWindow(WindowEnvironment env = WindowEnvironment::system(), QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    // The run state.
-    SearchRun Run;
-    // The search service's host (and port), from the settings file's "host".
-    QByteArray SearchHost = QByteArrayLiteral("www.baidu.com");
+    // The search run, its record and its pacing timer (owned by the window).
+    SearchSession *session = nullptr;
+    SearchRun &run() { return session->run(); }
+    const SearchRun &run() const { return session->run(); }
 
     // Controls (owned by the window through Qt's parent/child tree).
     QWidget *commandBar = nullptr;
-    QToolButton *importButton = nullptr;  // 导入
-    QToolButton *searchButton = nullptr;  // 搜索
-    QToolButton *stopButton = nullptr;  // 终止
-    QToolButton *saveButton = nullptr;  // 保存
-    QToolButton *progressButton = nullptr;  // 进程
-    QToolButton *builderButton = nullptr; // 创建
-    QToolButton *mergeButton = nullptr;  // 合并
-    QToolButton *homePageButton = nullptr;  // 主页
-    QToolButton *aboutButton = nullptr;  // 关于
-    QToolButton *exitButton = nullptr; // 退出
+    QToolButton *importButton = nullptr;        // 导入
+    QToolButton *searchButton = nullptr;        // 搜索
+    QToolButton *stopButton = nullptr;          // 终止
+    QToolButton *saveButton = nullptr;          // 保存
+    QToolButton *progressButton = nullptr;      // 进程
+    QToolButton *builderButton = nullptr;       // 创建
+    QToolButton *mergeButton = nullptr;         // 合并
+    QToolButton *homePageButton = nullptr;      // 主页
+    QToolButton *aboutButton = nullptr;         // 关于
+    QToolButton *exitButton = nullptr;          // 退出
     QWidget *settingsRow = nullptr;
-    QSpinBox *speedBox = nullptr;        // 速度[秒]
-    QCheckBox *dedupeBox = nullptr;       // 去重
-    QSpinBox *pageLimitBox = nullptr;        // 页数
-    QCheckBox *autosaveBox = nullptr;       // 自动存盘
-    QLineEdit *keywordFileEdit = nullptr;           // 搜索文件
-    QTreeView *resultList = nullptr;       // 手机号码列表
-    NumberListModel *resultModel = nullptr; // rows of resultList
+    QSpinBox *speedBox = nullptr;               // 速度[秒]
+    QCheckBox *dedupeBox = nullptr;             // 去重
+    QSpinBox *pageLimitBox = nullptr;           // 页数
+    QCheckBox *autosaveBox = nullptr;           // 自动存盘
+    QLineEdit *keywordFileEdit = nullptr;       // 搜索文件
+    QTreeView *resultList = nullptr;            // 手机号码列表
+    NumberListModel *resultModel = nullptr;     // rows of resultList
     QFrame *browserFrame = nullptr;
     QFrame *browserPanel = nullptr;
-    QWidget *browserView = nullptr;       // the browser's widget, if it has one
+    QWidget *browserView = nullptr;             // the browser's widget, if it has one
     StatusPanels *statusBar = nullptr;
-    QPushButton *Button1 = nullptr;       // hidden: RequestPage
-    QPushButton *BitBtn1 = nullptr;       // hidden: FinishSearch
-    QPushButton *Button2 = nullptr;       // hidden: saveProgress
-    QTimer *pacingTimer = nullptr;
     // The two dialogs, created once after the window and kept for the
     // program's life (main() hands them in; tests may leave them out).
     AboutDialog *aboutDialog = nullptr;
@@ -94,54 +88,40 @@ public:
     // The settings file's full path: the executable's folder + SettingsFileName.
     QString settingsFilePath() const;
 
-    // Handlers. Each may raise HarveloError; the connections route that to
+    // Commands. Each may raise HarveloError; the connections route that to
     // the default error handler.
-    void initialise();
-    void importKeywords();   // import
-    void startSearchCommand();             // search
-    void stopSearchCommand();             // stop
-    void saveResults();             // save the result list
-    void saveProgressAndConfirm();   // save progress
-    void showKeywordBuilder();  // keyword builder
-    void mergeDataFiles();   // merge
-    void openHomePage();            // home page
-    void showAbout();            // about
-    void exitProgram();  // exit
-    void onPacingTick();
+    void importKeywords();
+    void startSearch();
+    void stopSearch();
+    void saveResults();
+    void saveProgressAndConfirm(); // 进程
+    void showKeywordBuilder();
+    void mergeDataFiles();
+    void openHomePage();
+    void showAbout();
+    void exitProgram();
 
-    // Internal operations.
-    void StartSearch();
-    void RequestPage();         // Button1Click
-    void ProcessResultPage();
-    void Stop();
-    void FinishSearch();        // BitBtn1Click
+    // The settings file: read once at start-up, written by 进程, at the end
+    // of a run and by the autosave.
     void loadSettings();
-    void saveProgress();        // Button2Click
-    void NavigateTo(const QByteArray &url);
-    // Reads the page the browser shows; `then` runs after the page's lines
-    // have been harvested (the text arrives asynchronously).
-    void CapturePage(std::function<void()> then);
-    void ExtractMobileNumbers();
+    void saveProgress();
 
     // Status bar panel i (0..6).
     QString panelText(int i) const;
     void setPanelText(int i, const QString &text);
 
 protected:
-    void closeEvent(QCloseEvent *event) override; // FormCloseQuery
+    // Asks before the program ends, however the window is closed.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildLayout();
-    void requestCurrentPage(); // steps 2 to 5 of RequestPage
-    void beginKeyword();       // encode the keyword at KeywordIndex, bump it, build BaseUrl
+    void initialise();
+    void connectSearchSession();
+    void listNumbers(const QList<QByteArray> &numbers, qint32 foundCount);
 
     WindowEnvironment m_env;
     std::unique_ptr<BrowserAdapter> m_browser;
-    // Each capture carries the run generation it was started in; a new run
-    // makes older callbacks stale so they cannot act on the new run.
-    quint64 m_runGeneration = 0;
-    // The run whose page is being read, while its text has not arrived.
-    std::optional<quint64> m_captureInFlightFor;
 };
 
 // The caption's tail and status panel 6's starting text.

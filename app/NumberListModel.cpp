@@ -10,6 +10,16 @@ void NumberListModel::appendNumber(const QByteArray &number)
     endInsertRows();
 }
 
+void NumberListModel::appendNumbers(const QList<QByteArray> &numbers)
+{
+    if (numbers.isEmpty())
+        return;
+    const int first = count();
+    beginInsertRows(QModelIndex(), first, first + int(numbers.size()) - 1);
+    m_numbers.append(numbers);
+    endInsertRows();
+}
+
 void NumberListModel::clear()
 {
     if (m_numbers.isEmpty())

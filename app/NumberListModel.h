@@ -13,6 +13,8 @@ public:
     using QAbstractListModel::QAbstractListModel;
 
     void appendNumber(const QByteArray &number);
+    // A page's numbers as one insertion.
+    void appendNumbers(const QList<QByteArray> &numbers);
     void clear();
     int count() const { return int(m_numbers.size()); }
     const QList<QByteArray> &numbers() const { return m_numbers; }

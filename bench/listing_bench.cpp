@@ -30,7 +30,7 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     ScriptedBrowser *browser = nullptr;
     MainWindow window(scriptedEnvironment(browser, dir.path()));
-    window.Run.MobilePrefixes = standardMobilePrefixes();
+    window.run().MobilePrefixes = standardMobilePrefixes();
     window.dedupeBox->setChecked(true);
     window.show();
     QApplication::processEvents();
@@ -46,10 +46,10 @@ int main(int argc, char **argv)
         QList<QByteArray> lines;
         for (int i = 0; i < PerPage; ++i)
             lines.append(QByteArrayLiteral("电话 ") + QByteArray::number(next++) + QByteArrayLiteral(" 联系"));
-        window.Run.PageLines = lines;
+        window.run().PageLines = lines;
         QElapsedTimer t;
         t.start();
-        window.ExtractMobileNumbers();
+        window.session->listPageNumbers();
         window.repaint();
         QApplication::processEvents();
         pageMs.push_back(t.nsecsElapsed() / 1e6);

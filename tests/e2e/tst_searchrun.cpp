@@ -138,7 +138,7 @@ private slots:
         QCOMPARE(w->panelText(5), QStringLiteral("8"));
         QVERIFY(w->searchButton->isEnabled());
         QVERIFY(!w->stopButton->isEnabled());
-        QVERIFY(!w->pacingTimer->isActive());
+        QVERIFY(!w->session->pacingTimer().isActive());
         const QByteArray ini = settingsFile();
         QVERIFY2(ini.contains("process=2\r\n"), ini.constData());
         QVERIFY2(ini.contains(QByteArray("host=" + m_server->hostAndPort() + "\r\n")), ini.constData());

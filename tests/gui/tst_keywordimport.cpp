@@ -44,9 +44,9 @@ class TestKeywordImport : public QObject
         m_window->setPanelText(1, QStringLiteral("9"));
         m_window->setPanelText(3, QStringLiteral("37"));
         m_window->setPanelText(5, QStringLiteral("1"));
-        m_window->Run.KeywordList = {"old"};
-        m_window->Run.KeywordIndex = 37;
-        m_window->Run.FoundCount = 1;
+        m_window->run().KeywordList = {"old"};
+        m_window->run().KeywordIndex = 37;
+        m_window->run().FoundCount = 1;
         m_window->resultModel->appendNumber("13800000000");
     }
 
@@ -116,11 +116,11 @@ private slots:
         QCOMPARE(errors().size(), 0);
         QCOMPARE(m_window->keywordFileEdit->text(), QDir::toNativeSeparators(path));
         QCOMPARE(m_window->panelText(1), count);
-        QCOMPARE(m_window->Run.KeywordList, lines);
+        QCOMPARE(m_window->run().KeywordList, lines);
         QCOMPARE(m_window->resultModel->count(), 0);
         // What the import leaves alone.
-        QCOMPARE(m_window->Run.KeywordIndex, 37);
-        QCOMPARE(m_window->Run.FoundCount, 1);
+        QCOMPARE(m_window->run().KeywordIndex, 37);
+        QCOMPARE(m_window->run().FoundCount, 1);
         QCOMPARE(m_window->panelText(3), QStringLiteral("37"));
         QCOMPARE(m_window->panelText(5), QStringLiteral("1"));
         QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("harvelo.ini"))));
@@ -143,7 +143,7 @@ private slots:
         }
         QCOMPARE(m_requests[0].fileName, QString());
         QCOMPARE(m_requests[1].fileName, first); // the previous choice is proposed
-        QCOMPARE(m_window->Run.KeywordList, (QList<QByteArray>{"b", "c"}));
+        QCOMPARE(m_window->run().KeywordList, (QList<QByteArray>{"b", "c"}));
         QCOMPARE(m_window->panelText(1), QStringLiteral("2"));
     }
 
@@ -155,7 +155,7 @@ private slots:
         QCOMPARE(m_requests.size(), 1);
         QCOMPARE(m_window->keywordFileEdit->text(), QStringLiteral("old.txt"));
         QCOMPARE(m_window->panelText(1), QStringLiteral("9"));
-        QCOMPARE(m_window->Run.KeywordList, QList<QByteArray>{"old"});
+        QCOMPARE(m_window->run().KeywordList, QList<QByteArray>{"old"});
         QCOMPARE(m_window->resultModel->count(), 1);
     }
 
@@ -182,7 +182,7 @@ private slots:
         QCOMPARE(errors().first().text, shown);
         QCOMPARE(m_window->keywordFileEdit->text(), QDir::toNativeSeparators(path)); // already shown
         QCOMPARE(m_window->panelText(1), QStringLiteral("9"));
-        QCOMPARE(m_window->Run.KeywordList, QList<QByteArray>{"old"});
+        QCOMPARE(m_window->run().KeywordList, QList<QByteArray>{"old"});
         QCOMPARE(m_window->resultModel->count(), 1);
     }
 };

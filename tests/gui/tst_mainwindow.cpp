@@ -70,8 +70,8 @@ private:
     }
     void listPage(const QList<QByteArray> &lines)
     {
-        window->Run.PageLines = lines;
-        window->ExtractMobileNumbers();
+        window->run().PageLines = lines;
+        window->session->listPageNumbers();
     }
 
     std::unique_ptr<QTemporaryDir> dir;
@@ -92,7 +92,7 @@ void TestMainWindow::init()
     });
     window = std::make_unique<MainWindow>(scriptedEnvironment(browser, dir->path()));
     QVERIFY(requests.isEmpty());
-    window->Run.MobilePrefixes = standardMobilePrefixes();
+    window->run().MobilePrefixes = standardMobilePrefixes();
 }
 
 void TestMainWindow::cleanup()
@@ -254,14 +254,8 @@ void TestMainWindow::captionFontSizeAndTimer()
     QCOMPARE(QToolTip::palette().color(QPalette::ToolTipBase), QColor(0x00, 0xFF, 0x00));
     QVERIFY(!window->windowIcon().isNull());
 
-    QVERIFY(!window->pacingTimer->isActive());
-    QCOMPARE(window->pacingTimer->interval(), 8000);
-
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    for (QPushButton *hidden : {window->Button1, window->BitBtn1, window->Button2})
-        QVERIFY(!hidden->isVisible());
-    QCOMPARE(window->Button2->text(), QStringLiteral("进程"));
+    QVERIFY(!window->session->pacingTimer().isActive());
+    QCOMPARE(window->session->pacingTimer().interval(), 8000);
 }
 
 void TestMainWindow::closing_data()
@@ -286,7 +280,7 @@ void TestMainWindow::closing()
 
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    window->pacingTimer->start(1000); // a run in progress is not touched by a No
+    window->session->pacingTimer().start(1000); // a run in progress is not touched by a No
     answerWith(Answer{Answer::Button(answer), {}, {}});
     if (byExitButton)
         window->exitButton->click();
@@ -298,7 +292,7 @@ void TestMainWindow::closing()
     QCOMPARE(requests[0].text, QStringLiteral("确认退出Harvelo吗?"));
     QCOMPARE(window->isVisible(), !closes);
     // A No leaves the run ticking; a close lets no further tick read or save.
-    QCOMPARE(window->pacingTimer->isActive(), !closes);
+    QCOMPARE(window->session->pacingTimer().isActive(), !closes);
 }
 
 void TestMainWindow::listingAppendsRowsInPageOrder()
@@ -310,13 +304,13 @@ void TestMainWindow::listingAppendsRowsInPageOrder()
     QCOMPARE(window->resultModel->numbers(), expected);
     QCOMPARE(window->resultModel->rowCount(), 3);
     QCOMPARE(window->resultModel->index(2).data().toString(), QStringLiteral("15800000003"));
-    QCOMPARE(window->Run.FoundCount, 3);
+    QCOMPARE(window->run().FoundCount, 3);
     QCOMPARE(window->panelText(5), QStringLiteral("3"));
 
     // The next page appends to the same list and count.
     listPage({QByteArrayLiteral("18600000004")});
     QCOMPARE(window->resultModel->count(), 4);
-    QCOMPARE(window->Run.FoundCount, 4);
+    QCOMPARE(window->run().FoundCount, 4);
     QCOMPARE(window->panelText(5), QStringLiteral("4"));
 }
 
@@ -348,9 +342,9 @@ void TestMainWindow::listingWithDuplicateSuppression()
     listPage(page);
 
     QCOMPARE(window->resultModel->count(), rows);
-    QCOMPARE(window->Run.FoundCount, rows);
+    QCOMPARE(window->run().FoundCount, rows);
     QCOMPARE(window->panelText(5), QString::number(rows));
-    QCOMPARE(window->Run.SeenNumbers.size(), remembered);
+    QCOMPARE(window->run().SeenNumbers.size(), remembered);
     for (const QByteArray &number : window->resultModel->numbers())
         QCOMPARE(number, QByteArrayLiteral("13900000001"));
 }

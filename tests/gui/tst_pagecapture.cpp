@@ -56,11 +56,11 @@ class TestPageCapture : public QObject
     void loadAndCapture(const QByteArray &word)
     {
         QSignalSpy loaded(view(), &QWebEngineView::loadFinished);
-        m_w->NavigateTo("http://" + m_server->hostAndPort() + "/baidu?word=" + word + "&pn=0&cl=3");
+        m_w->session->navigateTo("http://" + m_server->hostAndPort() + "/baidu?word=" + word + "&pn=0&cl=3");
         QVERIFY(loaded.wait(20000));
         QVERIFY(loaded.first().first().toBool());
         bool done = false;
-        m_w->CapturePage([&done] { done = true; });
+        m_w->session->capturePage([&done] { done = true; });
         QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
     }
 
@@ -85,9 +85,9 @@ private slots:
 
     void init()
     {
-        m_w->Run.PageOffset = 10;
-        m_w->Run.PageLines.clear();
-        m_w->Run.MobilePrefixes = standardMobilePrefixes();
+        m_w->run().PageOffset = 10;
+        m_w->run().PageLines.clear();
+        m_w->run().MobilePrefixes = standardMobilePrefixes();
         m_w->pageLimitBox->setValue(76);
         m_w->resultModel->clear();
         m_shown.clear();
@@ -102,9 +102,9 @@ private slots:
     void markerInsideALongerLineMeansAnotherPage()
     {
         loadAndCapture("marker");
-        QCOMPARE(m_w->Run.PageLines,
+        QCOMPARE(m_w->run().PageLines,
                  (QList<QByteArray>{Ansi::fromUnicode(u"联系电话：13900000001"), Ansi::fromUnicode(u"上一页 1 2 3 下一页> 尾页")}));
-        QVERIFY(m_w->Run.HasNextPage);
+        QVERIFY(m_w->run().HasNextPage);
         QCOMPARE(m_w->resultModel->numbers(), QList<QByteArray>{"13900000001"});
         QVERIFY(m_shown.isEmpty());
     }
@@ -112,29 +112,29 @@ private slots:
     void noMarkerNoNextPage()
     {
         loadAndCapture("nomarker");
-        QVERIFY(!m_w->Run.HasNextPage);
-        QCOMPARE(m_w->Run.PageLines.size(), 2);
+        QVERIFY(!m_w->run().HasNextPage);
+        QCOMPARE(m_w->run().PageLines.size(), 2);
     }
 
     void pageLimitOverridesTheMarker()
     {
         m_w->pageLimitBox->setValue(1);
         loadAndCapture("marker");
-        QVERIFY(!m_w->Run.HasNextPage);
+        QVERIFY(!m_w->run().HasNextPage);
     }
 
     void emojiArrivesAsQuestionMark()
     {
         loadAndCapture("emoji");
-        QCOMPARE(m_w->Run.PageLines, QList<QByteArray>{"13900000001?15800000002"});
+        QCOMPARE(m_w->run().PageLines, QList<QByteArray>{"13900000001?15800000002"});
         QCOMPARE(m_w->resultModel->numbers(), (QList<QByteArray>{"13900000001", "15800000002"}));
     }
 
     void longLineIsCutAt4096Bytes()
     {
         loadAndCapture("long");
-        QCOMPARE(m_w->Run.PageLines.size(), 1);
-        const QByteArray line = m_w->Run.PageLines.first();
+        QCOMPARE(m_w->run().PageLines.size(), 1);
+        const QByteArray line = m_w->run().PageLines.first();
         QCOMPARE(line.size(), 4096);
         QVERIFY(line.startsWith(QByteArray(QByteArray(2000, 'x') + " 13900000001 ")));
         // The number beyond the cut is lost; the one before is harvested.
@@ -143,10 +143,10 @@ private slots:
 
     void emptyBodyGivesNoLines()
     {
-        m_w->Run.PageLines = {"stale"};
+        m_w->run().PageLines = {"stale"};
         loadAndCapture("empty");
-        QVERIFY(m_w->Run.PageLines.isEmpty());
-        QVERIFY(!m_w->Run.HasNextPage);
+        QVERIFY(m_w->run().PageLines.isEmpty());
+        QVERIFY(!m_w->run().HasNextPage);
         QCOMPARE(m_w->resultModel->count(), 0);
     }
 };

@@ -51,10 +51,10 @@ struct Harness
     }
     ~Harness() { Dialogs::setHook({}); }
 
-    void setKeywords(const QList<QByteArray> &keywords) { w->Run.KeywordList = keywords; }
+    void setKeywords(const QList<QByteArray> &keywords) { w->run().KeywordList = keywords; }
     void clickSearch() { w->searchButton->click(); }
     void clickStop() { w->stopButton->click(); }
-    void tick() { runGuarded([this] { w->onPacingTick(); }); }
+    void tick() { runGuarded([this] { w->session->tick(); }); }
     QStringList errors() const
     {
         QStringList out;
@@ -108,7 +108,7 @@ private slots:
         QFETCH(bool, warned);
         Harness h;
         h.setKeywords({"k1", "k2", "k3"});
-        h.w->Run.KeywordIndex = 2;
+        h.w->run().KeywordIndex = 2;
         h.inputAnswers << answer;
         h.clickSearch();
 
@@ -126,13 +126,13 @@ private slots:
 
         QCOMPARE(h.browser->navigations, QList<QString>{pageUrl(firstWord, 0)});
         const int expectedIndex = firstWord.right(1).toInt();
-        QCOMPARE(h.w->Run.KeywordIndex, expectedIndex);
+        QCOMPARE(h.w->run().KeywordIndex, expectedIndex);
         QCOMPARE(h.w->panelText(3), QString::number(expectedIndex));
         QCOMPARE(h.w->panelText(5), QStringLiteral("0"));
         QCOMPARE(h.w->panelText(6), QStringLiteral("启动搜索请稍候..."));
-        QCOMPARE(h.w->Run.PageOffset, 10);
-        QVERIFY(h.w->pacingTimer->isActive());
-        QCOMPARE(h.w->pacingTimer->interval(), 10000);
+        QCOMPARE(h.w->run().PageOffset, 10);
+        QVERIFY(h.w->session->pacingTimer().isActive());
+        QCOMPARE(h.w->session->pacingTimer().interval(), 10000);
         QVERIFY(!h.searchEnabled());
         QVERIFY(!h.importEnabled());
         QVERIFY(h.stopEnabled());
@@ -165,7 +165,7 @@ private slots:
         Harness h(localAddress);
         if (haveKeywords)
             h.setKeywords({"k1", "k2"});
-        h.w->Run.KeywordIndex = 1;
+        h.w->run().KeywordIndex = 1;
         h.inputAnswers = answers;
         h.clickSearch();
 
@@ -175,8 +175,8 @@ private slots:
             QCOMPARE(h.shown.last().text, kind == Dialogs::Request::Error ? Dialogs::errorBoxText(message) : message);
         }
         QVERIFY(h.browser->navigations.isEmpty());
-        QCOMPARE(h.w->Run.KeywordIndex, 1);
-        QVERIFY(!h.w->pacingTimer->isActive());
+        QCOMPARE(h.w->run().KeywordIndex, 1);
+        QVERIFY(!h.w->session->pacingTimer().isActive());
         QVERIFY(h.searchEnabled());
         QVERIFY(h.importEnabled());
     }
@@ -196,7 +196,7 @@ private slots:
         QCOMPARE(h.w->resultModel->numbers(), QList<QByteArray>{"15800000002"});
         QCOMPARE(h.w->panelText(5), QStringLiteral("1"));
         QCOMPARE(h.w->panelText(6), QStringLiteral("搜索已经结束!"));
-        QVERIFY(!h.w->pacingTimer->isActive());
+        QVERIFY(!h.w->session->pacingTimer().isActive());
         QVERIFY(h.searchEnabled());
         QVERIFY(h.importEnabled());
         QVERIFY(!h.stopEnabled());
@@ -211,8 +211,8 @@ private slots:
         h.clickSearch();
         h.browser->pageText = kPageWithMarker;
         h.tick();
-        QCOMPARE(h.w->pacingTimer->interval(), 5000);
-        QVERIFY(h.w->pacingTimer->isActive());
+        QCOMPARE(h.w->session->pacingTimer().interval(), 5000);
+        QVERIFY(h.w->session->pacingTimer().isActive());
         h.tick();
         h.browser->pageText = kLastPage;
         h.tick();
@@ -221,12 +221,12 @@ private slots:
                                  pageUrl(QStringLiteral("k1"), 20), pageUrl(QStringLiteral("k2"), 0)}));
         // The run goes on: the second keyword's last page is still to be read.
         QCOMPARE(h.w->panelText(3), QStringLiteral("2"));
-        QVERIFY(h.w->pacingTimer->isActive());
+        QVERIFY(h.w->session->pacingTimer().isActive());
         h.tick();
         QCOMPARE(h.w->panelText(6), QStringLiteral("搜索已经结束!"));
         QVERIFY(h.settingsText().contains(QStringLiteral("process=1")));
         // "去重" is off: the repeat on the second page is listed again.
-        QCOMPARE(h.w->Run.FoundCount, 4);
+        QCOMPARE(h.w->run().FoundCount, 4);
         QCOMPARE(h.w->panelText(5), QStringLiteral("4"));
     }
 
@@ -266,7 +266,7 @@ private slots:
         QVERIFY(h.searchEnabled());
         QVERIFY(h.importEnabled());
         QVERIFY(!h.stopEnabled());
-        QVERIFY(h.w->pacingTimer->isActive()); // the page in hand is still read
+        QVERIFY(h.w->session->pacingTimer().isActive()); // the page in hand is still read
         QVERIFY(h.settingsText().isEmpty());
 
         h.browser->pageText = QStringLiteral("13700000007\r\n下一页>\r\n");
@@ -274,7 +274,7 @@ private slots:
         QCOMPARE(h.browser->navigations.size(), 2);
         QCOMPARE(h.w->resultModel->numbers(), (QList<QByteArray>{"13900000001", "13700000007"}));
         QCOMPARE(h.w->panelText(6), QStringLiteral("搜索已经结束!"));
-        QVERIFY(!h.w->pacingTimer->isActive());
+        QVERIFY(!h.w->session->pacingTimer().isActive());
         QVERIFY(h.settingsText().contains(QStringLiteral("process=0")));
     }
 
@@ -299,7 +299,7 @@ private slots:
         QVERIFY(!QFile::exists(ini));
         h.tick();
         QVERIFY(h.settingsText().contains(QStringLiteral("process=3")));
-        QVERIFY(h.w->pacingTimer->isActive());
+        QVERIFY(h.w->session->pacingTimer().isActive());
     }
 
     void aPageThatCannotBeReadHaltsTheRunUntilStop()
@@ -311,7 +311,7 @@ private slots:
         h.browser->pageText = std::nullopt;
         h.tick();
         QCOMPARE(h.errors().size(), 1);
-        QVERIFY(!h.w->pacingTimer->isActive());
+        QVERIFY(!h.w->session->pacingTimer().isActive());
         QVERIFY(!h.searchEnabled());
         QVERIFY(h.stopEnabled());
         QCOMPARE(h.browser->navigations.size(), 1);
@@ -319,7 +319,7 @@ private slots:
         h.clickStop();
         QVERIFY(h.searchEnabled());
         QVERIFY(h.importEnabled());
-        QVERIFY(!h.w->pacingTimer->isActive());
+        QVERIFY(!h.w->session->pacingTimer().isActive());
         QVERIFY(h.settingsText().isEmpty()); // Stop alone does not finish the run
     }
 
@@ -335,7 +335,7 @@ private slots:
         h.tick();
         QCOMPARE(h.errors().size(), 1);
         QVERIFY2(h.errors().first().startsWith(QStringLiteral("Unable to write to ")), qPrintable(h.errors().first()));
-        QVERIFY(!h.w->pacingTimer->isActive());
+        QVERIFY(!h.w->session->pacingTimer().isActive());
         QVERIFY(h.w->panelText(6) != QStringLiteral("搜索已经结束!"));
         QVERIFY(!h.searchEnabled());
         QVERIFY(!h.importEnabled());
@@ -362,8 +362,8 @@ private slots:
         // The stale page was not harvested into the new run, and the new run
         // was not ended by the old run's stop.
         QCOMPARE(h.w->resultModel->count(), 0);
-        QCOMPARE(h.w->Run.KeywordIndex, 2);
-        QVERIFY(h.w->pacingTimer->isActive());
+        QCOMPARE(h.w->run().KeywordIndex, 2);
+        QVERIFY(h.w->session->pacingTimer().isActive());
         QVERIFY(!h.searchEnabled());
         QCOMPARE(h.browser->navigations.last(), pageUrl(QStringLiteral("k2"), 0));
     }
@@ -385,13 +385,13 @@ private slots:
         h.browser->held.takeLast()(QStringLiteral("13700000007\r\n下一页>\r\n"));
         QCOMPARE(h.w->resultModel->numbers(), QList<QByteArray>{"13700000007"});
         QCOMPARE(h.browser->navigations.last(), pageUrl(QStringLiteral("k2"), 10));
-        QVERIFY(h.w->pacingTimer->isActive());
+        QVERIFY(h.w->session->pacingTimer().isActive());
 
         // The old run's answer, arriving at last, changes nothing.
         h.browser->held.takeFirst()(QStringLiteral("13900000001\r\n"));
         QCOMPARE(h.w->resultModel->count(), 1);
         QCOMPARE(h.browser->navigations.last(), pageUrl(QStringLiteral("k2"), 10));
-        QVERIFY(h.w->pacingTimer->isActive());
+        QVERIFY(h.w->session->pacingTimer().isActive());
         QVERIFY(h.stopEnabled());
     }
 
@@ -419,8 +419,8 @@ private slots:
         QVERIFY(edit);
         edit->setText(typed);
         h.tick();
-        QCOMPARE(h.w->pacingTimer->interval(), intervalMs);
-        QVERIFY(h.w->pacingTimer->isActive());
+        QCOMPARE(h.w->session->pacingTimer().interval(), intervalMs);
+        QVERIFY(h.w->session->pacingTimer().isActive());
     }
 };
 

@@ -65,15 +65,15 @@ private slots:
     void noFileGivesTheDefaults()
     {
         auto w = openWindow(m_dir->path());
-        QCOMPARE(w->Run.SettingsFileName, QByteArray("harvelo.ini"));
+        QCOMPARE(w->run().SettingsFileName, QByteArray("harvelo.ini"));
         QCOMPARE(w->settingsFilePath(), iniPath());
         QCOMPARE(w->keywordFileEdit->text(), QString());
-        QCOMPARE(w->Run.KeywordIndex, 0);
+        QCOMPARE(w->run().KeywordIndex, 0);
         QVERIFY(!w->dedupeBox->isChecked());
         QVERIFY(!w->autosaveBox->isChecked());
         QCOMPARE(w->speedBox->value(), 5);
         QCOMPARE(w->pageLimitBox->value(), 76);
-        QCOMPARE(w->SearchHost, QByteArray("www.baidu.com"));
+        QCOMPARE(w->session->host(), QByteArray("www.baidu.com"));
         QVERIFY(m_requests.isEmpty());
     }
 
@@ -83,13 +83,13 @@ private slots:
                "\r\nprocess=4\r\nquchong=2\r\nautosave=256\r\nspeed=0x0A\r\nmaxpage=200\r\nhost=127.0.0.1:8080\r\n");
         auto w = openWindow(m_dir->path());
         QCOMPARE(w->keywordFileEdit->text(), QStringLiteral("D:\\关键词\\广州.txt"));
-        QCOMPARE(w->Run.KeywordIndex, 4);
+        QCOMPARE(w->run().KeywordIndex, 4);
         QVERIFY(w->dedupeBox->isChecked());
         QVERIFY(!w->autosaveBox->isChecked());
         QCOMPARE(w->speedBox->value(), 10);
         QCOMPARE(w->pageLimitBox->value(), 76);
-        QCOMPARE(w->SearchHost, QByteArray("127.0.0.1:8080"));
-        QVERIFY(w->Run.KeywordList.isEmpty()); // the list itself waits for an import
+        QCOMPARE(w->session->host(), QByteArray("127.0.0.1:8080"));
+        QVERIFY(w->run().KeywordList.isEmpty()); // the list itself waits for an import
     }
 
     void speedZeroShowsOne()
@@ -107,7 +107,7 @@ private slots:
         w->progressButton->click();
         QCOMPARE(ini(), QByteArray("[config]\r\nfilename=\r\nprocess=0\r\nquchong=0\r\nautosave=0\r\nspeed=5\r\n"
                                    "maxpage=76\r\n"));
-        QCOMPARE(w->Run.KeywordIndex, 1); // raised from 0, and stays so
+        QCOMPARE(w->run().KeywordIndex, 1); // raised from 0, and stays so
         QCOMPARE(m_requests.size(), 1);
         QCOMPARE(m_requests[0].kind, Request::Plain);
         QCOMPARE(m_requests[0].text, QStringLiteral("已经保存当前手机号码搜索进程！"));
@@ -118,7 +118,7 @@ private slots:
         putIni("[config]\r\nhost=127.0.0.1:8080\r\n");
         auto w = openWindow(m_dir->path());
         w->keywordFileEdit->setText(QStringLiteral("D:\\关键词\\广州.txt"));
-        w->Run.KeywordIndex = 5;
+        w->run().KeywordIndex = 5;
         w->dedupeBox->setChecked(true);
         w->autosaveBox->setChecked(true);
         w->speedBox->setValue(30);
@@ -130,16 +130,16 @@ private slots:
         w->progressButton->click();
         QCOMPARE(ini(), "[config]\r\nhost=127.0.0.1:8080\r\nfilename=" + Ansi::fromUnicode(u"D:\\关键词\\广州.txt") +
                             "\r\nprocess=4\r\nquchong=1\r\nautosave=1\r\nspeed=30\r\nmaxpage=1\r\n");
-        QCOMPARE(w->Run.KeywordIndex, 5);
+        QCOMPARE(w->run().KeywordIndex, 5);
         w.reset();
 
         auto again = openWindow(m_dir->path());
-        QCOMPARE(again->Run.KeywordIndex, 4);
+        QCOMPARE(again->run().KeywordIndex, 4);
         QCOMPARE(again->keywordFileEdit->text(), QStringLiteral("D:\\关键词\\广州.txt"));
         QVERIFY(again->dedupeBox->isChecked());
         QCOMPARE(again->speedBox->value(), 30);
         QCOMPARE(again->pageLimitBox->value(), 1);
-        QCOMPARE(again->SearchHost, QByteArray("127.0.0.1:8080"));
+        QCOMPARE(again->session->host(), QByteArray("127.0.0.1:8080"));
     }
 
     // Running as root, a read-only folder does not refuse the write; a folder

@@ -1,0 +1,230 @@
+#include "search/SearchSession.h"
+
+#include "platform/AnsiText.h"
+#include "platform/Error.h"
+#include "search/NumberScan.h"
+#include "search/PageText.h"
+#include "search/RequestUrl.h"
+
+#include <QPointer>
+#include <algorithm>
+
+namespace {
+// A Qt timer of 0 ms would fire without pause and hammer the service, so the
+// pacing is held to the speed box's own range at the tick.
+constexpr int kMinPacing = 1;
+constexpr int kMaxPacing = 1000;
+constexpr int kFirstPageMs = 10000;
+constexpr int kAutosaveSeconds = 600;
+// The interval the timer is made with; every run sets its own.
+constexpr int kIdleIntervalMs = 8000;
+} // namespace
+
+SearchSession::SearchSession(PageSource *source, QObject *parent) : QObject(parent), m_source(source)
+{
+    m_timer.setObjectName(QStringLiteral("pacingTimer"));
+    m_timer.setInterval(kIdleIntervalMs);
+    connect(&m_timer, &QTimer::timeout, this, [this] { guarded([this] { tick(); }); });
+}
+
+SearchSession::Options SearchSession::options() const
+{
+    return m_readOptions ? m_readOptions() : Options{};
+}
+
+void SearchSession::guarded(const std::function<void()> &work)
+{
+    if (m_guard)
+        m_guard(work);
+    else
+        work();
+}
+
+bool SearchSession::acceptStartPosition(qint32 position)
+{
+    m_run.KeywordIndex = std::max(position, 0);
+    return m_run.KeywordIndex != 0 && m_run.KeywordIndex >= m_run.KeywordList.size();
+}
+
+void SearchSession::start()
+{
+    if (m_run.KeywordIndex < 0 || m_run.KeywordIndex >= m_run.KeywordList.size())
+        m_run.KeywordIndex = 0;
+
+    // From here on a page still being read for an earlier run is stale.
+    ++m_runGeneration;
+    m_run.MobilePrefixes = standardMobilePrefixes();
+    beginKeyword();
+
+    m_run.PageOffset = 0;
+    m_run.StopRequested = false;
+    m_run.HasNextPage = true;
+    m_run.FoundCount = 0;
+    m_run.PageLines.clear();
+    emit runStarted();
+    emit busyChanged(true);
+
+    // Changing the interval restarts a timer still running from a stopped run.
+    m_timer.setInterval(kFirstPageMs);
+    m_run.ElapsedSeconds = 0;
+    emit statusChanged(QStringLiteral("启动搜索请稍候..."));
+
+    try {
+        requestPage();
+    } catch (const std::exception &) {
+        // The first tick reads whatever the browser then shows.
+    }
+}
+
+void SearchSession::beginKeyword()
+{
+    const QByteArray keyword = TrimKeyword(m_run.KeywordList.at(m_run.KeywordIndex));
+    const QByteArray encoded = UrlEncodeKeyword(keyword);
+    ++m_run.KeywordIndex;
+    m_run.BaseUrl = MakeBaseUrl(m_host, encoded);
+}
+
+void SearchSession::requestPage()
+{
+    if (!m_run.HasNextPage || m_run.StopRequested) {
+        finishSearch();
+        return;
+    }
+    requestCurrentPage();
+}
+
+void SearchSession::requestCurrentPage()
+{
+    m_run.PageUrl = MakePageUrl(m_run.BaseUrl, m_run.PageOffset);
+    m_run.PageOffset += 10;
+    emit keywordRequested(m_run.KeywordIndex);
+    try {
+        navigateTo(m_run.PageUrl);
+    } catch (const std::exception &) {
+        // A failed request shows up as whatever page the next tick reads.
+    }
+    if (!m_timer.isActive())
+        m_timer.start();
+}
+
+void SearchSession::navigateTo(const QByteArray &url)
+{
+    m_source->navigate(Ansi::toUnicode(url));
+}
+
+void SearchSession::tick()
+{
+    emit statusChanged(QStringLiteral("正在搜索..."));
+    m_timer.stop();
+
+    const Options now = options();
+    const int pacing = std::clamp(now.pacingSeconds, kMinPacing, kMaxPacing);
+    m_run.ElapsedSeconds += pacing;
+    if (m_run.ElapsedSeconds >= kAutosaveSeconds) {
+        m_run.ElapsedSeconds = 0;
+        if (now.autosave && m_saveProgress)
+            m_saveProgress();
+    }
+    m_timer.setInterval(pacing * 1000);
+    processResultPage();
+}
+
+void SearchSession::processResultPage()
+{
+    capturePage([this] {
+        if (m_run.HasNextPage) {
+            if (m_run.StopRequested)
+                finishSearch();
+            else
+                requestCurrentPage();
+            return;
+        }
+        m_run.PageOffset = 0;
+        if (m_run.KeywordIndex >= m_run.KeywordList.size() || m_run.StopRequested) {
+            finishSearch();
+            return;
+        }
+        m_run.MobilePrefixes[0] = QByteArrayLiteral("13");
+        m_run.MobilePrefixes[1] = QByteArrayLiteral("15");
+        beginKeyword();
+        requestCurrentPage();
+    });
+}
+
+void SearchSession::capturePage(std::function<void()> then)
+{
+    // The timer is off while a page is read, so a second read for the same
+    // run is never due before the text arrives. A restarted run reads its own
+    // page even while the stopped run's read is still under way.
+    const quint64 generation = m_runGeneration;
+    if (m_captureInFlightFor == generation)
+        return;
+    m_captureInFlightFor = generation;
+    QPointer<SearchSession> self(this);
+    m_source->fetchBodyText([self, generation, then = std::move(then)](std::optional<QString> text) {
+        if (!self)
+            return;
+        SearchSession *s = self.data();
+        if (s->m_captureInFlightFor == generation)
+            s->m_captureInFlightFor.reset();
+        // A page asked for by a run that has since been restarted belongs to
+        // nobody: the new run reads its own page at its own tick.
+        if (generation != s->m_runGeneration)
+            return;
+        s->guarded([&] {
+            if (!text)
+                throw HarveloError(QStringLiteral("无法读取搜索结果页面：浏览器中没有页面文档或页面正文"));
+            QList<QByteArray> lines = splitPageText(Ansi::fromUnicode(*text));
+            s->m_run.HasNextPage = containsNextPageMarker(lines);
+            if (pageLimitReached(s->m_run.PageOffset, s->options().pageLimit))
+                s->m_run.HasNextPage = false;
+            s->m_run.PageLines = std::move(lines);
+            s->listPageNumbers();
+            if (then)
+                then();
+        });
+    });
+}
+
+void SearchSession::listPageNumbers()
+{
+    if (m_run.PageLines.isEmpty())
+        return;
+    // The page's numbers reach the window in one batch, also when the scan
+    // fails half-way: the numbers listed so far stay listed.
+    QList<QByteArray> listed;
+    struct Report
+    {
+        SearchSession *session;
+        QList<QByteArray> &numbers;
+        ~Report()
+        {
+            if (!numbers.isEmpty())
+                emit session->numbersListed(numbers, session->m_run.FoundCount);
+        }
+    } report{this, listed};
+    scanPageLines(m_run.PageLines, m_run.MobilePrefixes, m_run.SeenNumbers, options().suppressRepeats,
+                  [&](const QByteArray &number) {
+                      listed.append(number);
+                      ++m_run.FoundCount;
+                  });
+}
+
+void SearchSession::stop()
+{
+    // The timer keeps running: the page being loaded is still read, and that
+    // tick ends the run.
+    m_run.StopRequested = true;
+    emit statusChanged(QStringLiteral("终止搜索..."));
+    emit busyChanged(false);
+}
+
+void SearchSession::finishSearch()
+{
+    m_timer.stop();
+    if (m_saveProgress)
+        m_saveProgress();
+    emit statusChanged(QStringLiteral("搜索已经结束!"));
+    emit runFinished();
+    emit busyChanged(false);
+}
