@@ -24,6 +24,9 @@ SearchSession::SearchSession(PageSource *source, QObject *parent) : QObject(pare
 {
     m_timer.setObjectName(QStringLiteral("pacingTimer"));
     m_timer.setInterval(kIdleIntervalMs);
+    // A coarse timer may fire up to 5% early, and pacing is the program's
+    // promise to the search service.
+    m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, [this] { guarded([this] { tick(); }); });
 }
 

@@ -1,5 +1,8 @@
-// The search run driven through the real window: a scripted browser stands in
-// for the web engine and the test calls the timer's tick itself.
+// The search commands through the real window: the prompt and its refusals,
+// the buttons, the status panels, the rows and the settings file as a run
+// goes. A scripted browser stands in for the web engine and the test calls
+// the tick itself. The run's own rules are tested without a window in
+// tst_searchsession.
 #include "support/ScriptedBrowser.h"
 
 #include "app/MainWindow.h"
@@ -82,7 +85,7 @@ QString pageUrl(const QString &word, int pn)
 
 } // namespace
 
-class TestSearchController : public QObject
+class TestSearchCommands : public QObject
 {
     Q_OBJECT
 
@@ -203,55 +206,6 @@ private slots:
         QVERIFY2(h.settingsText().contains(QStringLiteral("process=0")), qPrintable(h.settingsText()));
     }
 
-    void pagesFollowTheMarkerThenTheNextKeyword()
-    {
-        Harness h;
-        h.setKeywords({"k1", "k2"});
-        h.inputAnswers << QStringLiteral("0");
-        h.clickSearch();
-        h.browser->pageText = kPageWithMarker;
-        h.tick();
-        QCOMPARE(h.w->session->pacingTimer().interval(), 5000);
-        QVERIFY(h.w->session->pacingTimer().isActive());
-        h.tick();
-        h.browser->pageText = kLastPage;
-        h.tick();
-        QCOMPARE(h.browser->navigations,
-                 (QList<QString>{pageUrl(QStringLiteral("k1"), 0), pageUrl(QStringLiteral("k1"), 10),
-                                 pageUrl(QStringLiteral("k1"), 20), pageUrl(QStringLiteral("k2"), 0)}));
-        // The run goes on: the second keyword's last page is still to be read.
-        QCOMPARE(h.w->panelText(3), QStringLiteral("2"));
-        QVERIFY(h.w->session->pacingTimer().isActive());
-        h.tick();
-        QCOMPARE(h.w->panelText(6), QStringLiteral("搜索已经结束!"));
-        QVERIFY(h.settingsText().contains(QStringLiteral("process=1")));
-        // "去重" is off: the repeat on the second page is listed again.
-        QCOMPARE(h.w->run().FoundCount, 4);
-        QCOMPARE(h.w->panelText(5), QStringLiteral("4"));
-    }
-
-    void pageLimitEndsAKeywordThatStillShowsTheMarker_data()
-    {
-        QTest::addColumn<int>("maxPages");
-        QTest::newRow("one page") << 1;
-        QTest::newRow("all 76 pages") << 76;
-    }
-    void pageLimitEndsAKeywordThatStillShowsTheMarker()
-    {
-        QFETCH(int, maxPages);
-        Harness h;
-        h.w->pageLimitBox->setValue(maxPages);
-        h.setKeywords({"k1", "k2"});
-        h.inputAnswers << QStringLiteral("0");
-        h.clickSearch();
-        h.browser->pageText = kPageWithMarker;
-        for (int i = 0; i < maxPages; ++i)
-            h.tick();
-        QCOMPARE(h.browser->navigations.size(), maxPages + 1);
-        QCOMPARE(h.browser->navigations.at(maxPages - 1), pageUrl(QStringLiteral("k1"), (maxPages - 1) * 10));
-        QCOMPARE(h.browser->navigations.last(), pageUrl(QStringLiteral("k2"), 0));
-    }
-
     void stopWhileAPageLoadsHarvestsItThenEnds()
     {
         Harness h;
@@ -278,28 +232,23 @@ private slots:
         QVERIFY(h.settingsText().contains(QStringLiteral("process=0")));
     }
 
-    void autosaveFallsOnEvery120thTickAtSpeed5()
+    void theSettingsRowReachesTheRun()
     {
         Harness h;
+        h.w->pageLimitBox->setValue(1);
         h.w->autosaveBox->setChecked(true);
-        h.setKeywords({"k1", "k2", "k3", "k4"});
+        h.w->speedBox->setValue(600);
+        h.setKeywords({"k1", "k2"});
         h.inputAnswers << QStringLiteral("0");
         h.clickSearch();
         h.browser->pageText = kPageWithMarker;
-        const QString ini = h.dir.filePath(QStringLiteral("harvelo.ini"));
-        for (int i = 1; i <= 119; ++i)
-            h.tick();
-        QVERIFY(!QFile::exists(ini));
-        h.tick(); // the 120th: 600 pacing seconds
-        QVERIFY(QFile::exists(ini));
-        QVERIFY(h.settingsText().contains(QStringLiteral("process=1"))); // 2nd keyword in progress
-        QVERIFY(QFile::remove(ini));
-        for (int i = 121; i <= 239; ++i)
-            h.tick();
-        QVERIFY(!QFile::exists(ini));
-        h.tick();
-        QVERIFY(h.settingsText().contains(QStringLiteral("process=3")));
-        QVERIFY(h.w->session->pacingTimer().isActive());
+        h.tick(); // 600 pacing seconds: the autosave falls here
+        QVERIFY2(h.settingsText().contains(QStringLiteral("process=0")), qPrintable(h.settingsText()));
+        QCOMPARE(h.w->session->pacingTimer().interval(), 600000);
+        // One page a keyword, although the page shows the marker.
+        QCOMPARE(h.browser->navigations.last(), pageUrl(QStringLiteral("k2"), 0));
+        QCOMPARE(h.w->panelText(3), QStringLiteral("2"));
+        QCOMPARE(h.w->resultModel->numbers(), QList<QByteArray>{"13900000001"});
     }
 
     void aPageThatCannotBeReadHaltsTheRunUntilStop()
@@ -346,55 +295,6 @@ private slots:
         QVERIFY(!h.stopEnabled());
     }
 
-    void aRestartedRunIgnoresThePageOfTheStoppedOne()
-    {
-        Harness h;
-        h.setKeywords({"k1", "k2"});
-        h.inputAnswers << QStringLiteral("0") << QStringLiteral("1");
-        h.clickSearch();
-        h.browser->answerAsynchronously = true;
-        h.browser->pageText = QStringLiteral("13900000001\r\n下一页>\r\n");
-        h.clickStop();
-        h.tick();           // the stopped run's last read is under way ...
-        h.clickSearch();    // ... when a new run starts
-        QTRY_COMPARE(h.browser->fetches, 1);
-        QTest::qWait(20);
-        // The stale page was not harvested into the new run, and the new run
-        // was not ended by the old run's stop.
-        QCOMPARE(h.w->resultModel->count(), 0);
-        QCOMPARE(h.w->run().KeywordIndex, 2);
-        QVERIFY(h.w->session->pacingTimer().isActive());
-        QVERIFY(!h.searchEnabled());
-        QCOMPARE(h.browser->navigations.last(), pageUrl(QStringLiteral("k2"), 0));
-    }
-
-    void aRestartedRunReadsItsPageWhileTheOldReadIsStillOut()
-    {
-        Harness h;
-        h.setKeywords({"k1", "k2"});
-        h.inputAnswers << QStringLiteral("0") << QStringLiteral("1");
-        h.clickSearch();
-        h.browser->holdAnswers = true;
-        h.clickStop();
-        h.tick();        // the stopped run's read never answers ...
-        h.clickSearch(); // ... and a new run starts
-        h.tick();
-        QCOMPARE(h.browser->fetches, 2); // the new run asked for its own page
-        QCOMPARE(h.browser->held.size(), 2);
-
-        h.browser->held.takeLast()(QStringLiteral("13700000007\r\n下一页>\r\n"));
-        QCOMPARE(h.w->resultModel->numbers(), QList<QByteArray>{"13700000007"});
-        QCOMPARE(h.browser->navigations.last(), pageUrl(QStringLiteral("k2"), 10));
-        QVERIFY(h.w->session->pacingTimer().isActive());
-
-        // The old run's answer, arriving at last, changes nothing.
-        h.browser->held.takeFirst()(QStringLiteral("13900000001\r\n"));
-        QCOMPARE(h.w->resultModel->count(), 1);
-        QCOMPARE(h.browser->navigations.last(), pageUrl(QStringLiteral("k2"), 10));
-        QVERIFY(h.w->session->pacingTimer().isActive());
-        QVERIFY(h.stopEnabled());
-    }
-
     void pacingIsHeldToTheBoxRangeAtTheTick_data()
     {
         QTest::addColumn<QString>("typed");
@@ -424,5 +324,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSearchController)
-#include "tst_searchcontroller.moc"
+QTEST_MAIN(TestSearchCommands)
+#include "tst_searchcommands.moc"

@@ -1,0 +1,366 @@
+// The search run without a window: a scripted page source, the options set
+// by the test, and ticks called directly.
+#include "support/ScriptedPageSource.h"
+
+#include "platform/AnsiText.h"
+#include "platform/Error.h"
+#include "search/SearchSession.h"
+
+#include <QTest>
+
+namespace {
+
+const QString kPageWithMarker = QStringLiteral("结果 13900000001\r\n上一页 1 2 3 下一页>\r\n");
+const QString kLastPage = QStringLiteral("结果 15800000002\r\n");
+
+QString pageUrl(const QString &word, int pn)
+{
+    return QStringLiteral("http://www.baidu.com/baidu?lm=0&si=&rn=10&ie=gb2312&ct=0&word=%1&pn=%2&cl=3").arg(word).arg(pn);
+}
+
+// One session and everything it reports.
+struct Harness
+{
+    ScriptedPageSource source;
+    SearchSession session{&source};
+    SearchSession::Options options;
+    QList<qint32> savedPositions; // KeywordIndex at every save
+    bool refuseSaves = false;
+    QStringList errors;
+    QStringList statuses;
+    QList<QByteArray> listed;
+    qint32 lastCount = -1;
+    QList<qint32> keywordNumbers;
+    std::optional<bool> busy;
+    int started = 0;
+    int finished = 0;
+
+    explicit Harness(const QList<QByteArray> &keywords)
+    {
+        session.run().KeywordList = keywords;
+        session.setOptionsReader([this] { return options; });
+        session.setProgressSaver([this] {
+            if (refuseSaves)
+                throw HarveloError(QStringLiteral("Unable to write to x.ini"));
+            savedPositions << session.run().KeywordIndex;
+        });
+        session.setGuard([this](const std::function<void()> &work) {
+            try {
+                work();
+            } catch (const HarveloError &e) {
+                errors << e.message();
+            }
+        });
+        QObject::connect(&session, &SearchSession::statusChanged, &session, [this](const QString &s) { statuses << s; });
+        QObject::connect(&session, &SearchSession::numbersListed, &session,
+                         [this](const QList<QByteArray> &n, qint32 count) {
+                             listed += n;
+                             lastCount = count;
+                         });
+        QObject::connect(&session, &SearchSession::keywordRequested, &session, [this](qint32 k) { keywordNumbers << k; });
+        QObject::connect(&session, &SearchSession::busyChanged, &session, [this](bool b) { busy = b; });
+        QObject::connect(&session, &SearchSession::runStarted, &session, [this] { ++started; });
+        QObject::connect(&session, &SearchSession::runFinished, &session, [this] { ++finished; });
+    }
+    void start(qint32 position = 0)
+    {
+        if (session.acceptStartPosition(position))
+            session.run().KeywordIndex = 0;
+        session.start();
+    }
+    // A tick as the timer runs it: through the guard.
+    void tick()
+    {
+        try {
+            session.tick();
+        } catch (const HarveloError &e) {
+            errors << e.message();
+        }
+    }
+    const QTimer &timer() const { return session.pacingTimer(); }
+    QString status() const { return statuses.value(statuses.size() - 1); }
+};
+
+} // namespace
+
+class TestSearchSession : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startPositionIsHeldToTheList_data()
+    {
+        QTest::addColumn<qint32>("position");
+        QTest::addColumn<bool>("beyond");
+        QTest::addColumn<qint32>("held");
+        QTest::newRow("first") << 0 << false << 0;
+        QTest::newRow("last") << 2 << false << 2;
+        QTest::newRow("list length") << 3 << true << 3;
+        QTest::newRow("far beyond") << 40 << true << 40;
+        QTest::newRow("negative") << -5 << false << 0;
+    }
+    void startPositionIsHeldToTheList()
+    {
+        QFETCH(qint32, position);
+        QFETCH(bool, beyond);
+        QFETCH(qint32, held);
+        Harness h({"k1", "k2", "k3"});
+        QCOMPARE(h.session.acceptStartPosition(position), beyond);
+        QCOMPARE(h.session.run().KeywordIndex, held);
+    }
+
+    void aRunRequestsTheFirstPageAndWaitsTenSeconds()
+    {
+        Harness h({"k1", Ansi::fromUnicode(u" 手机 13 "), "   "});
+        h.start(1);
+        QCOMPARE(h.source.navigations, QList<QString>{pageUrl(QStringLiteral("%CA%D6%BB%FA+13"), 0)});
+        QCOMPARE(h.keywordNumbers, QList<qint32>{2});
+        QCOMPARE(h.session.run().KeywordIndex, 2);
+        QCOMPARE(h.session.run().PageOffset, 10);
+        QCOMPARE(h.started, 1);
+        QCOMPARE(h.busy, std::optional<bool>(true));
+        QCOMPARE(h.status(), QStringLiteral("启动搜索请稍候..."));
+        QVERIFY(h.timer().isActive());
+        QCOMPARE(h.timer().interval(), 10000);
+        // Pacing is a throttle on the service: the timer must keep to it.
+        QCOMPARE(h.timer().timerType(), Qt::PreciseTimer);
+
+        // A blank keyword is still searched, with an empty word.
+        h.source.pageText = kLastPage;
+        h.tick();
+        QCOMPARE(h.source.navigations.last(), pageUrl(QString(), 0));
+    }
+
+    void pagesFollowTheMarkerThenTheNextKeyword()
+    {
+        Harness h({"k1", "k2"});
+        h.start();
+        h.source.pageText = kPageWithMarker;
+        h.tick();
+        QCOMPARE(h.status(), QStringLiteral("正在搜索..."));
+        QCOMPARE(h.timer().interval(), 5000);
+        QVERIFY(h.timer().isActive());
+        h.tick();
+        h.source.pageText = kLastPage;
+        h.tick();
+        QCOMPARE(h.source.navigations,
+                 (QList<QString>{pageUrl(QStringLiteral("k1"), 0), pageUrl(QStringLiteral("k1"), 10),
+                                 pageUrl(QStringLiteral("k1"), 20), pageUrl(QStringLiteral("k2"), 0)}));
+        QCOMPARE(h.keywordNumbers, (QList<qint32>{1, 1, 1, 2}));
+        QVERIFY(h.timer().isActive()); // the second keyword's last page is still to be read
+        QVERIFY(h.savedPositions.isEmpty());
+        h.tick();
+        QCOMPARE(h.status(), QStringLiteral("搜索已经结束!"));
+        QCOMPARE(h.finished, 1);
+        QCOMPARE(h.busy, std::optional<bool>(false));
+        QVERIFY(!h.timer().isActive());
+        QCOMPARE(h.savedPositions, QList<qint32>{2});
+        // 去重 is off: the repeat on the second page is listed again.
+        QCOMPARE(h.listed, (QList<QByteArray>{"13900000001", "13900000001", "15800000002", "15800000002"}));
+        QCOMPARE(h.lastCount, 4);
+        QVERIFY(h.errors.isEmpty());
+    }
+
+    void pageLimitEndsAKeywordThatStillShowsTheMarker_data()
+    {
+        QTest::addColumn<int>("maxPages");
+        QTest::newRow("one page") << 1;
+        QTest::newRow("all 76 pages") << 76;
+    }
+    void pageLimitEndsAKeywordThatStillShowsTheMarker()
+    {
+        QFETCH(int, maxPages);
+        Harness h({"k1", "k2"});
+        h.options.pageLimit = maxPages;
+        h.start();
+        h.source.pageText = kPageWithMarker;
+        for (int i = 0; i < maxPages; ++i)
+            h.tick();
+        QCOMPARE(h.source.navigations.size(), maxPages + 1);
+        QCOMPARE(h.source.navigations.at(maxPages - 1), pageUrl(QStringLiteral("k1"), (maxPages - 1) * 10));
+        QCOMPARE(h.source.navigations.last(), pageUrl(QStringLiteral("k2"), 0));
+    }
+
+    void repeatsAreSuppressedAcrossRunsWhileTheBoxIsTicked()
+    {
+        Harness h({"k1"});
+        h.options.suppressRepeats = true;
+        h.source.pageText = QStringLiteral("13900000001 15800000002\r\n13900000001\r\n");
+        h.start();
+        h.tick();
+        QCOMPARE(h.listed, (QList<QByteArray>{"13900000001", "15800000002"}));
+        // A new run starts its count afresh but remembers what was listed.
+        h.listed.clear();
+        h.source.pageText = QStringLiteral("15800000002 13700000007\r\n");
+        h.start();
+        h.tick();
+        QCOMPARE(h.listed, QList<QByteArray>{"13700000007"});
+        QCOMPARE(h.lastCount, 1);
+        QCOMPARE(h.session.run().SeenNumbers.size(), 3);
+    }
+
+    void stopWhileAPageLoadsHarvestsItThenEnds()
+    {
+        Harness h({"k1", "k2"});
+        h.start();
+        h.source.pageText = kPageWithMarker;
+        h.tick();
+        h.session.stop();
+        QCOMPARE(h.status(), QStringLiteral("终止搜索..."));
+        QCOMPARE(h.busy, std::optional<bool>(false));
+        QVERIFY(h.timer().isActive()); // the page in hand is still read
+        QVERIFY(h.savedPositions.isEmpty());
+
+        h.source.pageText = QStringLiteral("13700000007\r\n下一页>\r\n");
+        h.tick();
+        QCOMPARE(h.source.navigations.size(), 2);
+        QCOMPARE(h.listed, (QList<QByteArray>{"13900000001", "13700000007"}));
+        QCOMPARE(h.status(), QStringLiteral("搜索已经结束!"));
+        QVERIFY(!h.timer().isActive());
+        QCOMPARE(h.savedPositions, QList<qint32>{1});
+    }
+
+    void autosaveFallsOnEvery120thTickAtSpeed5_data()
+    {
+        QTest::addColumn<bool>("autosave");
+        QTest::newRow("autosave on") << true;
+        QTest::newRow("autosave off") << false;
+    }
+    void autosaveFallsOnEvery120thTickAtSpeed5()
+    {
+        QFETCH(bool, autosave);
+        Harness h({"k1", "k2", "k3", "k4"});
+        h.options.autosave = autosave;
+        h.start();
+        h.source.pageText = kPageWithMarker;
+        for (int i = 1; i <= 119; ++i)
+            h.tick();
+        QVERIFY(h.savedPositions.isEmpty());
+        h.tick(); // the 120th: 600 pacing seconds
+        QCOMPARE(h.savedPositions, autosave ? QList<qint32>{2} : QList<qint32>{}); // 2nd keyword in progress
+        for (int i = 121; i <= 239; ++i)
+            h.tick();
+        QCOMPARE(h.savedPositions.size(), autosave ? 1 : 0);
+        h.tick();
+        QCOMPARE(h.savedPositions, autosave ? (QList<qint32>{2, 4}) : QList<qint32>{});
+        QVERIFY(h.timer().isActive());
+    }
+
+    void aRefusedAutosaveHaltsTheTick()
+    {
+        Harness h({"k1"});
+        h.options.autosave = true;
+        h.options.pacingSeconds = 1000;
+        h.refuseSaves = true;
+        h.start();
+        h.source.pageText = kPageWithMarker;
+        h.tick();
+        QCOMPARE(h.errors.size(), 1);
+        QCOMPARE(h.source.fetches, 0); // the page was not read
+        QVERIFY(!h.timer().isActive());
+        QCOMPARE(h.busy, std::optional<bool>(true));
+    }
+
+    void aPageThatCannotBeReadHaltsTheRunUntilStop()
+    {
+        Harness h({"k1", "k2"});
+        h.start();
+        h.source.pageText = std::nullopt;
+        h.tick();
+        QCOMPARE(h.errors.size(), 1);
+        QVERIFY(!h.timer().isActive());
+        QCOMPARE(h.busy, std::optional<bool>(true));
+        QCOMPARE(h.source.navigations.size(), 1);
+
+        h.session.stop();
+        QCOMPARE(h.busy, std::optional<bool>(false));
+        QVERIFY(!h.timer().isActive());
+        QVERIFY(h.savedPositions.isEmpty()); // Stop alone does not finish the run
+    }
+
+    void aRefusedSaveAtTheEndLeavesTheRunUnfinished()
+    {
+        Harness h({"k1"});
+        h.refuseSaves = true;
+        h.start();
+        h.source.pageText = kLastPage;
+        h.tick();
+        QCOMPARE(h.errors.size(), 1);
+        QVERIFY(!h.timer().isActive());
+        QVERIFY(h.status() != QStringLiteral("搜索已经结束!"));
+        QCOMPARE(h.finished, 0);
+        QCOMPARE(h.busy, std::optional<bool>(true));
+        h.session.stop();
+        QCOMPARE(h.busy, std::optional<bool>(false));
+    }
+
+    void aRestartedRunIgnoresThePageOfTheStoppedOne()
+    {
+        Harness h({"k1", "k2"});
+        h.start();
+        h.source.answerAsynchronously = true;
+        h.source.pageText = QStringLiteral("13900000001\r\n下一页>\r\n");
+        h.session.stop();
+        h.tick();     // the stopped run's last read is under way ...
+        h.start(1);   // ... when a new run starts
+        QTRY_COMPARE(h.source.fetches, 1);
+        QTest::qWait(20);
+        // The stale page was not harvested into the new run, and the new run
+        // was not ended by the old run's stop.
+        QVERIFY(h.listed.isEmpty());
+        QCOMPARE(h.session.run().KeywordIndex, 2);
+        QVERIFY(h.timer().isActive());
+        QCOMPARE(h.busy, std::optional<bool>(true));
+        QCOMPARE(h.source.navigations.last(), pageUrl(QStringLiteral("k2"), 0));
+    }
+
+    void aRestartedRunReadsItsPageWhileTheOldReadIsStillOut()
+    {
+        Harness h({"k1", "k2"});
+        h.start();
+        h.source.holdAnswers = true;
+        h.session.stop();
+        h.tick();   // the stopped run's read never answers ...
+        h.start(1); // ... and a new run starts
+        h.tick();
+        QCOMPARE(h.source.fetches, 2); // the new run asked for its own page
+        QCOMPARE(h.source.held.size(), 2);
+
+        h.source.held.takeLast()(QStringLiteral("13700000007\r\n下一页>\r\n"));
+        QCOMPARE(h.listed, QList<QByteArray>{"13700000007"});
+        QCOMPARE(h.source.navigations.last(), pageUrl(QStringLiteral("k2"), 10));
+        QVERIFY(h.timer().isActive());
+
+        // The old run's answer, arriving at last, changes nothing.
+        h.source.held.takeFirst()(QStringLiteral("13900000001\r\n"));
+        QCOMPARE(h.listed.size(), 1);
+        QCOMPARE(h.source.navigations.last(), pageUrl(QStringLiteral("k2"), 10));
+        QVERIFY(h.timer().isActive());
+        QCOMPARE(h.busy, std::optional<bool>(true));
+    }
+
+    void pacingIsHeldToTheBoxRangeAtTheTick_data()
+    {
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<int>("intervalMs");
+        QTest::newRow("in range") << 7 << 7000;
+        QTest::newRow("zero") << 0 << 1000;
+        QTest::newRow("negative") << -3 << 1000;
+        QTest::newRow("too large") << 5000 << 1000000;
+    }
+    void pacingIsHeldToTheBoxRangeAtTheTick()
+    {
+        QFETCH(int, seconds);
+        QFETCH(int, intervalMs);
+        Harness h({"k1"});
+        h.start();
+        h.source.pageText = kPageWithMarker;
+        h.options.pacingSeconds = seconds;
+        h.tick();
+        QCOMPARE(h.timer().interval(), intervalMs);
+        QVERIFY(h.timer().isActive());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSearchSession)
+#include "tst_searchsession.moc"
