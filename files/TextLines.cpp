@@ -208,14 +208,33 @@ void ReadTextLineBatches(const QString &path, qsizetype batchSize,
         onBatch(batch);
 }
 
+namespace {
+
+void openWhole(QSaveFile &file, const QString &path)
+{
+    // Unbuffered: a buffered QSaveFile commits even when its last flush fell
+    // short (a full disk), leaving a cut file in place of the old one. Every
+    // short write is caught by the writer instead and the old file stays.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw HarveloError(Ansi::ascii("Cannot create file %1").arg(shownPath(path)));
+}
+
+void commitWhole(QSaveFile &file, const QString &path)
+{
+    if (!file.commit()) {
+        // The text is complete but could not be put in place of the old file.
+        if (file.error() == QFileDevice::RenameError)
+            throw HarveloError(Ansi::ascii("Cannot create file %1").arg(shownPath(path)));
+        throw HarveloError(Ansi::ascii("Stream write error"));
+    }
+}
+
+} // namespace
+
 void WriteTextLines(const QString &path, const QList<QByteArray> &lines)
 {
     QSaveFile file(path);
-    // Unbuffered: a buffered QSaveFile commits even when its last flush fell
-    // short (a full disk), leaving a cut file in place of the old one. Every
-    // short write is caught here instead and the old file stays.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw HarveloError(Ansi::ascii("Cannot create file %1").arg(shownPath(path)));
+    openWhole(file, path);
 
     const auto writeError = [] { return HarveloError(Ansi::ascii("Stream write error")); };
     constexpr qsizetype BlockSize = qsizetype(1) << 20;
@@ -238,10 +257,14 @@ void WriteTextLines(const QString &path, const QList<QByteArray> &lines)
         block.append("\r\n", 2);
     }
     flush();
-    if (!file.commit()) {
-        // The text is complete but could not be put in place of the old file.
-        if (file.error() == QFileDevice::RenameError)
-            throw HarveloError(Ansi::ascii("Cannot create file %1").arg(shownPath(path)));
-        throw writeError();
-    }
+    commitWhole(file, path);
+}
+
+void WriteTextFile(const QString &path, QByteArrayView text)
+{
+    QSaveFile file(path);
+    openWhole(file, path);
+    if (!text.isEmpty() && file.write(text.data(), text.size()) != text.size())
+        throw HarveloError(Ansi::ascii("Stream write error"));
+    commitWhole(file, path);
 }

@@ -66,3 +66,7 @@ void forEachTextLine(QByteArrayView text, OnLine &&onLine)
 // Each line followed by CR LF, nothing else; written whole (temporary file,
 // then rename). Raises "Cannot create file %s" or "Stream write error".
 void WriteTextLines(const QString &path, const QList<QByteArray> &lines);
+
+// These bytes exactly, nothing added; written whole like WriteTextLines.
+// Raises "Cannot create file %s" or "Stream write error".
+void WriteTextFile(const QString &path, QByteArrayView text);

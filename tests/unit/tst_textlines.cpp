@@ -187,11 +187,43 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.txt")});
     }
 
+    // WriteTextFile puts down the bytes it is given, nothing more: no break
+    // added at the end, none changed inside, no byte-order mark.
+    void writeTextFileExactBytes_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        const QByteArray gbk = Ansi::fromUnicode(u"广州 服装 手机：");
+        QTest::newRow("empty text, empty file") << QByteArray();
+        QTest::newRow("lines with CR LF") << gbk + "\r\n" + gbk + "\r\n";
+        QTest::newRow("no final break") << "a\r\n" + gbk;
+        QTest::newRow("lone CR, LF, NUL and Ctrl-Z kept") << bytes("a\rb\nc\0d\x1A", 8);
+        QTest::newRow("bigger than any write block") << QByteArray(3 * 1024 * 1024 + 1, 'z');
+    }
+
+    void writeTextFileExactBytes()
+    {
+        QFETCH(QByteArray, text);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("out.txt"));
+        QVERIFY(writeBytes(path, QByteArray(4 * 1024 * 1024, 'o')));
+        WriteTextFile(path, text);
+        QCOMPARE(fileBytes(path), text);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.txt")});
+    }
+
     // A write that stops short (a full disk) fails and leaves the old file
     // as it was, not cut off.
+    void writeStoppedShort_data()
+    {
+        QTest::addColumn<bool>("wholeText");
+        QTest::newRow("lines") << false;
+        QTest::newRow("whole text") << true;
+    }
+
     void writeStoppedShort()
     {
 #ifdef Q_OS_LINUX
+        QFETCH(bool, wholeText);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("out.txt"));
         const QByteArray old(50, 'o');
@@ -206,7 +238,12 @@ private slots:
         rlimit small = saved;
         small.rlim_cur = 100;
         QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
-        const QString message = failureOf([&] { WriteTextLines(path, QList<QByteArray>(30, "0123456789")); });
+        const QString message = failureOf([&] {
+            if (wholeText)
+                WriteTextFile(path, QByteArray(300, 'x'));
+            else
+                WriteTextLines(path, QList<QByteArray>(30, "0123456789"));
+        });
         setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, oldHandler);
         QCOMPARE(message, QStringLiteral("Stream write error"));
@@ -221,16 +258,25 @@ private slots:
     void writeFailures_data()
     {
         QTest::addColumn<QString>("relative");
-        QTest::newRow("missing folder") << QStringLiteral("nofolder/out.txt");
-        QTest::newRow("a folder in the way") << QStringLiteral("sub");
+        QTest::addColumn<bool>("wholeText");
+        QTest::newRow("lines: missing folder") << QStringLiteral("nofolder/out.txt") << false;
+        QTest::newRow("lines: a folder in the way") << QStringLiteral("sub") << false;
+        QTest::newRow("whole text: missing folder") << QStringLiteral("nofolder/out.txt") << true;
+        QTest::newRow("whole text: a folder in the way") << QStringLiteral("sub") << true;
     }
 
     void writeFailures()
     {
         QFETCH(QString, relative);
+        QFETCH(bool, wholeText);
         QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("sub")));
         const QString path = m_dir.filePath(relative);
-        QCOMPARE(failureOf([&] { WriteTextLines(path, {"a"}); }),
+        QCOMPARE(failureOf([&] {
+                     if (wholeText)
+                         WriteTextFile(path, "a");
+                     else
+                         WriteTextLines(path, {"a"});
+                 }),
                  QStringLiteral("Cannot create file ") + QDir::toNativeSeparators(path));
         QVERIFY(QFileInfo(path).isDir() || !QFileInfo::exists(path));
     }
