@@ -1,0 +1,18 @@
+#pragma once
+// The keyword list builder's rules: how a text box's text falls into lines,
+// and the list made of every category word joined to every search marker.
+// Text is GBK bytes with CR LF line breaks, as the boxes hold it.
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+
+// The lines of a box: the pieces of its text between CR LF breaks. The piece
+// after the last break counts only when it is not empty, so a final break
+// adds no line and an empty box has none; an empty piece before a break is a
+// line of its own (an empty word). A CR or LF on its own is line content.
+QList<QByteArray> BoxLines(QByteArrayView text);
+
+// Every word followed by one space and every marker, grouped by word (all
+// markers of the first word, then of the second, ...), each line followed by
+// CR LF. Nothing is trimmed. No words or no markers give an empty text.
+QByteArray BuildKeywordList(const QList<QByteArray> &words, const QList<QByteArray> &markers);
