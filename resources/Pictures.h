@@ -3,7 +3,8 @@
 #include <QIcon>
 
 // A 16 x 16 button glyph with its greyed twin for the disabled state; name
-// is one of import, search, stop, save, watch, pencil, merge, computer, exit.
+// is one of import, search, stop, save, watch, pencil, build, merge,
+// computer, exit.
 QIcon buttonGlyph(const QString &name);
 
 // The program icon (two mobile telephones), carried by every window.

@@ -69,6 +69,20 @@ glyph pencil \
     -fill '#F0B080' -draw 'polygon 8,10 12,9 14,11 14,14 10,14 7,12' \
     -fill '#C08050' -draw 'rectangle 10,11 13,11' -draw 'rectangle 10,13 13,13'
 
+# Build (the keyword list builder): a table whose rows are the category
+# words (green) and whose columns are the search markers (yellow), every
+# cell filled: each word with each marker.
+glyph build \
+    -fill black -draw 'rectangle 0,1 15,14' \
+    -fill white -draw 'rectangle 1,2 14,13' \
+    -fill '#FFD000' -draw 'rectangle 5,2 14,4' \
+    -fill '#00C000' -draw 'rectangle 1,6 3,13' \
+    -fill '#000080' -draw 'rectangle 1,2 3,4' \
+    -fill black -draw 'rectangle 1,5 14,5' -draw 'rectangle 4,2 4,13' \
+    -fill '#808080' -draw 'rectangle 5,9 14,9' -draw 'rectangle 9,6 9,13' \
+    -fill '#C00000' -draw 'rectangle 6,7 7,7' -draw 'rectangle 11,7 12,7' \
+    -draw 'rectangle 6,11 7,11' -draw 'rectangle 11,11 12,11'
+
 # Merge: a hand with a pencil over a document.
 glyph merge \
     -fill black -draw 'polygon 0,0 7,0 10,3 10,12 0,12' \
