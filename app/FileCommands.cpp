@@ -2,6 +2,7 @@
 // list, the settings file (read at start, written by 进程), merge and the
 // keyword list builder.
 #include "app/MainWindow.h"
+#include "app/KeywordBuilderDialog.h"
 #include "app/NumberListModel.h"
 #include "files/Settings.h"
 #include "files/TextLines.h"
@@ -80,7 +81,9 @@ void MainWindow::saveProgressAndConfirm()
 
 void MainWindow::showKeywordBuilder()
 {
-    // Opens the keyword list builder once it has its controls.
+    // Modal, but a running search goes on: its timer fires inside exec().
+    if (keywordBuilder)
+        keywordBuilder->exec();
 }
 
 void MainWindow::mergeDataFiles()
