@@ -334,7 +334,7 @@ private slots:
         m_answers = {path};
         window.importButton->click();
         QCOMPARE(requestsOf(Request::Error).size(), 0);
-        QCOMPARE(window.Run.KeywordList, lines);
+        QCOMPARE(window.run().KeywordList, lines);
         QCOMPARE(window.panelText(1), QStringLiteral("4"));
     }
 };
