@@ -3,6 +3,7 @@
 // test), and the saved file read back by the Import command.
 #include "app/KeywordBuilderDialog.h"
 #include "app/MainWindow.h"
+#include "app/NumberListModel.h"
 #include "files/KeywordBuilder.h"
 #include "platform/AnsiText.h"
 #include "platform/Dialogs.h"
@@ -83,6 +84,8 @@ private slots:
                 a.button = file.isEmpty() ? Answer::Cancel : Answer::Ok;
                 if (!file.isEmpty())
                     a.files = QStringList{file};
+            } else if (r.kind == Request::Input) {
+                a.value = QStringLiteral("0"); // a search starts at the first keyword
             }
             return a;
         });
@@ -336,6 +339,31 @@ private slots:
         QCOMPARE(requestsOf(Request::Error).size(), 0);
         QCOMPARE(window.run().KeywordList, lines);
         QCOMPARE(window.panelText(1), QStringLiteral("4"));
+    }
+
+    // Modal for the main window, not for the search: pages are still read
+    // and requested while the builder is open.
+    void aRunGoesOnWhileOpen()
+    {
+        ScriptedBrowser *browser = nullptr;
+        MainWindow window(scriptedEnvironment(browser, m_dir.path()));
+        auto *builder = new KeywordBuilderDialog(&window, environment());
+        window.keywordBuilder = builder;
+        window.run().KeywordList = {"k1", "k2"};
+        browser->pageText = QStringLiteral("结果 13900000001\r\n");
+        window.searchButton->click();
+        QCOMPARE(browser->navigations.size(), 1);
+        window.session->pacingTimer().start(1); // the first page is due now, not in ten seconds
+
+        qsizetype requestedWhileOpen = 0;
+        QTimer::singleShot(0, this, [&] {
+            (void)QTest::qWaitFor([&] { return browser->navigations.size() >= 2; }, 5000);
+            requestedWhileOpen = browser->navigations.size();
+            builder->close();
+        });
+        window.builderButton->click();
+        QCOMPARE(requestedWhileOpen, 2); // k1's only page read, k2's first page asked for
+        QCOMPARE(window.resultModel->count(), 1);
     }
 };
 
