@@ -1,13 +1,17 @@
 // The main window's file commands: import a keyword list, save the result
 // list, the settings file (read at start, written by 进程), merge and the
 // keyword list builder.
+#include "app/BusyCursor.h"
 #include "app/MainWindow.h"
 #include "app/KeywordBuilderDialog.h"
 #include "app/NumberListModel.h"
+#include "files/Merge.h"
 #include "files/Settings.h"
 #include "files/TextLines.h"
 #include "platform/AnsiText.h"
+#include "platform/Collation.h"
 #include "platform/Dialogs.h"
+#include "platform/Error.h"
 #include "platform/SpinEdit.h"
 
 #include <QCheckBox>
@@ -88,5 +92,27 @@ void MainWindow::showKeywordBuilder()
 
 void MainWindow::mergeDataFiles()
 {
-    // The data file merge comes with its own command.
+    const QString filter = QStringLiteral("文本文件(*.txt)|*.txt|所有文件(*.*)|*.*");
+    const QString suffix = QStringLiteral("txt");
+    QStringList sources;
+    if (!Dialogs::getOpenFileNames(this, QStringLiteral("选择待合并的数据文件"), QString(), lastMergeSource, filter,
+                                   suffix, sources))
+        return;
+    lastMergeSource = sources.first();
+    QString output;
+    if (!Dialogs::getSaveFileName(this, QStringLiteral("合并后的数据文件保存为"), QString(), QString(), filter, suffix,
+                                  output))
+        return;
+
+    const BusyCursor busy;
+    setPanelText(6, QStringLiteral("数据正处理中..."));
+    repaint();
+    // The merge holds the window until it ends (a search run's next tick
+    // waits); it is fast enough for that.
+    const MergeResult result = MergeDataFiles(sources, output, UserCollation());
+    setPanelText(6, QStringLiteral("文件合并整理完毕！共计：") + QString::number(result.lineCount));
+    // What was read before an unreadable source is merged and written; then
+    // the user learns which source stopped it.
+    if (!result.sourceFailure.isEmpty())
+        throw HarveloError(result.sourceFailure);
 }

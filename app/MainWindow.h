@@ -82,6 +82,7 @@ public:
     AboutDialog *aboutDialog = nullptr;
     KeywordBuilderDialog *keywordBuilder = nullptr;
     QString lastImportedFile;          // the import dialog's previous choice, proposed again
+    QString lastMergeSource;           // the merge's first source last chosen, proposed again
 
     BrowserAdapter &browser() { return *m_browser; }
     const WindowEnvironment &environment() const { return m_env; }

@@ -1,10 +1,13 @@
 // harvelo-cli: the program's rules over files, without the window.
 //
 //   harvelo-cli extract [--keep-duplicates] FILE...
+//   harvelo-cli merge -o OUTPUT FILE...
 //
 // Exit status: 0 done, 1 a file could not be read or the output could not be
 // written, 2 the command line was not understood.
+#include "files/Merge.h"
 #include "files/TextLines.h"
+#include "platform/Collation.h"
 #include "platform/Error.h"
 #include "search/NumberScan.h"
 
@@ -34,6 +37,7 @@ struct Command
 };
 
 int runExtract(std::span<char *const> args);
+int runMerge(std::span<char *const> args);
 
 // Add a command here and it is dispatched and listed in the usage text.
 constexpr Command Commands[] = {
@@ -43,6 +47,14 @@ constexpr Command Commands[] = {
      "    --keep-duplicates is given. A file that cannot be read is reported on\n"
      "    stderr and skipped; the others are still scanned, and the exit status is 1.",
      runExtract},
+    {"merge", "merge -o OUTPUT FILE...",
+     "Merges the lines of the FILEs into OUTPUT, sorted by the collation of the\n"
+     "    user's locale (LC_ALL, else LC_COLLATE, else LANG) with case ignored, each\n"
+     "    line once, and prints the number of lines written. OUTPUT may be one of the\n"
+     "    FILEs. A FILE that cannot be read ends the list there: the FILEs before it\n"
+     "    are merged and written, the failure is reported on stderr, and the exit\n"
+     "    status is 1. When OUTPUT cannot be written it is left as it was.",
+     runMerge},
 };
 
 void printUsage(std::FILE *out)
@@ -153,6 +165,59 @@ int runExtract(std::span<char *const> args)
         return ExitFailure;
     }
     return status;
+}
+
+int runMerge(std::span<char *const> args)
+{
+    QString output;
+    bool haveOutput = false;
+    QStringList files;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view a(args[i]);
+        if (!optionsEnded && a.starts_with("-") && a.size() > 1) {
+            if (a == "--") {
+                optionsEnded = true;
+            } else if (a == "-o" || a == "--output") {
+                if (i + 1 >= args.size())
+                    return usageError("merge: -o needs the OUTPUT file");
+                if (haveOutput)
+                    return usageError("merge: -o given twice");
+                output = QString::fromLocal8Bit(args[++i]);
+                haveOutput = true;
+            } else if (isHelp(a)) {
+                printUsage(stdout);
+                return ExitOk;
+            } else {
+                const QByteArray message = "merge: unknown option " + QByteArray(args[i]);
+                return usageError(message.constData());
+            }
+            continue;
+        }
+        files.append(QString::fromLocal8Bit(args[i]));
+    }
+    if (!haveOutput || output.isEmpty())
+        return usageError("merge: no OUTPUT given (-o OUTPUT)");
+    if (files.isEmpty())
+        return usageError("merge: no FILE given");
+
+    MergeResult result;
+    try {
+        result = MergeDataFiles(files, output, UserCollation());
+    } catch (const HarveloError &error) {
+        std::fprintf(stderr, "%s\n", error.message().toLocal8Bit().constData());
+        return ExitFailure;
+    }
+    std::printf("%lld\n", static_cast<long long>(result.lineCount));
+    if (std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "harvelo-cli: cannot write the count: %s\n", std::strerror(errno));
+        return ExitFailure;
+    }
+    if (!result.sourceFailure.isEmpty()) {
+        std::fprintf(stderr, "%s\n", result.sourceFailure.toLocal8Bit().constData());
+        return ExitFailure;
+    }
+    return ExitOk;
 }
 
 } // namespace

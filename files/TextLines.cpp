@@ -208,7 +208,20 @@ void ReadTextLineBatches(const QString &path, qsizetype batchSize,
         onBatch(batch);
 }
 
+QByteArray ReadTextFile(const QString &path)
+{
+    QFile file(path);
+    return readWholeFile(file, path);
+}
+
 namespace {
+
+constexpr qsizetype WriteBlockSize = qsizetype(1) << 20;
+
+HarveloError writeError()
+{
+    return HarveloError(Ansi::ascii("Stream write error"));
+}
 
 void openWhole(QSaveFile &file, const QString &path)
 {
@@ -225,39 +238,57 @@ void commitWhole(QSaveFile &file, const QString &path)
         // The text is complete but could not be put in place of the old file.
         if (file.error() == QFileDevice::RenameError)
             throw HarveloError(Ansi::ascii("Cannot create file %1").arg(shownPath(path)));
-        throw HarveloError(Ansi::ascii("Stream write error"));
+        throw writeError();
     }
 }
 
 } // namespace
 
+TextLineWriter::TextLineWriter(const QString &path) : m_path(path), m_file(std::make_unique<QSaveFile>(path))
+{
+    openWhole(*m_file, path);
+    m_block.reserve(WriteBlockSize + 2);
+}
+
+TextLineWriter::~TextLineWriter()
+{
+    // Not committed: the temporary file goes, the old file stays.
+    if (m_file->isOpen())
+        m_file->cancelWriting();
+}
+
+void TextLineWriter::flush()
+{
+    if (m_file->write(m_block) != m_block.size())
+        throw writeError();
+    m_block.resize(0);
+}
+
+void TextLineWriter::write(QByteArrayView line)
+{
+    if (m_block.size() + line.size() + 2 > WriteBlockSize && !m_block.isEmpty())
+        flush();
+    if (line.size() + 2 > WriteBlockSize) {
+        if (m_file->write(line.data(), line.size()) != line.size())
+            throw writeError();
+    } else {
+        m_block.append(line);
+    }
+    m_block.append("\r\n", 2);
+}
+
+void TextLineWriter::commit()
+{
+    flush();
+    commitWhole(*m_file, m_path);
+}
+
 void WriteTextLines(const QString &path, const QList<QByteArray> &lines)
 {
-    QSaveFile file(path);
-    openWhole(file, path);
-
-    const auto writeError = [] { return HarveloError(Ansi::ascii("Stream write error")); };
-    constexpr qsizetype BlockSize = qsizetype(1) << 20;
-    QByteArray block;
-    block.reserve(BlockSize + 2);
-    const auto flush = [&] {
-        if (file.write(block) != block.size())
-            throw writeError();
-        block.resize(0);
-    };
-    for (const QByteArray &line : lines) {
-        if (block.size() + line.size() + 2 > BlockSize && !block.isEmpty())
-            flush();
-        if (line.size() + 2 > BlockSize) {
-            if (file.write(line) != line.size())
-                throw writeError();
-        } else {
-            block.append(line);
-        }
-        block.append("\r\n", 2);
-    }
-    flush();
-    commitWhole(file, path);
+    TextLineWriter writer(path);
+    for (const QByteArray &line : lines)
+        writer.write(line);
+    writer.commit();
 }
 
 void WriteTextFile(const QString &path, QByteArrayView text)
@@ -265,6 +296,6 @@ void WriteTextFile(const QString &path, QByteArrayView text)
     QSaveFile file(path);
     openWhole(file, path);
     if (!text.isEmpty() && file.write(text.data(), text.size()) != text.size())
-        throw HarveloError(Ansi::ascii("Stream write error"));
+        throw writeError();
     commitWhole(file, path);
 }

@@ -8,6 +8,9 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
+
+class QSaveFile;
 
 // Lines under the text-reader rule: a line ends at LF (a CR before it belongs
 // to the break); the text ends at end of file or the first 0x1A. Raises
@@ -18,6 +21,10 @@ qint32 CountFileLines(const QString &path);
 // Lines under the list rule: CR LF, CR or LF end a line; the text ends at the
 // first NUL. Raises "Cannot open file %s".
 QList<QByteArray> ReadTextLines(const QString &path);
+
+// The whole file's bytes, for callers that cut the lines themselves with
+// forEachTextLine. Raises "Cannot open file %s" or "Stream read error".
+QByteArray ReadTextFile(const QString &path);
 
 // The same lines as ReadTextLines, handed over in batches of at most
 // `batchSize` lines that are valid only during the call. The file is mapped
@@ -70,3 +77,29 @@ void WriteTextLines(const QString &path, const QList<QByteArray> &lines);
 // These bytes exactly, nothing added; written whole like WriteTextLines.
 // Raises "Cannot create file %s" or "Stream write error".
 void WriteTextFile(const QString &path, QByteArrayView text);
+
+// The writer behind WriteTextLines, for lines that are not held as a list.
+// The target is replaced only by commit(); a writer dropped without it
+// leaves the old file as it was.
+class TextLineWriter
+{
+public:
+    // Raises "Cannot create file %s".
+    explicit TextLineWriter(const QString &path);
+    ~TextLineWriter();
+    TextLineWriter(const TextLineWriter &) = delete;
+    TextLineWriter &operator=(const TextLineWriter &) = delete;
+
+    // The line and CR LF. Raises "Stream write error".
+    void write(QByteArrayView line);
+    // Puts the new file in place of the old. Raises "Stream write error" or
+    // "Cannot create file %s".
+    void commit();
+
+private:
+    void flush();
+
+    QString m_path;
+    std::unique_ptr<QSaveFile> m_file;
+    QByteArray m_block;
+};

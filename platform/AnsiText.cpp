@@ -21,4 +21,16 @@ QString toUnicode(QByteArrayView bytes)
     return decoder.decode(bytes);
 }
 
+Decoder::Decoder() : m_decoder("GBK")
+{
+    Q_ASSERT(m_decoder.isValid());
+}
+
+QString Decoder::operator()(QByteArrayView bytes)
+{
+    // A text cut after a lead byte must not carry it into the next one.
+    m_decoder.resetState();
+    return m_decoder.decode(bytes);
+}
+
 } // namespace Ansi

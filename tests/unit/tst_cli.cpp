@@ -12,6 +12,8 @@ private slots:
     void initTestCase();
     void extract_data();
     void extract();
+    void merge_data();
+    void merge();
 
 private:
     QTemporaryDir m_dir;
@@ -32,6 +34,8 @@ void TestCli::initTestCase()
     // Lines end in CR LF, LF or CR; each file is scanned as one page.
     write("first.txt", "tel 13900000001\r\n15800000002 x\n13900000001\r");
     write("second.txt", "18600000003\r\n13900000001");
+    write("m1.txt", "300\r\n200\r\n");
+    write("m2.txt", "200\r\n100");
 }
 
 void TestCli::extract_data()
@@ -83,6 +87,67 @@ void TestCli::extract()
     else
         QVERIFY2(errText.contains(err), qPrintable(errText));
     QCOMPARE(process.exitCode(), status);
+}
+
+void TestCli::merge_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("merged"); // the bytes of merged.txt afterwards
+    QTest::addColumn<QString>("err");
+    QTest::addColumn<int>("status");
+
+    const QString merge = QStringLiteral("merge");
+    const QString o = QStringLiteral("-o");
+    const QString output = QStringLiteral("merged.txt");
+    const QString m1 = QStringLiteral("m1.txt");
+    const QString m2 = QStringLiteral("m2.txt");
+    const QByteArray none("<missing>");
+    QTest::newRow("merged, the count printed")
+        << QStringList{merge, o, output, m1, m2} << QByteArray("3\n") << QByteArray("100\r\n200\r\n300\r\n")
+        << QString() << 0;
+    QTest::newRow("output after the files") << QStringList{merge, m2, o, output} << QByteArray("2\n")
+                                            << QByteArray("100\r\n200\r\n") << QString() << 0;
+    QTest::newRow("unreadable file ends the list, the rest is written")
+        << QStringList{merge, o, output, m1, QStringLiteral("missing.txt"), m2} << QByteArray("2\n")
+        << QByteArray("200\r\n300\r\n") << QStringLiteral("Cannot open file missing.txt") << 1;
+    QTest::newRow("output that cannot be created")
+        << QStringList{merge, o, QStringLiteral("nofolder/merged.txt"), m1} << QByteArray() << none
+        << QStringLiteral("Cannot create file nofolder/merged.txt") << 1;
+    QTest::newRow("no output") << QStringList{merge, m1} << QByteArray() << none << QStringLiteral("Usage") << 2;
+    QTest::newRow("-o without its file") << QStringList{merge, m1, o} << QByteArray() << none
+                                         << QStringLiteral("Usage") << 2;
+    QTest::newRow("no file") << QStringList{merge, o, output} << QByteArray() << none << QStringLiteral("Usage")
+                             << 2;
+    QTest::newRow("unknown option") << QStringList{merge, QStringLiteral("-u"), o, output, m1} << QByteArray()
+                                    << none << QStringLiteral("Usage") << 2;
+}
+
+void TestCli::merge()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, merged);
+    QFETCH(QString, err);
+    QFETCH(int, status);
+
+    const QString output = m_dir.filePath(QStringLiteral("merged.txt"));
+    QFile::remove(output);
+    QProcess process;
+    process.setWorkingDirectory(m_dir.path());
+    process.start(m_program, args);
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+
+    const QString errText = QString::fromLocal8Bit(process.readAllStandardError());
+    QCOMPARE(process.readAllStandardOutput(), out);
+    if (err.isEmpty())
+        QCOMPARE(errText, QString());
+    else
+        QVERIFY2(errText.contains(err), qPrintable(errText));
+    QCOMPARE(process.exitCode(), status);
+    QFile file(output);
+    QCOMPARE(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>"), merged);
 }
 
 QTEST_GUILESS_MAIN(TestCli)
