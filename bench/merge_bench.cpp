@@ -1,0 +1,114 @@
+// Input for bench/merge_bench.sh: the same files on every run.
+//
+//   merge_bench numbers DIR [LINES]   LINES eleven-digit mobile numbers (default
+//                                     10,000,000) with repeats, in DIR/numbers1..4.txt
+//   merge_bench mixed DIR [LINES]     LINES mixed lines (default 1,000,000): GBK
+//                                     Chinese words, Latin words in both cases,
+//                                     digits, in DIR/mixed1..2.txt
+#include "platform/AnsiText.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QList>
+#include <QString>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <random>
+
+namespace {
+
+bool writeFiles(const QString &dir, const char *stem, int files, qint64 lines,
+                const std::function<void(QByteArray &)> &appendLine)
+{
+    for (int f = 0; f < files; ++f) {
+        QFile file(dir + QStringLiteral("/%1%2.txt").arg(QLatin1String(stem)).arg(f + 1));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(file.fileName()));
+            return false;
+        }
+        QByteArray block;
+        const qint64 count = lines / files + (f < lines % files ? 1 : 0);
+        for (qint64 i = 0; i < count; ++i) {
+            appendLine(block);
+            block.append("\r\n", 2);
+            if (block.size() > (1 << 20)) {
+                file.write(block);
+                block.clear();
+            }
+        }
+        file.write(block);
+        if (!file.flush())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: merge_bench numbers|mixed DIR [LINES]\n");
+        return 2;
+    }
+    const QString dir = QString::fromLocal8Bit(argv[2]);
+    std::mt19937_64 random(20140601);
+
+    if (std::strcmp(argv[1], "numbers") == 0) {
+        const qint64 lines = argc > 3 ? std::atoll(argv[3]) : 10'000'000;
+        // Drawn from 6 numbers for every 10 lines, so most appear more than once.
+        const quint64 distinct = quint64(lines) * 6 / 10 + 1;
+        const char *prefixes[] = {"13", "15", "18", "14", "16", "17"};
+        return writeFiles(dir, "numbers", 4, lines, [&](QByteArray &out) {
+            const quint64 r = random() % distinct;
+            // r / 6 to nine digits by a bijection, so distinct draws stay distinct.
+            const quint64 body = (r / 6 * 387'420'489ull) % 1'000'000'000ull;
+            char line[12];
+            std::snprintf(line, sizeof line, "%s%09llu", prefixes[r % 6], static_cast<unsigned long long>(body));
+            out.append(line, 11);
+        }) ? 0 : 1;
+    }
+
+    if (std::strcmp(argv[1], "mixed") == 0) {
+        const qint64 lines = argc > 3 ? std::atoll(argv[3]) : 1'000'000;
+        const QList<QByteArray> chinese = [] {
+            QList<QByteArray> words;
+            for (const char16_t *w : {u"广州", u"服装", u"北京", u"上海", u"深圳", u"批发", u"市场", u"电子",
+                                       u"五金", u"家具", u"建材", u"物流", u"酒店", u"装修", u"公司", u"工厂"})
+                words.append(Ansi::fromUnicode(QStringView(w)));
+            return words;
+        }();
+        const QList<QByteArray> latin = {"Shop", "Trade", "Mall", "Guangzhou", "Textile", "Logistics", "Hotel",
+                                         "Factory", "Electronics", "Market"};
+        return writeFiles(dir, "mixed", 2, lines, [&](QByteArray &out) {
+            switch (random() % 4) {
+            case 0: // two or three Chinese words, sometimes with a number
+                out += chinese[random() % chinese.size()] + chinese[random() % chinese.size()];
+                if (random() % 2)
+                    out += chinese[random() % chinese.size()];
+                if (random() % 3 == 0)
+                    out += QByteArray::number(quint64(random() % 1000));
+                break;
+            case 1: { // a Latin word with a number, in either case
+                QByteArray word = latin[random() % latin.size()] + QByteArray::number(quint64(random() % 20000));
+                if (random() % 2)
+                    word = word.toUpper();
+                out += word;
+                break;
+            }
+            case 2: // a mobile number
+                out += "13" + QByteArray::number(quint64(100'000'000 + random() % 300'000));
+                break;
+            default: // a phrase of both kinds
+                out += latin[random() % latin.size()] + ' ' + chinese[random() % chinese.size()] + ' '
+                    + QByteArray::number(quint64(random() % 500));
+                break;
+            }
+        }) ? 0 : 1;
+    }
+    std::fprintf(stderr, "usage: merge_bench numbers|mixed DIR [LINES]\n");
+    return 2;
+}
