@@ -1,6 +1,8 @@
 // Figures for the number scan (see bench/README.md and bench/scan_bench.sh).
 //
-//   scan_bench generate FILE [MIB]   write MIB (default 64) MiB of result-page-like GBK text
+//   scan_bench generate FILE [MIB] [dense|sparse]
+//                                    write MIB (default 64) MiB of result-page-like GBK text;
+//                                    dense: about 10,000 numbers a MiB, sparse: about 500
 //   scan_bench throughput FILE       scan FILE's lines in process, print MB/s
 //   scan_bench page [PAGES]          cost of one page with 0 and 1,000,000 remembered numbers
 #include "files/TextLines.h"
@@ -24,7 +26,9 @@ namespace {
 class PageWriter
 {
 public:
-    explicit PageWriter(std::uint32_t seed) : m_rng(seed)
+    // `contactsIn1000`: of a thousand pieces of snippet text, how many are
+    // contacts (numbers and look-alikes); the rest are words, dates, prices.
+    explicit PageWriter(std::uint32_t seed, int contactsIn1000 = 83) : m_rng(seed), m_contactsIn1000(contactsIn1000)
     {
         const char16_t *words[] = {
             u"广州", u"服装", u"批发", u"市场", u"联系", u"我们", u"公司", u"有限", u"手机", u"电话",
@@ -111,12 +115,15 @@ private:
     {
         QByteArray out;
         while (out.size() < length) {
-            const int kind = pick(12);
-            if (kind == 0)
+            if (pick(1000) < m_contactsIn1000) {
                 out += contact();
-            else if (kind == 1)
+                out += pick(4) == 0 ? m_comma : (pick(6) == 0 ? m_stop : QByteArray(" "));
+                continue;
+            }
+            const int kind = pick(11);
+            if (kind == 0)
                 out += QByteArray::number(2008 + pick(10)) + "-" + twoDigits(1 + pick(12)) + "-" + twoDigits(1 + pick(28));
-            else if (kind == 2)
+            else if (kind == 1)
                 out += QByteArray::number(pick(5000)) + Ansi::fromUnicode(u"元");
             else
                 out += words(1 + pick(4));
@@ -126,18 +133,21 @@ private:
     }
 
     std::mt19937 m_rng;
+    int m_contactsIn1000;
     std::vector<QByteArray> m_words;
     QByteArray m_marker, m_comma, m_stop, m_colon;
 };
 
-int generate(const char *path, int mib)
+int generate(const char *path, int mib, const QByteArray &density)
 {
     QFile file(QString::fromLocal8Bit(path));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         std::fprintf(stderr, "cannot create %s\n", path);
         return 1;
     }
-    PageWriter writer(20130501);
+    // Dense: as thick with numbers as a directory of contacts; sparse: an
+    // ordinary run, where most results carry no number at all.
+    PageWriter writer(20130501, density == "dense" ? 190 : density == "sparse" ? 8 : 83);
     const qint64 target = qint64(mib) << 20;
     QByteArray block;
     while (file.size() + block.size() < target) {
@@ -260,7 +270,7 @@ int pageCost(int pageCount)
 
 int usage()
 {
-    std::fputs("usage: scan_bench generate FILE [MIB] | throughput FILE | page [PAGES]\n", stderr);
+    std::fputs("usage: scan_bench generate FILE [MIB] [dense|sparse] | throughput FILE | page [PAGES]\n", stderr);
     return 2;
 }
 
@@ -272,7 +282,7 @@ int main(int argc, char *argv[])
         return usage();
     const QByteArray mode(argv[1]);
     if (mode == "generate" && argc >= 3)
-        return generate(argv[2], argc >= 4 ? std::atoi(argv[3]) : 64);
+        return generate(argv[2], argc >= 4 ? std::atoi(argv[3]) : 64, argc >= 5 ? QByteArray(argv[4]) : QByteArray());
     if (mode == "throughput" && argc >= 3)
         return throughput(argv[2]);
     if (mode == "page")

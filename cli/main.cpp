@@ -20,13 +20,14 @@
 #include <cstring>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace {
 
 constexpr int ExitOk = 0;
 constexpr int ExitFailure = 1;
 constexpr int ExitUsage = 2;
-constexpr qsizetype LinesPerBatch = 4096;
+constexpr qsizetype PieceSize = 256 * 1024; // at home in a processor's cache
 
 struct Command
 {
@@ -84,25 +85,31 @@ bool isHelp(std::string_view arg)
 class NumberOutput
 {
 public:
-    NumberOutput() { m_buffer.reserve(Capacity); }
+    NumberOutput() : m_buffer(Capacity) {}
     ~NumberOutput() { flush(); }
 
-    void add(const QByteArray &number)
+    void add(QByteArrayView number)
     {
-        if (m_buffer.size() + number.size() + 1 > Capacity)
+        const std::size_t size = std::size_t(number.size());
+        if (m_used + size + 1 > Capacity)
             flush();
-        m_buffer.append(number);
-        m_buffer.append('\n');
+        if (size + 1 > Capacity) { // never for a number, but nothing is cut
+            if (std::fwrite(number.data(), 1, size, stdout) != size || std::fputc('\n', stdout) == EOF)
+                m_failed = true;
+            return;
+        }
+        std::memcpy(m_buffer.data() + m_used, number.data(), size);
+        m_buffer[m_used + size] = '\n';
+        m_used += size + 1;
     }
 
     // False when anything could not be written.
     bool flush()
     {
-        if (!m_buffer.isEmpty()) {
-            if (std::fwrite(m_buffer.constData(), 1, std::size_t(m_buffer.size()), stdout)
-                != std::size_t(m_buffer.size()))
+        if (m_used > 0) {
+            if (std::fwrite(m_buffer.data(), 1, m_used, stdout) != m_used)
                 m_failed = true;
-            m_buffer.clear();
+            m_used = 0;
         }
         if (std::fflush(stdout) != 0)
             m_failed = true;
@@ -110,8 +117,9 @@ public:
     }
 
 private:
-    static constexpr qsizetype Capacity = 1 << 16;
-    QByteArray m_buffer;
+    static constexpr std::size_t Capacity = 1 << 16;
+    std::vector<char> m_buffer;
+    std::size_t m_used = 0;
     bool m_failed = false;
 };
 
@@ -147,11 +155,13 @@ int runExtract(std::span<char *const> args)
     int status = ExitOk;
     for (const QString &file : files) {
         try {
-            // A file is one page; the scan never carries anything from one
-            // line to the next, so the page can go through in batches.
-            ReadTextLineBatches(file, LinesPerBatch, [&](const QList<QByteArray> &lines) {
-                scanPageLines(lines, prefixes, seen, !keepDuplicates,
-                              [&output](const QByteArray &number) { output.add(number); });
+            // A file is one page. Its text goes to the scan in pieces that
+            // end at line breaks (the scan never carries anything from one
+            // line to the next), uncut into lines, so that the long
+            // stretches without any prefix cost no more than reading them.
+            ReadTextPieces(file, PieceSize, [&](QByteArrayView piece) {
+                scanTextNumbers(piece, prefixes, seen, !keepDuplicates,
+                                [&output](QByteArrayView number) { output.add(number); });
             });
         } catch (const HarveloError &error) {
             // Keep what is printed so far in order with the message.

@@ -214,6 +214,49 @@ QByteArray ReadTextFile(const QString &path)
     return readWholeFile(file, path);
 }
 
+void ReadTextPieces(const QString &path, qsizetype pieceSize,
+                    const std::function<void(QByteArrayView piece)> &onPiece)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw HarveloError(Ansi::ascii("Cannot open file %1").arg(shownPath(path)));
+    // One buffer, refilled behind the unfinished last line of the piece
+    // before: it stays in the processor's cache, where a mapping of the
+    // whole file would bring every page in afresh.
+    QByteArray buffer(std::max<qsizetype>(pieceSize, 16), Qt::Uninitialized);
+    qsizetype kept = 0;
+    for (;;) {
+        if (kept == buffer.size())
+            buffer.resize(buffer.size() * 2); // one line longer than the buffer
+        const qint64 got = file.read(buffer.data() + kept, buffer.size() - kept);
+        if (got < 0)
+            throw HarveloError(Ansi::ascii("Stream read error"));
+        const qsizetype filled = kept + qsizetype(got);
+        const char *data = buffer.constData();
+        if (const void *nul = got > 0 ? std::memchr(data + kept, 0, size_t(got)) : nullptr) {
+            if (nul != data)
+                onPiece(QByteArrayView(data, static_cast<const char *>(nul) - data));
+            return;
+        }
+        if (got == 0) {
+            if (filled > 0)
+                onPiece(QByteArrayView(data, filled));
+            return;
+        }
+        // Up to the last break; the rest waits for the bytes that finish it.
+        qsizetype end = filled;
+        while (end > kept && data[end - 1] != '\n' && data[end - 1] != '\r')
+            --end;
+        if (end == kept) { // no break in what came: the line goes on
+            kept = filled;
+            continue;
+        }
+        onPiece(QByteArrayView(data, end));
+        kept = filled - end;
+        std::memmove(buffer.data(), buffer.constData() + end, size_t(kept));
+    }
+}
+
 namespace {
 
 constexpr qsizetype WriteBlockSize = qsizetype(1) << 20;

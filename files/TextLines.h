@@ -33,6 +33,14 @@ QByteArray ReadTextFile(const QString &path);
 void ReadTextLineBatches(const QString &path, qsizetype batchSize,
                          const std::function<void(const QList<QByteArray> &lines)> &onBatch);
 
+// The text of the file at `path` (up to its first NUL) in pieces of about
+// `pieceSize` bytes, each valid during the call. A piece ends at a line
+// break or where the text ends, so every line lies whole in one piece,
+// though a CR LF pair may be split between two. Raises what ReadTextLines
+// raises.
+void ReadTextPieces(const QString &path, qsizetype pieceSize,
+                    const std::function<void(QByteArrayView piece)> &onPiece);
+
 // The list rule on text in memory: calls onLine(from, length) for every line,
 // in order. The text ends at its first NUL; CR LF, CR or LF end a line; the
 // bytes after the last break are a line if there are any. The break byte

@@ -2,10 +2,22 @@
 
 #include <QHashFunctions>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <utility>
 
 namespace {
 
 constexpr qsizetype DigitCount = 11;
+constexpr std::size_t FirstSlotCount = 64;
+// Old entries moved into the new table with every insert while it grows.
+// One a insert would do (the new table is full again only after as many
+// inserts as the old one holds); four finish early and keep lookups that
+// have to ask both tables rare.
+constexpr qsizetype MovesPerInsert = 4;
+
 
 // Fibonacci hashing: the slot is taken from the top bits of the product.
 inline std::uint64_t mix(std::uint64_t x)
@@ -14,6 +26,99 @@ inline std::uint64_t mix(std::uint64_t x)
 }
 
 } // namespace
+
+NumberMemory::Table::Table(std::size_t slotCount)
+{
+    int bits = 0;
+    while ((std::size_t(1) << bits) < slotCount)
+        ++bits;
+    m_mask = (std::size_t(1) << bits) - 1;
+    m_shift = 64 - bits;
+    m_segmentMask = std::min(m_mask, (std::size_t(1) << SegmentBits) - 1);
+    m_segments.assign(slotCount / segmentSize() + (slotCount % segmentSize() ? 1 : 0), nullptr);
+}
+
+NumberMemory::Table::Table(const Table &other)
+    : m_segments(other.m_segments.size(), nullptr), m_mask(other.m_mask), m_segmentMask(other.m_segmentMask),
+      m_shift(other.m_shift)
+{
+    for (std::size_t i = 0; i < m_segments.size(); ++i) {
+        if (!other.m_segments[i])
+            continue;
+        m_segments[i] = static_cast<std::uint64_t *>(std::malloc(segmentSize() * sizeof(std::uint64_t)));
+        if (!m_segments[i])
+            throw std::bad_alloc(); // the destructor frees the ones copied so far
+        std::memcpy(m_segments[i], other.m_segments[i], segmentSize() * sizeof(std::uint64_t));
+    }
+}
+
+NumberMemory::Table::Table(Table &&other) noexcept
+    : m_segments(std::move(other.m_segments)), m_mask(std::exchange(other.m_mask, 0)),
+      m_segmentMask(std::exchange(other.m_segmentMask, 0)), m_shift(std::exchange(other.m_shift, 64))
+{
+    other.m_segments.clear();
+}
+
+NumberMemory::Table &NumberMemory::Table::operator=(Table other) noexcept
+{
+    std::swap(m_segments, other.m_segments);
+    std::swap(m_mask, other.m_mask);
+    std::swap(m_segmentMask, other.m_segmentMask);
+    std::swap(m_shift, other.m_shift);
+    return *this;
+}
+
+NumberMemory::Table::~Table()
+{
+    for (std::uint64_t *segment : m_segments)
+        std::free(segment);
+}
+
+void NumberMemory::Table::set(std::size_t slot, std::uint64_t held, SegmentPool &pool)
+{
+    std::uint64_t *&segment = m_segments[slot >> SegmentBits];
+    if (!segment)
+        segment = pool.take(segmentSize());
+    segment[slot & m_segmentMask] = held;
+}
+
+void NumberMemory::Table::release(SegmentPool &pool)
+{
+    for (std::uint64_t *segment : m_segments) {
+        if (segment)
+            pool.give(segment, segmentSize());
+    }
+    m_segments.clear();
+}
+
+NumberMemory::SegmentPool::~SegmentPool()
+{
+    for (std::uint64_t *segment : m_spare)
+        std::free(segment);
+}
+
+std::uint64_t *NumberMemory::SegmentPool::take(std::size_t slotCount)
+{
+    if (slotCount == FullSegment && !m_spare.empty()) {
+        std::uint64_t *segment = m_spare.back();
+        m_spare.pop_back();
+        std::memset(segment, 0, FullSegment * sizeof(std::uint64_t));
+        return segment;
+    }
+    auto *segment = static_cast<std::uint64_t *>(std::calloc(slotCount, sizeof(std::uint64_t)));
+    if (!segment)
+        throw std::bad_alloc();
+    return segment;
+}
+
+void NumberMemory::SegmentPool::give(std::uint64_t *segment, std::size_t slotCount)
+{
+    if (slotCount != FullSegment) {
+        std::free(segment);
+        return;
+    }
+    m_spare.push_back(segment);
+}
 
 NumberMemory::Probe NumberMemory::probe(QByteArrayView number)
 {
@@ -39,55 +144,104 @@ NumberMemory::Probe NumberMemory::probe(QByteArrayView number)
     return p;
 }
 
-bool NumberMemory::matches(std::uint64_t entry, QByteArrayView number, const Probe &p) const
+std::uint64_t NumberMemory::hashOf(std::uint64_t entry) const
 {
+    return (entry & OtherTag) ? probe(m_other.at(qsizetype(entry & ~OtherTag))).hash : mix(entry);
+}
+
+bool NumberMemory::matches(std::uint64_t held, QByteArrayView number, const Probe &p) const
+{
+    const std::uint64_t entry = held - 1;
     if (p.digits)
         return entry == p.value; // tagged entries have the top bit set and never equal a value
     return (entry & OtherTag) && QByteArrayView(m_other.at(qsizetype(entry & ~OtherTag))) == number;
 }
 
-std::size_t NumberMemory::findSlot(QByteArrayView number, const Probe &p) const
+std::size_t NumberMemory::findSlot(const Table &table, QByteArrayView number, const Probe &p) const
 {
-    const std::size_t mask = m_slots.size() - 1;
-    std::size_t slot = std::size_t(p.hash >> m_shift);
+    std::size_t slot = table.home(p.hash);
     for (;;) {
-        const std::uint64_t held = m_slots[slot];
+        const std::uint64_t held = table.at(slot);
         if (held == EmptySlot || matches(held, number, p))
             return slot;
-        slot = (slot + 1) & mask;
+        slot = table.next(slot);
     }
+}
+
+bool NumberMemory::found(QByteArrayView number, const Probe &p) const
+{
+    if (m_table.at(findSlot(m_table, number, p)) != EmptySlot)
+        return true;
+    return !m_oldTable.isNull() && m_oldTable.at(findSlot(m_oldTable, number, p)) != EmptySlot;
 }
 
 bool NumberMemory::contains(QByteArrayView number) const
 {
-    if (m_entries.empty())
+    if (m_count == 0)
         return false;
-    const Probe p = probe(number);
-    return m_slots[findSlot(number, p)] != EmptySlot;
+    return found(number, probe(number));
 }
 
-void NumberMemory::rehash(std::size_t slotCount)
+void NumberMemory::prefetch(QByteArrayView number) const
 {
-    int bits = 0;
-    while ((std::size_t(1) << bits) < slotCount)
-        ++bits;
-    m_slots.assign(std::size_t(1) << bits, EmptySlot);
-    m_shift = 64 - bits;
-    const std::size_t mask = m_slots.size() - 1;
-    for (const std::uint64_t entry : m_entries) {
-        const std::uint64_t hash = (entry & OtherTag) ? probe(m_other.at(qsizetype(entry & ~OtherTag))).hash
-                                                      : mix(entry);
-        std::size_t slot = std::size_t(hash >> m_shift);
-        while (m_slots[slot] != EmptySlot && m_slots[slot] != entry)
-            slot = (slot + 1) & mask;
-        m_slots[slot] = entry; // a repeated entry lands on its first copy
+    if (m_table.isNull())
+        return;
+    const Probe p = probe(number);
+#if defined(__GNUC__) || defined(__clang__)
+    if (const std::uint64_t *slot = m_table.address(m_table.home(p.hash)))
+        __builtin_prefetch(slot);
+#endif
+}
+
+std::uint64_t NumberMemory::entryAt(qsizetype index) const
+{
+    return m_blocks[std::size_t(index / BlockSize)][std::size_t(index % BlockSize)];
+}
+
+void NumberMemory::pushEntry(std::uint64_t entry)
+{
+    if (m_blocks.empty() || qsizetype(m_blocks.back().size()) == BlockSize) {
+        m_blocks.emplace_back();
+        m_blocks.back().reserve(std::size_t(BlockSize));
+    }
+    m_blocks.back().push_back(entry);
+    ++m_count;
+}
+
+void NumberMemory::moveSomeToNewTable()
+{
+    const qsizetype stop = std::min(m_oldCount, m_moved + MovesPerInsert);
+    for (; m_moved < stop; ++m_moved) {
+        const std::uint64_t entry = entryAt(m_moved);
+        std::size_t slot = m_table.home(hashOf(entry));
+        // A repeated entry (append allows one) stays where its first copy is.
+        while (m_table.at(slot) != EmptySlot && m_table.at(slot) != entry + 1)
+            slot = m_table.next(slot);
+        m_table.set(slot, entry + 1, m_pool);
+    }
+    if (m_moved == m_oldCount) {
+        m_oldTable.release(m_pool);
+        m_oldCount = m_moved = 0;
     }
 }
 
 void NumberMemory::reserveOneMore()
 {
-    if ((m_entries.size() + 1) * 2 > m_slots.size())
-        rehash(m_slots.empty() ? 64 : m_slots.size() * 2);
+    if (m_table.isNull()) {
+        m_table = Table(FirstSlotCount);
+        return;
+    }
+    if (!m_oldTable.isNull())
+        moveSomeToNewTable();
+    if (std::size_t(m_count + 1) * 2 <= m_table.slotCount())
+        return;
+    // Never the case at this pace, but two tables in flight would lose track.
+    while (!m_oldTable.isNull())
+        moveSomeToNewTable();
+    m_oldTable = Table(m_table.slotCount() * 2);
+    std::swap(m_table, m_oldTable);
+    m_oldCount = m_count;
+    m_moved = 0;
 }
 
 void NumberMemory::appendAt(std::size_t slot, QByteArrayView number, const Probe &p)
@@ -97,9 +251,9 @@ void NumberMemory::appendAt(std::size_t slot, QByteArrayView number, const Probe
         entry = OtherTag | std::uint64_t(m_other.size());
         m_other.append(number.toByteArray());
     }
-    m_entries.push_back(entry);
-    if (m_slots[slot] == EmptySlot)
-        m_slots[slot] = entry;
+    pushEntry(entry);
+    if (m_table.at(slot) == EmptySlot)
+        m_table.set(slot, entry + 1, m_pool);
 }
 
 void NumberMemory::append(const QByteArray &number)
@@ -109,41 +263,49 @@ void NumberMemory::append(const QByteArray &number)
     // table only needs to find one of them.
     reserveOneMore();
     const Probe p = probe(number);
-    appendAt(findSlot(number, p), number, p);
+    const std::size_t slot = findSlot(m_table, number, p);
+    const bool inOldTable = !m_oldTable.isNull() && m_table.at(slot) == EmptySlot
+                            && m_oldTable.at(findSlot(m_oldTable, number, p)) != EmptySlot;
+    std::uint64_t entry = p.value;
+    if (!p.digits) {
+        entry = OtherTag | std::uint64_t(m_other.size());
+        m_other.append(number);
+    }
+    pushEntry(entry);
+    if (m_table.at(slot) == EmptySlot && !inOldTable)
+        m_table.set(slot, entry + 1, m_pool);
 }
 
 bool NumberMemory::admit(QByteArrayView number, bool remember)
 {
     if (remember)
         reserveOneMore(); // before the lookup, so the slot found stays valid
-    else if (m_entries.empty())
+    else if (m_count == 0)
         return true;
     const Probe p = probe(number);
-    const std::size_t slot = findSlot(number, p);
-    if (m_slots[slot] != EmptySlot)
+    const std::size_t slot = findSlot(m_table, number, p);
+    if (m_table.at(slot) != EmptySlot)
+        return false;
+    if (!m_oldTable.isNull() && m_oldTable.at(findSlot(m_oldTable, number, p)) != EmptySlot)
         return false;
     if (remember)
         appendAt(slot, number, p);
     return true;
 }
 
-qsizetype NumberMemory::size() const
-{
-    return qsizetype(m_entries.size());
-}
-
 QList<QByteArray> NumberMemory::toList() const
 {
     QList<QByteArray> list;
     list.reserve(size());
-    for (std::uint64_t entry : m_entries) {
+    for (qsizetype i = 0; i < m_count; ++i) {
+        std::uint64_t entry = entryAt(i);
         if (entry & OtherTag) {
             list.append(m_other.at(qsizetype(entry & ~OtherTag)));
             continue;
         }
         QByteArray digits(DigitCount, '0');
-        for (qsizetype i = DigitCount - 1; i >= 0 && entry != 0; --i) {
-            digits[i] = char('0' + entry % 10);
+        for (qsizetype j = DigitCount - 1; j >= 0 && entry != 0; --j) {
+            digits[j] = char('0' + entry % 10);
             entry /= 10;
         }
         list.append(digits);

@@ -7,6 +7,7 @@
 #include <QByteArrayView>
 #include <QList>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -18,10 +19,15 @@ public:
     // The scan's question and answer in one lookup: true when `number` is not
     // remembered yet, in which case it is appended if `remember` is set.
     bool admit(QByteArrayView number, bool remember);
-    qsizetype size() const;
+    qsizetype size() const { return m_count; }
     bool isEmpty() const { return size() == 0; }
     // The remembered numbers, oldest first.
     QList<QByteArray> toList() const;
+
+    // A hint for a caller about to ask about many numbers in a row: starts
+    // fetching the place where `number` would be kept, so that the memory
+    // latency of one lookup overlaps with the work before it.
+    void prefetch(QByteArrayView number) const;
 
 private:
     // Every entry the scan remembers is 11 ASCII digits, so it is kept as its
@@ -37,18 +43,93 @@ private:
         std::uint64_t hash = 0;
     };
     static Probe probe(QByteArrayView number);
-    bool matches(std::uint64_t entry, QByteArrayView number, const Probe &p) const;
-    std::size_t findSlot(QByteArrayView number, const Probe &p) const;
-    void reserveOneMore();
-    void appendAt(std::size_t slot, QByteArrayView number, const Probe &p);
-    void rehash(std::size_t slotCount);
+    std::uint64_t hashOf(std::uint64_t entry) const;
 
-    std::vector<std::uint64_t> m_entries;  // insertion order
-    QList<QByteArray> m_other;             // entries that are not 11 digits
-    // Open addressing: a slot holds an entry itself (so a lookup touches one
-    // place in memory, not two) or EmptySlot. Its size is a power of two and
-    // at most half of it is used.
-    static constexpr std::uint64_t EmptySlot = ~std::uint64_t(0);
-    std::vector<std::uint64_t> m_slots;
-    int m_shift = 64; // 64 - log2(slot count)
+    // Open addressing with linear probing. A slot holds its entry plus one,
+    // so that an empty slot is zero. The slots live in segments that are
+    // allocated zeroed when first written: a table of millions of slots is
+    // never cleared in one go. The segments of a table that has been
+    // replaced are kept for the next, bigger one rather than freed, since
+    // handing tens of megabytes back to the system at once is itself a stall
+    // of several milliseconds.
+    static constexpr int SegmentBits = 13; // 64 KiB a segment
+    static constexpr std::size_t FullSegment = std::size_t(1) << SegmentBits;
+
+    class SegmentPool
+    {
+    public:
+        SegmentPool() = default;
+        SegmentPool(const SegmentPool &) {}
+        SegmentPool &operator=(const SegmentPool &) { return *this; }
+        ~SegmentPool();
+        std::uint64_t *take(std::size_t slotCount); // zeroed
+        void give(std::uint64_t *segment, std::size_t slotCount);
+
+    private:
+        std::vector<std::uint64_t *> m_spare; // full-size segments only
+    };
+
+    class Table
+    {
+    public:
+        Table() = default;
+        explicit Table(std::size_t slotCount);
+        Table(const Table &other);
+        Table(Table &&other) noexcept;
+        Table &operator=(Table other) noexcept;
+        ~Table();
+
+        bool isNull() const { return m_segments.empty(); }
+        std::size_t slotCount() const { return m_mask + 1; }
+        std::size_t home(std::uint64_t hash) const { return std::size_t(hash >> m_shift); }
+        std::size_t next(std::size_t slot) const { return (slot + 1) & m_mask; }
+        std::uint64_t at(std::size_t slot) const
+        {
+            const std::uint64_t *segment = m_segments[slot >> SegmentBits];
+            return segment ? segment[slot & m_segmentMask] : 0;
+        }
+        void set(std::size_t slot, std::uint64_t held, SegmentPool &pool);
+        const std::uint64_t *address(std::size_t slot) const
+        {
+            const std::uint64_t *segment = m_segments[slot >> SegmentBits];
+            return segment ? segment + (slot & m_segmentMask) : nullptr;
+        }
+        // Hands every segment to `pool` and leaves the table null.
+        void release(SegmentPool &pool);
+
+    private:
+        std::size_t segmentSize() const { return m_segmentMask + 1; }
+        std::vector<std::uint64_t *> m_segments;
+        std::size_t m_mask = 0;
+        std::size_t m_segmentMask = 0;
+        int m_shift = 64;
+    };
+    static constexpr std::uint64_t EmptySlot = 0;
+
+    bool matches(std::uint64_t held, QByteArrayView number, const Probe &p) const;
+    std::size_t findSlot(const Table &table, QByteArrayView number, const Probe &p) const;
+    bool found(QByteArrayView number, const Probe &p) const;
+    void reserveOneMore();
+    void moveSomeToNewTable();
+    void appendAt(std::size_t slot, QByteArrayView number, const Probe &p);
+    std::uint64_t entryAt(qsizetype index) const;
+    void pushEntry(std::uint64_t entry);
+
+    // Insertion order, in fixed blocks: a growing list never copies what it
+    // already holds.
+    static constexpr qsizetype BlockSize = 1 << 16;
+    std::vector<std::vector<std::uint64_t>> m_blocks;
+    qsizetype m_count = 0;
+    QList<QByteArray> m_other; // entries that are not 11 digits
+
+    // At most half of the table is used. When it would pass that, a table
+    // twice the size takes over for new entries, and the old entries move
+    // into it a few with every insert; until they all have, a lookup that
+    // misses in the new table asks the old one too. No insert ever waits for
+    // the whole memory to be copied.
+    SegmentPool m_pool;
+    Table m_table;
+    Table m_oldTable;
+    qsizetype m_oldCount = 0; // entries the old table holds: m_blocks[0, m_oldCount)
+    qsizetype m_moved = 0;    // of those, the ones already in m_table
 };

@@ -5,6 +5,7 @@
 #include "search/NumberMemory.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <array>
 #include <functional>
@@ -18,3 +19,16 @@ MobilePrefixArray standardMobilePrefixes(); // "13","15","18","14","16","17"
 // appends it to `seen` when `remember` is true, then calls `list` with it.
 void scanPageLines(const QList<QByteArray> &lines, const MobilePrefixArray &prefixes, NumberMemory &seen,
                    bool remember, const std::function<void(const QByteArray &number)> &list);
+
+// The same scan for callers that take numbers by the million: `list` gets a
+// view of the number inside its line, valid during the call.
+void scanPageNumbers(const QList<QByteArray> &lines, const MobilePrefixArray &prefixes, NumberMemory &seen,
+                     bool remember, const std::function<void(QByteArrayView number)> &list);
+
+// The lines of a whole text, as the line readers cut them (CR LF, CR or LF
+// end a line; the text ends at its first NUL), scanned as one page. Lists
+// what scanPageNumbers lists for those lines, without cutting the text into
+// lines first: a stretch without any prefix is passed over at the speed of
+// memory.
+void scanTextNumbers(QByteArrayView text, const MobilePrefixArray &prefixes, NumberMemory &seen, bool remember,
+                     const std::function<void(QByteArrayView number)> &list);

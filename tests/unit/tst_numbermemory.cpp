@@ -16,6 +16,9 @@ private slots:
     void membershipIsExact();
     void admitTestsThenRemembers();
     void manyNumbersKeepOrderAndMembership();
+    void answersHoldWhileTheIndexGrows_data();
+    void answersHoldWhileTheIndexGrows();
+    void copyTakenWhileGrowingIsIndependent();
 };
 
 void TestNumberMemory::startsEmpty()
@@ -109,6 +112,72 @@ void TestNumberMemory::manyNumbersKeepOrderAndMembership()
     for (int i = 0; i < Count; ++i)
         strangers += memory.contains(QByteArray("158" + QByteArray::number(i).rightJustified(8, '0'))) ? 1 : 0;
     QCOMPARE(strangers, 0);
+}
+
+void TestNumberMemory::answersHoldWhileTheIndexGrows_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("otherEvery"); // every n-th entry is not 11 digits; 0: none
+    QTest::addColumn<int>("repeatEvery"); // every n-th step appends an earlier entry again; 0: none
+    QTest::newRow("numbers only") << 70000 << 0 << 0;
+    QTest::newRow("other entries mixed in") << 70000 << 7 << 0;
+    QTest::newRow("repeats appended") << 70000 << 0 << 5;
+    QTest::newRow("both") << 70000 << 11 << 3;
+}
+
+void TestNumberMemory::answersHoldWhileTheIndexGrows()
+{
+    // While the index grows, part of the old entries still wait to move to the
+    // new one; every question in between must see all of them. So after every
+    // step: the newest, the oldest, one from the middle and a stranger.
+    QFETCH(int, count);
+    QFETCH(int, otherEvery);
+    QFETCH(int, repeatEvery);
+    NumberMemory memory;
+    Lines expected;
+    const auto entry = [&](int i) -> QByteArray {
+        if (otherEvery && i % otherEvery == 0)
+            return "x" + QByteArray::number(i);
+        return "1" + QByteArray::number(3000000000ll + qint64(i) * 104729 % 6000000000ll);
+    };
+    int wrong = 0;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray fresh = entry(i);
+        if (!memory.admit(fresh, true))
+            ++wrong;
+        expected.append(fresh);
+        if (repeatEvery && i % repeatEvery == 0) {
+            const QByteArray again = expected.at(i / 2);
+            memory.append(again);
+            expected.append(again);
+        }
+        wrong += memory.contains(fresh) ? 0 : 1;
+        wrong += memory.contains(expected.first()) ? 0 : 1;
+        wrong += memory.admit(expected.at(expected.size() / 2), true) ? 1 : 0;
+        wrong += memory.admit(expected.at(expected.size() / 3), false) ? 1 : 0;
+        wrong += memory.contains(QByteArray("17" + QByteArray::number(i).rightJustified(9, '0'))) ? 1 : 0;
+    }
+    QCOMPARE(wrong, 0);
+    QCOMPARE(memory.size(), expected.size());
+    QCOMPARE(memory.toList(), expected);
+}
+
+void TestNumberMemory::copyTakenWhileGrowingIsIndependent()
+{
+    NumberMemory memory;
+    for (int i = 0; i < 33; ++i) // one past half of the first index: it has begun to grow
+        memory.append("139" + QByteArray::number(i).rightJustified(8, '0'));
+    NumberMemory copy = memory;
+    QVERIFY(copy.admit("15800000001", true));
+    QVERIFY(!memory.contains("15800000001"));
+    QVERIFY(memory.admit("15800000002", true));
+    QVERIFY(!copy.contains("15800000002"));
+    for (int i = 0; i < 33; ++i) {
+        const QByteArray number = "139" + QByteArray::number(i).rightJustified(8, '0');
+        QVERIFY2(copy.contains(number) && memory.contains(number), number.constData());
+    }
+    QCOMPARE(copy.size(), 34);
+    QCOMPARE(memory.size(), 34);
 }
 
 QTEST_GUILESS_MAIN(TestNumberMemory)

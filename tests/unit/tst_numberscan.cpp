@@ -1,9 +1,13 @@
 // The number scan over the lines of one page: which numbers are listed, in
 // which order, and what is remembered.
+#include "files/TextLines.h"
 #include "platform/AnsiText.h"
 #include "search/NumberScan.h"
 
+#include <QSet>
 #include <QTest>
+
+#include <random>
 
 using Lines = QList<QByteArray>;
 
@@ -25,6 +29,59 @@ MobilePrefixArray prefixes(const char *a, const char *b, const char *c, const ch
     return {QByteArray(a), QByteArray(b), QByteArray(c), QByteArray(d), QByteArray(e), QByteArray(f)};
 }
 
+// The rule word for word, on copies of the work line: the yardstick for the
+// scan, which gets the same answers without copying or searching again.
+Lines referenceCandidates(const Lines &lines, const MobilePrefixArray &prefixArray)
+{
+    Lines candidates;
+    for (const QByteArray &line : lines) {
+        QByteArray work = line;
+        for (int pass = 0; pass < 3; ++pass) {
+            for (const QByteArray &prefix : prefixArray) {
+                const qsizetype at = prefix.isEmpty() ? -1 : work.indexOf(prefix);
+                if (at < 0)
+                    continue;
+                work = work.mid(at, 255);
+                qsizetype run = 0;
+                while (run < work.size() && work[run] >= '0' && work[run] <= '9')
+                    ++run;
+                const QByteArray candidate = work.left(run);
+                work = work.mid(run, 255);
+                if (candidate.size() == 11)
+                    candidates.append(candidate);
+            }
+        }
+    }
+    return candidates;
+}
+
+// Lines thick with what trips a scan: prefix digits, near-numbers, runs of
+// 10 to 12 digits, GBK text, long stretches that cross the window.
+Lines randomLines(std::mt19937 &rng, int count)
+{
+    const QByteArray pieces[] = {"13", "15", "18", "14", "16", "17", "1", "3", "8", "0", "9", "2013-05-01",
+                                 "139", "1390000000", "13900000001", "158000000029", "15813000002", "+86 ",
+                                 " ", ",", "x", "tel:", gbk(u"电话："), gbk(u"联系我们"), "\x80\x31"};
+    Lines lines;
+    for (int i = 0; i < count; ++i) {
+        QByteArray line;
+        const int length = int(rng() % 4) == 0 ? int(rng() % 700) : int(rng() % 80);
+        while (line.size() < length) {
+            const auto &piece = pieces[rng() % std::size(pieces)];
+            line += piece;
+            if (rng() % 2 == 0) {
+                // 0 to 10 more digits: a prefix piece and 9 of them make a number.
+                for (int digits = int(rng() % 11); digits > 0; --digits)
+                    line += char('0' + rng() % 10);
+            }
+            if (rng() % 50 == 0)
+                line += QByteArray(int(rng() % 300), 'a');
+        }
+        lines.append(line);
+    }
+    return lines;
+}
+
 } // namespace
 
 class TestNumberScan : public QObject
@@ -37,6 +94,8 @@ private slots:
     void scan();
     void numberIsRememberedBeforeItIsListed();
     void memoryCarriesAcrossCalls();
+    void agreesWithTheRuleOnRandomLines_data();
+    void agreesWithTheRuleOnRandomLines();
 };
 
 void TestNumberScan::standardPrefixesInScanOrder()
@@ -193,6 +252,80 @@ void TestNumberScan::memoryCarriesAcrossCalls()
     QCOMPARE(first, Lines{"13900000001"});
     QCOMPARE(second, Lines{"18600000003"});
     QCOMPARE(seen.toList(), (Lines{"13900000001", "18600000003"}));
+}
+
+void TestNumberScan::agreesWithTheRuleOnRandomLines_data()
+{
+    QTest::addColumn<MobilePrefixArray>("prefixArray");
+    QTest::addColumn<bool>("remember");
+    QTest::newRow("standard order, remembering") << standardMobilePrefixes() << true;
+    QTest::newRow("standard order, not remembering") << standardMobilePrefixes() << false;
+    QTest::newRow("other order") << prefixes("17", "16", "14", "18", "15", "13") << true;
+    QTest::newRow("some prefixes empty") << prefixes("", "15", "", "13", "", "18") << false;
+    QTest::newRow("same prefix twice") << prefixes("13", "15", "13", "18", "15", "14") << false;
+    QTest::newRow("prefixes with other first digits") << prefixes("13", "86", "15", "01", "18", "00") << false;
+    QTest::newRow("a one-byte prefix") << prefixes("13", "1", "15", "18", "14", "16") << false;
+    QTest::newRow("a three-byte prefix") << prefixes("139", "15", "18", "14", "16", "17") << false;
+    QTest::newRow("a prefix of non-digits") << prefixes("13", "15", "x", "14", "16", "17") << false;
+}
+
+void TestNumberScan::agreesWithTheRuleOnRandomLines()
+{
+    QFETCH(MobilePrefixArray, prefixArray);
+    QFETCH(bool, remember);
+
+    std::mt19937 rng(20130501);
+    const Lines lines = randomLines(rng, 4000);
+    const Lines candidates = referenceCandidates(lines, prefixArray);
+    QVERIFY2(candidates.size() > 300, QByteArray::number(candidates.size())); // the lines do exercise the scan
+
+    // What the rule lists from those candidates, given the memory.
+    Lines expectedListed, expectedSeen;
+    QSet<QByteArray> known;
+    for (const QByteArray &candidate : candidates) {
+        if (remember && known.contains(candidate))
+            continue;
+        if (remember) {
+            known.insert(candidate);
+            expectedSeen.append(candidate);
+        }
+        expectedListed.append(candidate);
+    }
+
+    NumberMemory seen;
+    Lines listed;
+    scanPageLines(lines, prefixArray, seen, remember, [&](const QByteArray &number) { listed.append(number); });
+    QCOMPARE(listed, expectedListed);
+    QCOMPARE(seen.toList(), expectedSeen);
+
+    // The view flavour lists the same, page after page.
+    NumberMemory seenByViews;
+    Lines listedByViews;
+    for (qsizetype from = 0; from < lines.size(); from += 100)
+        scanPageNumbers(lines.mid(from, 100), prefixArray, seenByViews, remember,
+                        [&](QByteArrayView number) { listedByViews.append(number.toByteArray()); });
+    QCOMPARE(listedByViews, expectedListed);
+
+    // The whole-text flavour, on the lines joined by every kind of break and
+    // cut short by a NUL, against the same text cut by the line reader.
+    const char *const breaks[] = {"\r\n", "\n", "\r", "\r\n\r\n", "\n\r"};
+    QByteArray text;
+    for (const QByteArray &line : lines)
+        text += line + breaks[rng() % std::size(breaks)];
+    for (const bool cutByNul : {false, true}) {
+        QByteArray whole = text;
+        if (cutByNul)
+            whole.insert(whole.size() * 2 / 3, '\0');
+        Lines readerLines;
+        forEachTextLine(whole, [&](qsizetype from, qsizetype length) { readerLines.append(whole.mid(from, length)); });
+        const Lines textCandidates = referenceCandidates(readerLines, prefixArray);
+        QVERIFY(textCandidates.size() > 100);
+        NumberMemory textSeen;
+        Lines textListed;
+        scanTextNumbers(whole, prefixArray, textSeen, false,
+                        [&](QByteArrayView number) { textListed.append(number.toByteArray()); });
+        QCOMPARE(textListed, textCandidates);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestNumberScan)

@@ -92,6 +92,24 @@ private slots:
                 batched.append(QByteArray(line.constData(), line.size())); // views end with the call
         });
         QCOMPARE(batched, lines);
+
+        // The piece reader: every piece but the last ends at a break, and
+        // the pieces, cut by the list rule, give the same lines.
+        for (const qsizetype pieceSize : {qsizetype(3), qsizetype(1) << 20}) {
+            QByteArray joined;
+            QList<QByteArray> pieceLines;
+            bool lastEndedAtBreak = true;
+            ReadTextPieces(path, pieceSize, [&](QByteArrayView piece) {
+                QVERIFY(!piece.isEmpty());
+                QVERIFY2(lastEndedAtBreak, "a piece before the last did not end at a break");
+                lastEndedAtBreak = piece.back() == '\r' || piece.back() == '\n';
+                joined += piece;
+            });
+            const qsizetype nul = content.indexOf('\0');
+            QCOMPARE(joined, nul < 0 ? content : content.left(nul));
+            forEachTextLine(joined, [&](qsizetype from, qsizetype length) { pieceLines.append(joined.mid(from, length)); });
+            QCOMPARE(pieceLines, lines);
+        }
     }
 
     // Lines read together behave as separate byte strings: terminated, and
@@ -150,6 +168,8 @@ private slots:
         QCOMPARE(failureOf([&] { ReadTextLines(path); }),
                  QStringLiteral("Cannot open file ") + QDir::toNativeSeparators(path));
         QCOMPARE(failureOf([&] { ReadTextLineBatches(path, 16, [](const QList<QByteArray> &) {}); }),
+                 QStringLiteral("Cannot open file ") + QDir::toNativeSeparators(path));
+        QCOMPARE(failureOf([&] { ReadTextPieces(path, 16, [](QByteArrayView) {}); }),
                  QStringLiteral("Cannot open file ") + QDir::toNativeSeparators(path));
     }
 
