@@ -2,75 +2,90 @@
 # Reproduce (from the repository root):
 #   cmake -G Ninja -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHARVELO_CORE_ONLY=ON
 #   cmake --build build -j2 --target harvelo-cli scan_bench
-#   bench/scan_bench.sh build          # optional second argument: MiB of text (default 64)
+#   bench/scan_bench.sh build          # optional: MiB of text (default 100), rounds (default 5)
 #
-# Writes result-page-like GBK text, then times on the same file, in the same run:
-# harvelo-cli extract (end to end: read, scan, print), the scan alone in process,
-# and grep -oE '1[345678][0-9]{9}' (C locale, its fastest mode on bytes); then the
-# cost of one page with 0 and with 1,000,000 remembered numbers.
+# Writes two corpora of result-page-like GBK text, one dense with numbers and
+# one sparse, and times on each, in the same run: LC_ALL=C grep -oE
+# '1[345678][0-9]{9}' (grep's fastest mode on bytes) and harvelo-cli extract
+# with repeats suppressed and with --keep-duplicates (end to end: read, scan,
+# print). The contenders take turns, round after round, so that a busy
+# machine slows them alike; each one's best and median wall time, its CPU
+# time (user + system, median) and its peak memory (largest resident set)
+# are printed, and the ratios to grep (grep's time / the contender's: above
+# 1 is faster). Then the scan alone in process and the cost of one page with
+# 0 and 1,000,000 remembered numbers.
 set -euo pipefail
 
 build=${1:-build}
-mib=${2:-64}
+mib=${2:-100}
+rounds=${3:-5}
 cli=$build/bin/harvelo-cli
 bench=$build/bin/scan_bench
-for program in "$cli" "$bench"; do
+for program in "$cli" "$bench" /usr/bin/time; do
     [[ -x $program ]] || { echo "missing $program: build it first (see the top of $0)" >&2; exit 2; }
 done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-text=$work/pages.txt
-"$bench" generate "$text" "$mib"
-bytes=$(stat -c %s "$text")
-cat "$text" > /dev/null # into the page cache, so every contender reads from memory
 
-# Best wall time of three runs, in seconds. Output goes to a file for every
-# contender: grep stops at the first match when it writes to /dev/null.
-best_of_3() {
-    local best=""
-    for _ in 1 2 3; do
-        local start end
-        start=$(date +%s%N)
-        "$@" > "$work/out.txt"
-        end=$(date +%s%N)
-        local t=$(( end - start ))
-        if [[ -z $best || $t -lt $best ]]; then best=$t; fi
-    done
-    awk -v ns="$best" 'BEGIN { printf "%.3f", ns / 1e9 }'
+names=("grep -oE '1[345678][0-9]{9}'" "harvelo-cli extract" "harvelo-cli extract --keep-duplicates")
+run_contender() { # index file
+    case $1 in
+    0) LC_ALL=C grep -oE '1[345678][0-9]{9}' "$2" ;;
+    1) "$cli" extract "$2" ;;
+    2) "$cli" extract --keep-duplicates "$2" ;;
+    esac
 }
-mbps() { awk -v b="$bytes" -v s="$1" 'BEGIN { printf "%.0f", b / 1e6 / s }'; }
+export -f run_contender
+export cli
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+best() { sort -g | head -1; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
-t_grep=$(best_of_3 env LC_ALL=C grep -oE '1[345678][0-9]{9}' "$text")
-n_grep=$(wc -l < "$work/out.txt")
-t_cli=$(best_of_3 "$cli" extract "$text")
-n_cli=$(wc -l < "$work/out.txt")
-t_keep=$(best_of_3 "$cli" extract --keep-duplicates "$text")
-n_keep=$(wc -l < "$work/out.txt")
+for corpus in dense sparse; do
+    text=$work/$corpus.txt
+    "$bench" generate "$text" "$mib" "$corpus" > /dev/null
+    bytes=$(stat -c %s "$text")
+    cat "$text" > /dev/null # into the page cache, so every contender reads from memory
+    for i in 0 1 2; do : > "$work/wall$i"; : > "$work/cpu$i"; : > "$work/rss$i"; done
+    for ((round = 0; round < rounds; round++)); do
+        for i in 0 1 2; do
+            # Output goes to a file for every contender: grep stops at the
+            # first match when it writes to /dev/null.
+            start=$(date +%s%N)
+            /usr/bin/time -f '%U %S %M' -o "$work/time.txt" bash -c 'run_contender "$0" "$1"' "$i" "$text" \
+                > "$work/out$i.txt"
+            end=$(date +%s%N)
+            awk -v ns=$((end - start)) 'BEGIN { printf "%.4f\n", ns / 1e9 }' >> "$work/wall$i"
+            awk '{ printf "%.2f\n", $1 + $2 }' "$work/time.txt" >> "$work/cpu$i"
+            awk '{ print $3 }' "$work/time.txt" >> "$work/rss$i"
+        done
+    done
+
+    echo
+    printf '%s corpus: %.1f MB, %d rounds\n' "$corpus" "$(awk -v b="$bytes" 'BEGIN { print b / 1e6 }')" "$rounds"
+    printf '  %-40s %9s %9s %9s %9s %9s %18s\n' "" "best s" "median s" "CPU s" "peak MiB" "lines" "ratio best/median"
+    for i in 0 1 2; do
+        b=$(best < "$work/wall$i")
+        m=$(median < "$work/wall$i")
+        c=$(median < "$work/cpu$i")
+        r=$(sort -n "$work/rss$i" | tail -1)
+        eval "best$i=$b median$i=$m cpu$i=$c"
+        ratios=""
+        if ((i > 0)); then
+            ratios="$(ratio "$best0" "$b") / $(ratio "$median0" "$m")"
+        fi
+        printf '  %-40s %9s %9s %9s %9.1f %9s %18s\n' "${names[$i]}" "$b" "$m" "$c" \
+            "$(awk -v k="$r" 'BEGIN { print k / 1024 }')" "$(wc -l < "$work/out$i.txt")" "$ratios"
+    done
+    printf '  ratio to grep, extract:                   %s (best), %s (median), %s (CPU time); target >= 1.0\n' \
+        "$(ratio "$best0" "$best1")" "$(ratio "$median0" "$median1")" "$(ratio "$cpu0" "$cpu1")"
+    printf '  ratio to grep, extract --keep-duplicates: %s (best), %s (median), %s (CPU time); target >= 2.0\n' \
+        "$(ratio "$best0" "$best2")" "$(ratio "$median0" "$median2")" "$(ratio "$cpu0" "$cpu2")"
+done
 
 echo
-printf 'file: %.1f MB\n' "$(awk -v b="$bytes" 'BEGIN { print b / 1e6 }')"
-printf '%-44s %7s s %6s MB/s  %8s lines\n' "grep -oE '1[345678][0-9]{9}'" "$t_grep" "$(mbps "$t_grep")" "$n_grep"
-printf '%-44s %7s s %6s MB/s  %8s lines  ratio to grep %s\n' "harvelo-cli extract" "$t_cli" "$(mbps "$t_cli")" \
-    "$n_cli" "$(ratio "$(mbps "$t_cli")" "$(mbps "$t_grep")")"
-printf '%-44s %7s s %6s MB/s  %8s lines  ratio to grep %s\n' "harvelo-cli extract --keep-duplicates" "$t_keep" \
-    "$(mbps "$t_keep")" "$n_keep" "$(ratio "$(mbps "$t_keep")" "$(mbps "$t_grep")")"
-
-# The whole-file read allocates the file's size in fresh memory; where page
-# faults are dear (virtual machines) that, not the scan, sets the pace. With
-# transparent huge pages for malloc (glibc 2.35 and later) the same run shows it.
-if ldd --version 2>/dev/null | head -1 | grep -qE '2\.(3[5-9]|[4-9][0-9])'; then
-    t_thp=$(best_of_3 env GLIBC_TUNABLES=glibc.malloc.hugetlb=1 "$cli" extract "$text")
-    printf '%-44s %7s s %6s MB/s            ratio to grep %s\n' "  same, malloc on huge pages" "$t_thp" \
-        "$(mbps "$t_thp")" "$(ratio "$(mbps "$t_thp")" "$(mbps "$t_grep")")"
-fi
-
-echo
-inproc=$("$bench" throughput "$text")
-echo "$inproc"
-inproc_mbps=$(sed -n 's/.* = \([0-9.]*\) MB\/s.*/\1/p' <<< "$inproc")
-echo "in-process scan to grep: $(ratio "$inproc_mbps" "$(mbps "$t_grep")")"
-
+"$bench" throughput "$work/dense.txt"
 echo
 "$bench" page

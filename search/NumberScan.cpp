@@ -199,8 +199,15 @@ public:
         // ever fall behind the front of the work line, never come back.
         std::size_t cursor[PrefixCount] = {};
         const std::size_t hitCount = m_hits.size();
+        std::size_t ahead = 0; // the first hit still inside the work line
         for (int pass = 0; pass < PassesPerLine; ++pass) {
             for (std::size_t k = 0; k < PrefixCount; ++k) {
+                // Once no hit is left in the work line, no later step of
+                // the line can match: most lines end here after a step or two.
+                while (ahead < hitCount && m_hits[ahead].at < begin)
+                    ++ahead;
+                if (ahead == hitCount || m_hits[ahead].at + 2 > end)
+                    return;
                 const int second = m_second[k];
                 std::size_t i = cursor[k];
                 while (i < hitCount && (m_hits[i].at < begin || m_hits[i].second != second))
