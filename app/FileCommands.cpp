@@ -45,7 +45,7 @@ void MainWindow::saveResults()
                                   QStringLiteral("Text files(*.txt)|*.txt|All files(*.*)|*.*"),
                                   QStringLiteral("txt"), path))
         return;
-    WriteTextLines(path, resultModel->numbers());
+    WriteTextLines(path, resultModel->borrowedNumbers());
 }
 
 void MainWindow::loadSettings()

@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "app/NumberListModel.h"
+#include "app/NumberListView.h"
 #include "app/StatusPanels.h"
 #include "files/TextLines.h"
 #include "platform/AnsiText.h"
@@ -23,7 +24,6 @@
 #include <QSpinBox>
 #include <QToolButton>
 #include <QToolTip>
-#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace {
@@ -224,18 +224,12 @@ void MainWindow::buildLayout()
     middle->setContentsMargins(0, 0, 0, 0);
     middle->setSpacing(0);
     resultModel = new NumberListModel(this);
-    resultList = new QTreeView(client);
+    resultList = new NumberListView(client);
     resultList->setObjectName(QStringLiteral("resultList"));
     resultList->setModel(resultModel);
     resultList->setFixedWidth(ListWidth);
-    resultList->setRootIsDecorated(false);
-    resultList->setItemsExpandable(false);
-    resultList->setUniformRowHeights(true);
     resultList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    resultList->setSelectionBehavior(QAbstractItemView::SelectRows);
     resultList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    resultList->header()->setStretchLastSection(false);
-    resultList->header()->setSectionsMovable(false);
     resultList->setColumnWidth(0, ListColumnWidth);
     middle->addWidget(resultList);
 

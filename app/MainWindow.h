@@ -19,10 +19,10 @@ class QLabel;
 class QLineEdit;
 class QSpinBox;
 class QToolButton;
-class QTreeView;
 class AboutDialog;
 class KeywordBuilderDialog;
 class NumberListModel;
+class NumberListView;
 class StatusPanels;
 
 // What the window takes from the system, handed in so tests can replace it.
@@ -71,7 +71,7 @@ public:
     QSpinBox *pageLimitBox = nullptr;           // 页数
     QCheckBox *autosaveBox = nullptr;           // 自动存盘
     QLineEdit *keywordFileEdit = nullptr;       // 搜索文件
-    QTreeView *resultList = nullptr;            // 手机号码列表
+    NumberListView *resultList = nullptr;       // 手机号码列表
     NumberListModel *resultModel = nullptr;     // rows of resultList
     QFrame *browserFrame = nullptr;
     QFrame *browserPanel = nullptr;

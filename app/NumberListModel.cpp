@@ -2,11 +2,48 @@
 
 #include "platform/AnsiText.h"
 
+namespace {
+// Numbers are 11 bytes; a block's buffer is sized for that once.
+constexpr qsizetype TypicalRowBytes = 11;
+} // namespace
+
+void NumberListModel::store(const QByteArray &number)
+{
+    if (m_blocks.empty() || int(m_blocks.back().ends.size()) == RowsPerBlock) {
+        m_blocks.emplace_back();
+        m_blocks.back().bytes.reserve(std::size_t(RowsPerBlock * TypicalRowBytes));
+        m_blocks.back().ends.reserve(RowsPerBlock);
+    }
+    Block &block = m_blocks.back();
+    block.bytes.insert(block.bytes.end(), number.constBegin(), number.constEnd());
+    block.ends.push_back(qsizetype(block.bytes.size()));
+    ++m_count;
+}
+
+QByteArrayView NumberListModel::viewAt(int row) const
+{
+    const Block &block = m_blocks[std::size_t(row / RowsPerBlock)];
+    const int i = row % RowsPerBlock;
+    const qsizetype begin = i == 0 ? 0 : block.ends[std::size_t(i - 1)];
+    return QByteArrayView(block.bytes.data() + begin, block.ends[std::size_t(i)] - begin);
+}
+
 void NumberListModel::appendNumber(const QByteArray &number)
 {
     const int row = count();
     beginInsertRows(QModelIndex(), row, row);
-    m_numbers.append(number);
+    store(number);
+    endInsertRows();
+}
+
+void NumberListModel::appendNumbers(const QList<QByteArray> &numbers)
+{
+    if (numbers.isEmpty())
+        return;
+    const int row = count();
+    beginInsertRows(QModelIndex(), row, row + int(numbers.size()) - 1);
+    for (const QByteArray &number : numbers)
+        store(number);
     endInsertRows();
 }
 
@@ -22,11 +59,37 @@ void NumberListModel::appendNumbers(const QList<QByteArray> &numbers)
 
 void NumberListModel::clear()
 {
-    if (m_numbers.isEmpty())
+    if (m_count == 0)
         return;
     beginResetModel();
-    m_numbers.clear();
+    m_blocks.clear();
+    m_count = 0;
     endResetModel();
+}
+
+QByteArray NumberListModel::numberAt(int row) const
+{
+    return viewAt(row).toByteArray();
+}
+
+QList<QByteArray> NumberListModel::numbers() const
+{
+    QList<QByteArray> list;
+    list.reserve(m_count);
+    for (int row = 0; row < m_count; ++row)
+        list.append(numberAt(row));
+    return list;
+}
+
+QList<QByteArray> NumberListModel::borrowedNumbers() const
+{
+    QList<QByteArray> list;
+    list.reserve(m_count);
+    for (int row = 0; row < m_count; ++row) {
+        const QByteArrayView number = viewAt(row);
+        list.append(QByteArray::fromRawData(number.data(), number.size()));
+    }
+    return list;
 }
 
 int NumberListModel::rowCount(const QModelIndex &parent) const
@@ -38,7 +101,7 @@ QVariant NumberListModel::data(const QModelIndex &index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid() || index.column() != 0 || index.row() >= count())
         return {};
-    return Ansi::toUnicode(m_numbers.at(index.row()));
+    return Ansi::toUnicode(viewAt(index.row()));
 }
 
 QVariant NumberListModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QList>
 
+#include <vector>
+
 class NumberListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -13,11 +15,17 @@ public:
     using QAbstractListModel::QAbstractListModel;
 
     void appendNumber(const QByteArray &number);
-    // A page's numbers as one insertion.
+    // A page's numbers in one insertion: the view hears of them once.
     void appendNumbers(const QList<QByteArray> &numbers);
     void clear();
-    int count() const { return int(m_numbers.size()); }
-    const QList<QByteArray> &numbers() const { return m_numbers; }
+    int count() const { return m_count; }
+    QByteArray numberAt(int row) const;
+    // The rows, copied out.
+    QList<QByteArray> numbers() const;
+    // The rows as byte strings that share the model's memory, for a caller
+    // that is done with them before the model next changes (saving a
+    // million rows should not copy them first).
+    QList<QByteArray> borrowedNumbers() const;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -25,5 +33,18 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
-    QList<QByteArray> m_numbers;
+    // The rows live in blocks of a fixed number of rows, each block one
+    // buffer of bytes: a long list never moves what it holds as it grows,
+    // and emptying it frees a few hundred buffers, not a million strings.
+    static constexpr int RowsPerBlock = 4096;
+    struct Block
+    {
+        std::vector<char> bytes;
+        std::vector<qsizetype> ends; // where each row of the block ends in `bytes`
+    };
+    void store(const QByteArray &number);
+    QByteArrayView viewAt(int row) const;
+
+    std::vector<Block> m_blocks;
+    int m_count = 0;
 };

@@ -2,6 +2,7 @@
 // session's news turned into list rows, status panels and button states.
 #include "app/MainWindow.h"
 #include "app/NumberListModel.h"
+#include "app/NumberListView.h"
 #include "platform/AnsiText.h"
 #include "platform/Dialogs.h"
 #include "platform/Error.h"
@@ -13,7 +14,6 @@
 #include <QCheckBox>
 #include <QSpinBox>
 #include <QToolButton>
-#include <QTreeView>
 
 void MainWindow::connectSearchSession()
 {

@@ -2,6 +2,7 @@
 // filling from a page, and saving that list.
 #include "app/MainWindow.h"
 #include "app/NumberListModel.h"
+#include "app/NumberListView.h"
 #include "app/StatusPanels.h"
 #include "platform/AnsiText.h"
 #include "platform/Dialogs.h"
@@ -24,7 +25,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
-#include <QTreeView>
 
 #include <memory>
 
@@ -202,7 +202,7 @@ void TestMainWindow::settingsRow()
 
 void TestMainWindow::resultListColumn()
 {
-    QTreeView *list = window->resultList;
+    NumberListView *list = window->resultList;
     QCOMPARE(list->model(), window->resultModel);
     QCOMPARE(list->model()->columnCount(), 1);
     QCOMPARE(list->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("手机号码列表"));
@@ -212,7 +212,9 @@ void TestMainWindow::resultListColumn()
     QCOMPARE(list->editTriggers(), QAbstractItemView::NoEditTriggers);
     window->resultModel->appendNumber(QByteArrayLiteral("13900000001"));
     QVERIFY(!(window->resultModel->flags(window->resultModel->index(0)) & Qt::ItemIsEditable));
-    QVERIFY(!list->rootIsDecorated());
+    // Rows start at the left edge: no tree decoration, the full column for the digits.
+    QCOMPARE(list->visualRect(window->resultModel->index(0)).left(), 0);
+    QCOMPARE(list->visualRect(window->resultModel->index(0)).width(), 175);
 }
 
 void TestMainWindow::statusPanels()
@@ -370,7 +372,7 @@ void TestMainWindow::listingScrollsToTheNewestRow()
         lines.append(QByteArrayLiteral("139") + QByteArray::number(10000000 + i));
     listPage(lines);
     QCOMPARE(window->resultModel->count(), 300);
-    QTreeView *list = window->resultList;
+    NumberListView *list = window->resultList;
     QVERIFY(list->updatesEnabled());
     QTRY_VERIFY(list->verticalScrollBar()->value() > 0);
     const QRect last = list->visualRect(window->resultModel->index(299));
