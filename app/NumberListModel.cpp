@@ -47,16 +47,6 @@ void NumberListModel::appendNumbers(const QList<QByteArray> &numbers)
     endInsertRows();
 }
 
-void NumberListModel::appendNumbers(const QList<QByteArray> &numbers)
-{
-    if (numbers.isEmpty())
-        return;
-    const int first = count();
-    beginInsertRows(QModelIndex(), first, first + int(numbers.size()) - 1);
-    m_numbers.append(numbers);
-    endInsertRows();
-}
-
 void NumberListModel::clear()
 {
     if (m_count == 0)

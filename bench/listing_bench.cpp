@@ -1,70 +1,159 @@
-// The result list under a long run: the main window lists page after page of
-// ten new numbers until it holds 100,000 rows (or the count given), with the
-// window shown and repainted after every page as during a run. Prints the
-// time of one page (listing plus the repaint that follows it) near several
-// list sizes; a smooth list keeps that flat.
+// The result list under a long run. The main window, shown, is filled to
+// 10,000, 100,000 and 1,000,000 rows; at each size it lists pages of ten new
+// numbers the way a run does (the session's listing of a page, then the
+// repaint), and the median time of a page is printed with the ratio of the
+// last size to the first: a list whose cost does not grow with its length
+// keeps that near 1. At each size also scrolling (a jump to a random row,
+// repainted) is timed; at the largest, clearing at a new search (with the
+// repaint) and saving every row with 保存.
 //
 //   cmake --build build --target listing_bench
-//   xvfb-run -a build/bin/listing_bench [rows]
+//   xvfb-run -a -s "-screen 0 1280x1024x24" build/bin/listing_bench [pages per size]
 #include "app/MainWindow.h"
 #include "app/NumberListModel.h"
+#include "app/NumberListView.h"
 #include "platform/Dialogs.h"
 #include "search/NumberScan.h"
+#include "search/SearchSession.h"
 #include "support/ScriptedBrowser.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cstdio>
+#include <random>
 #include <vector>
+
+namespace {
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double elapsedMs(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    const int rows = argc > 1 ? std::max(1000, atoi(argv[1])) : 100000;
-    Dialogs::setHook([](const Dialogs::Request &) { return Dialogs::Answer{Dialogs::Answer::Yes, {}, {}}; });
+    const int pagesPerSize = argc > 1 ? std::max(10, atoi(argv[1])) : 300;
 
     QTemporaryDir dir;
+    const QString savedPath = dir.filePath(QStringLiteral("numbers.txt"));
+    Dialogs::setHook([&](const Dialogs::Request &) { return Dialogs::Answer{Dialogs::Answer::Ok, {}, {savedPath}}; });
     ScriptedBrowser *browser = nullptr;
     MainWindow window(scriptedEnvironment(browser, dir.path()));
     window.run().MobilePrefixes = standardMobilePrefixes();
-    window.dedupeBox->setChecked(true);
+    window.dedupeBox->setChecked(false);
     window.show();
     QApplication::processEvents();
 
-    constexpr int PerPage = 10;
-    const int pages = rows / PerPage;
-    std::vector<double> pageMs;
-    pageMs.reserve(pages);
+    std::mt19937 rng(7);
     qint64 next = 13000000000;
-    QElapsedTimer total;
-    total.start();
-    for (int p = 0; p < pages; ++p) {
-        QList<QByteArray> lines;
-        for (int i = 0; i < PerPage; ++i)
-            lines.append(QByteArrayLiteral("电话 ") + QByteArray::number(next++) + QByteArrayLiteral(" 联系"));
-        window.run().PageLines = lines;
-        QElapsedTimer t;
-        t.start();
-        window.session->listPageNumbers();
+    // Rows put in without timing, in big pieces, to reach the next size.
+    const auto fillTo = [&](int rows) {
+        if (window.resultModel->count() > rows)
+            window.resultModel->clear();
+        while (window.resultModel->count() < rows) {
+            QList<QByteArray> numbers;
+            const int count = std::min(100000, rows - window.resultModel->count());
+            numbers.reserve(count);
+            for (int i = 0; i < count; ++i)
+                numbers.append(QByteArray::number(next++));
+            window.resultModel->appendNumbers(numbers);
+        }
+        window.resultList->scrollToBottom();
         window.repaint();
         QApplication::processEvents();
-        pageMs.push_back(t.nsecsElapsed() / 1e6);
-    }
+    };
 
-    std::printf("rows listed: %d in %d pages of %d, %.0f ms in all\n", window.resultModel->count(), pages, PerPage,
-                total.nsecsElapsed() / 1e6);
-    std::printf("%-14s %12s %12s\n", "list size", "median ms", "max ms");
-    for (double fraction : {0.0, 0.1, 0.5, 0.9}) {
-        const int from = int(fraction * pages);
-        const int to = std::min(pages, from + std::max(10, pages / 20));
-        std::vector<double> window_(pageMs.begin() + from, pageMs.begin() + to);
-        std::sort(window_.begin(), window_.end());
-        std::printf("%-14d %12.3f %12.3f\n", from * PerPage, window_[window_.size() / 2], window_.back());
+    std::printf("%-10s %16s %14s %16s\n", "rows", "page median ms", "page max ms", "scroll median ms");
+    double firstPage = 0, lastPage = 0, firstScroll = 0, lastScroll = 0;
+    for (const int size : {10000, 100000, 1000000}) {
+        fillTo(size - pagesPerSize * 10 / 2); // the pages run around the size
+        std::vector<double> pageMs, scrollMs;
+        for (int p = 0; p < pagesPerSize; ++p) {
+            QList<QByteArray> lines;
+            for (int i = 0; i < 10; ++i)
+                lines.append(QByteArrayLiteral("电话 ") + QByteArray::number(next++) + QByteArrayLiteral(" 联系"));
+            window.run().PageLines = lines;
+            QElapsedTimer t;
+            t.start();
+            window.session->listPageNumbers();
+            window.repaint();
+            QApplication::processEvents();
+            pageMs.push_back(elapsedMs(t));
+        }
+        for (int s = 0; s < 50; ++s) {
+            QScrollBar *bar = window.resultList->verticalScrollBar();
+            QElapsedTimer t;
+            t.start();
+            bar->setValue(int(rng() % std::uint32_t(bar->maximum() + 1)));
+            window.resultList->repaint();
+            QApplication::processEvents();
+            scrollMs.push_back(elapsedMs(t));
+        }
+        window.resultList->scrollToBottom();
+        const double page = median(pageMs);
+        const double scroll = median(scrollMs);
+        std::printf("%-10d %16.3f %14.3f %16.3f\n", window.resultModel->count(), page,
+                    *std::max_element(pageMs.begin(), pageMs.end()), scroll);
+        if (firstPage == 0) {
+            firstPage = page;
+            firstScroll = scroll;
+        }
+        lastPage = page;
+        lastScroll = scroll;
     }
+    std::printf("page cost, 1,000,000 rows to 10,000 rows: %.2f x (target <= 1.5)\n", lastPage / firstPage);
+    std::printf("scrolling, 1,000,000 rows to 10,000 rows: %.2f x\n", lastScroll / firstScroll);
+
+    // Saving and clearing: the median of five rounds at each end, the list
+    // filled again before each one.
+    const auto timeSave = [&](int rows) {
+        std::vector<double> ms;
+        for (int round = 0; round < 5; ++round) {
+            fillTo(rows);
+            QElapsedTimer t;
+            t.start();
+            window.saveButton->click();
+            ms.push_back(elapsedMs(t));
+        }
+        return median(ms);
+    };
+    const auto timeClear = [&](int rows) {
+        std::vector<double> ms;
+        for (int round = 0; round < 5; ++round) {
+            fillTo(rows);
+            QElapsedTimer t;
+            t.start();
+            window.resultModel->clear(); // what a new search does first
+            window.repaint();
+            QApplication::processEvents();
+            ms.push_back(elapsedMs(t));
+        }
+        return median(ms);
+    };
+    const double saveMillion = timeSave(1000000);
+    std::printf("save (保存) of 1,000,000 rows: %.0f ms, %.1f MB written (target < 500 ms)\n", saveMillion,
+                double(QFileInfo(savedPath).size()) / 1e6);
+    const double clearSmall = timeClear(10000);
+    const double clearMillion = timeClear(1000000);
+    std::printf("clearing at a new search, with the repaint: %.3f ms at 10,000 rows, %.3f ms at 1,000,000 (%.2f x)\n",
+                clearSmall, clearMillion, clearMillion / clearSmall);
+
     Dialogs::setHook({});
     window.hide();
     return 0;
