@@ -9,6 +9,12 @@
 #include <emmintrin.h>
 #define HARVELO_SCAN_SSE2 1
 #endif
+// Where the compiler can build a 32-byte version beside the baseline one,
+// the processor decides at run time which one runs.
+#if defined(HARVELO_SCAN_SSE2) && (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+#include <immintrin.h>
+#define HARVELO_SCAN_AVX2 1
+#endif
 
 namespace {
 
@@ -171,7 +177,13 @@ public:
         qsizetype at = 0;
         for (;;) {
             bool isBreak = false;
-            at = nextMark(text, at, size, isBreak);
+#ifdef HARVELO_SCAN_AVX2
+            if (m_avx2) {
+                const qsizetype hit = nextMarkWide(text, at, size, isBreak);
+                at = hit >= 0 ? hit : nextMark(text, -hit - 1, size, isBreak); // the last bytes the narrow way
+            } else
+#endif
+                at = nextMark(text, at, size, isBreak);
             if (at == size || (isBreak && text[at] == '\0'))
                 return; // the text ends at its first NUL
             if (isBreak) {
@@ -237,6 +249,40 @@ private:
     // The first place at or after `at` that holds a line break, a prefix or
     // a NUL (the end of the text), or `size`; `isBreak` tells a break or NUL
     // from a prefix.
+#ifdef HARVELO_SCAN_AVX2
+    // nextMark 32 places at a time, up to where fewer than 33 bytes are left;
+    // when it found nothing before that place p, it returns -p - 1.
+    __attribute__((target("avx2"))) qsizetype nextMarkWide(const char *text, qsizetype at, qsizetype size,
+                                                           bool &isBreak) const
+    {
+        const __m256i first = _mm256_set1_epi8(m_first);
+        const __m256i lo = _mm256_set1_epi8(static_cast<char>(m_lo));
+        const __m256i span = _mm256_set1_epi8(static_cast<char>(m_span));
+        const __m256i cr = _mm256_set1_epi8('\r');
+        const __m256i lf = _mm256_set1_epi8('\n');
+        const __m256i nul = _mm256_setzero_si256();
+        for (; at + 33 <= size; at += 32) {
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(text + at));
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(text + at + 1));
+            const __m256i d = _mm256_sub_epi8(b, lo);
+            const __m256i inRange = _mm256_cmpeq_epi8(_mm256_min_epu8(d, span), d);
+            const __m256i prefix = _mm256_and_si256(_mm256_cmpeq_epi8(a, first), inRange);
+            const __m256i lineBreak = _mm256_or_si256(
+                _mm256_or_si256(_mm256_cmpeq_epi8(a, cr), _mm256_cmpeq_epi8(a, lf)), _mm256_cmpeq_epi8(a, nul));
+            const unsigned breaks = unsigned(_mm256_movemask_epi8(lineBreak));
+            unsigned prefixes = unsigned(_mm256_movemask_epi8(prefix));
+            while (prefixes && !m_isSecond[static_cast<unsigned char>(text[at + std::countr_zero(prefixes) + 1])])
+                prefixes &= prefixes - 1;
+            if (const unsigned marks = breaks | prefixes) {
+                const qsizetype hit = at + std::countr_zero(marks);
+                isBreak = (breaks >> (hit - at)) & 1u;
+                return hit;
+            }
+        }
+        return -at - 1;
+    }
+#endif
+
     qsizetype nextMark(const char *text, qsizetype at, qsizetype size, bool &isBreak) const
     {
 #ifdef HARVELO_SCAN_SSE2
@@ -353,6 +399,9 @@ private:
     bool m_isSecond[256] = {};
     unsigned char m_lo = 1, m_span = 0;
     bool m_any = false;
+#ifdef HARVELO_SCAN_AVX2
+    bool m_avx2 = __builtin_cpu_supports("avx2");
+#endif
     std::vector<Hit> m_hits;
 };
 
