@@ -2,6 +2,7 @@
 
 #include "app/NumberListModel.h"
 #include "app/StatusPanels.h"
+#include "app/TrayCommands.h"
 #include "files/TextLines.h"
 #include "platform/AnsiText.h"
 #include "platform/Dialogs.h"
@@ -94,16 +95,12 @@ QCheckBox *leftCaptionCheckBox(const QString &name, const QString &caption, QWid
 
 } // namespace
 
-QString makerContactLine()
-{
-    return QStringLiteral("QQ:12345678 手机:13800000000");
-}
-
 WindowEnvironment WindowEnvironment::system()
 {
     WindowEnvironment env;
     env.makeBrowser = makeWebEngineBrowser;
     env.localAddress = GetLocalIPAddress;
+    env.openAddress = openWithDesktop;
     env.exeDir = QCoreApplication::applicationDirPath();
     // The settings file is named by cutting "exe" off the executable's name;
     // an executable here usually has no extension, so give it the one that
@@ -284,7 +281,8 @@ void MainWindow::initialise()
     QToolTip::setPalette(tips);
     QToolTip::setFont(windowFont());
 
-    // Minimising to the tray is bound here once the tray icon exists.
+    // The tray icon, and minimising bound to hiding there.
+    tray = new TrayCommands(this);
 
     loadSettings();
 }
