@@ -319,4 +319,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
     // that instant must not read or save anything more.
     session->cancelPacing();
     event->accept();
+    // Hidden in the tray, the window's close is not the last window closing
+    // as Qt counts it; the program ends here all the same.
+    QCoreApplication::quit();
 }

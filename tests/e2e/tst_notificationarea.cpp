@@ -30,7 +30,8 @@ public:
         }
     }
 
-    bool start(bool withTray)
+    // Empty when the desktop is up, else what failed.
+    QString start(bool withTray)
     {
         // Xvfb picks a free display itself and writes its number to us.
         QProcess *xvfb = spawn(QStringLiteral("Xvfb"),
@@ -39,33 +40,32 @@ public:
                                 QStringLiteral("tcp")},
                                false);
         if (!xvfb)
-            return false;
+            return QStringLiteral("Xvfb did not start");
         if (!QTest::qWaitFor([&] { return xvfb->canReadLine() || xvfb->state() == QProcess::NotRunning; }, 15000))
-            return false;
+            return QStringLiteral("Xvfb did not tell its display");
         const QByteArray number = xvfb->readLine().trimmed();
         if (number.isEmpty())
-            return false;
+            return QStringLiteral("Xvfb ended: ") + QString::fromLocal8Bit(xvfb->readAllStandardError());
         m_display = QLatin1Char(':') + QString::fromLatin1(number);
 
         if (!spawn(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")}))
-            return false;
+            return QStringLiteral("openbox did not start");
         // The window manager is up once it has announced itself on the root window.
         if (!QTest::qWaitFor([&] { return run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
                                               .contains(QLatin1String("window id")); },
                              15000))
-            return false;
+            return QStringLiteral("openbox did not take over the display");
         if (withTray) {
             if (!spawn(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"),
                                                   QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
                                                   QStringLiteral("--height"), QStringLiteral("24")}))
-                return false;
-            // The tray owns its selection once its panel window is mapped.
-            if (!QTest::qWaitFor([&] { return !visibleWindows(QStringLiteral("--classname"), QStringLiteral("trayer")).isEmpty()
-                                              || !visibleWindows(QStringLiteral("--class"), QStringLiteral("trayer")).isEmpty(); },
+                return QStringLiteral("trayer did not start");
+            // The tray has its selection once its panel window is mapped.
+            if (!QTest::qWaitFor([&] { return !visibleWindows(QStringLiteral("--class"), QStringLiteral("^trayer$")).isEmpty(); },
                                  15000))
-                return false;
+                return QStringLiteral("trayer's panel did not appear");
         }
-        return true;
+        return {};
     }
 
     QProcessEnvironment environment() const
@@ -261,8 +261,11 @@ void TestNotificationArea::cleanup()
 
 qulonglong TestNotificationArea::startProgram(bool withTray)
 {
-    if (!desktop->start(withTray))
+    const QString failure = desktop->start(withTray);
+    if (!failure.isEmpty()) {
+        qWarning("%s", qPrintable(failure));
         return 0;
+    }
     // A copy of its own, so the settings file beside it is the test's.
     const QString exe = dir->filePath(QStringLiteral("harvelo"));
     if (!QFile::copy(QStringLiteral(HARVELO_BIN_DIR "/harvelo"), exe))
