@@ -233,12 +233,12 @@ void TestTrayCommands::minimiseWithoutTrayStaysAMinimise()
 
 void TestTrayCommands::pacingGoesOnWhileHidden()
 {
-    window->pacingTimer->start(5000);
+    window->session->pacingTimer().start(5000);
     trigger(window->tray->hideAction);
-    QVERIFY(window->pacingTimer->isActive());
+    QVERIFY(window->session->pacingTimer().isActive());
     trigger(window->tray->showAction);
-    QVERIFY(window->pacingTimer->isActive());
-    window->pacingTimer->stop();
+    QVERIFY(window->session->pacingTimer().isActive());
+    window->session->pacingTimer().stop();
 }
 
 void TestTrayCommands::exitAsksTheQuestion_data()
@@ -259,7 +259,7 @@ void TestTrayCommands::exitAsksTheQuestion()
     QFETCH(bool, closed);
     if (hiddenFirst)
         trigger(window->tray->hideAction);
-    window->pacingTimer->start(5000);
+    window->session->pacingTimer().start(5000);
     nextAnswer = Answer::Button(answer);
     // The window tells whether it let the close through.
     struct CloseWatch : QObject
@@ -283,10 +283,10 @@ void TestTrayCommands::exitAsksTheQuestion()
     QCOMPARE(requests.first().text, QStringLiteral("确认退出Harvelo吗?"));
     // A close that went through stops the pacing; a refused one leaves the
     // window as it was, hidden or shown.
-    QCOMPARE(window->pacingTimer->isActive(), !closed);
+    QCOMPARE(window->session->pacingTimer().isActive(), !closed);
     QCOMPARE(window->isVisible(), !closed && !hiddenFirst);
     window->removeEventFilter(&watch);
-    window->pacingTimer->stop();
+    window->session->pacingTimer().stop();
 }
 
 void TestTrayCommands::aboutWhileHiddenShowsTheBoxAlone()
