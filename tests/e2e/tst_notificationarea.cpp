@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRect>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -24,46 +25,69 @@ class Desktop
 public:
     ~Desktop()
     {
+        // Asked to end first, so that Xvfb takes its socket and lock file
+        // with it and the next desktop does not meet them.
         for (auto it = m_processes.rbegin(); it != m_processes.rend(); ++it) {
-            (*it)->kill();
-            (*it)->waitForFinished(5000);
+            (*it)->terminate();
+            if (!(*it)->waitForFinished(5000)) {
+                (*it)->kill();
+                (*it)->waitForFinished(5000);
+            }
         }
     }
 
     // Empty when the desktop is up, else what failed.
     QString start(bool withTray)
     {
-        // Xvfb picks a free display itself and writes its number to us.
-        QProcess *xvfb = spawn(QStringLiteral("Xvfb"),
-                               {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                                QStringLiteral("tcp")},
-                               false);
-        if (!xvfb)
-            return QStringLiteral("Xvfb did not start");
-        if (!QTest::qWaitFor([&] { return xvfb->canReadLine() || xvfb->state() == QProcess::NotRunning; }, 15000))
-            return QStringLiteral("Xvfb did not tell its display");
-        const QByteArray number = xvfb->readLine().trimmed();
-        if (number.isEmpty())
-            return QStringLiteral("Xvfb ended: ") + QString::fromLocal8Bit(xvfb->readAllStandardError());
-        m_display = QLatin1Char(':') + QString::fromLatin1(number);
+        // A display number of its own, well away from the low numbers that
+        // other virtual displays on this machine take first.
+        for (int attempt = 0; attempt < 20 && m_display.isEmpty(); ++attempt) {
+            const int number = 300 + int(QRandomGenerator::global()->bounded(600));
+            if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)) || displayInUse(number))
+                continue;
+            // -displayfd: it writes the number once it is ready for clients.
+            // -noreset: a short-lived client (xprop) leaving must not reset
+            // the server while the window manager is connecting.
+            QProcess *xvfb = spawn(QStringLiteral("Xvfb"),
+                                   {QLatin1Char(':') + QString::number(number), QStringLiteral("-displayfd"),
+                                    QStringLiteral("1"), QStringLiteral("-noreset"), QStringLiteral("-screen"),
+                                    QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                                    QStringLiteral("tcp")},
+                                   false);
+            if (!xvfb)
+                return QStringLiteral("Xvfb did not start");
+            // Ours once it says it is ready and is still running (it ends at
+            // once if someone else has the number).
+            if (QTest::qWaitFor([&] { return xvfb->canReadLine() || xvfb->state() == QProcess::NotRunning; }, 15000)
+                && xvfb->state() == QProcess::Running && xvfb->readLine().trimmed() == QByteArray::number(number))
+                m_display = QLatin1Char(':') + QString::number(number);
+        }
+        if (m_display.isEmpty())
+            return QStringLiteral("no free display for Xvfb");
 
-        if (!spawn(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")}))
+        QProcess *openbox = spawn(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        if (!openbox)
             return QStringLiteral("openbox did not start");
         // The window manager is up once it has announced itself on the root window.
-        if (!QTest::qWaitFor([&] { return run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+        QString announced;
+        if (!QTest::qWaitFor([&] { return (announced = run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}))
                                               .contains(QLatin1String("window id")); },
                              15000))
-            return QStringLiteral("openbox did not take over the display");
+            return QStringLiteral("openbox did not take over display %1 (openbox %2, exit %3, says: %4; xprop: %5)")
+                .arg(m_display, openbox->state() == QProcess::Running ? QStringLiteral("running") : QStringLiteral("ended"),
+                     QString::number(openbox->exitCode()), QString::fromLocal8Bit(openbox->readAll()), announced);
         if (withTray) {
-            if (!spawn(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"),
+            QProcess *trayer = spawn(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"),
                                                   QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
-                                                  QStringLiteral("--height"), QStringLiteral("24")}))
+                                                  QStringLiteral("--height"), QStringLiteral("24")});
+            if (!trayer)
                 return QStringLiteral("trayer did not start");
             // The tray has its selection once its panel window is mapped.
             if (!QTest::qWaitFor([&] { return !visibleWindows(QStringLiteral("--class"), QStringLiteral("^trayer$")).isEmpty(); },
                                  15000))
-                return QStringLiteral("trayer's panel did not appear");
+                return QStringLiteral("trayer's panel did not appear (trayer %1, exit %2, says: %3)")
+                    .arg(trayer->state() == QProcess::Running ? QStringLiteral("running") : QStringLiteral("ended"),
+                         QString::number(trayer->exitCode()), QString::fromLocal8Bit(trayer->readAll()));
         }
         return {};
     }
@@ -186,12 +210,22 @@ public:
     QString display() const { return m_display; }
 
 private:
+    // Whether an X server listens on that display number.
+    static bool displayInUse(int number)
+    {
+        QFile sockets(QStringLiteral("/proc/net/unix"));
+        if (!sockets.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray name = "/tmp/.X11-unix/X" + QByteArray::number(number) + '\n';
+        return sockets.readAll().contains(name);
+    }
+
     QProcess *spawn(const QString &program, const QStringList &args, bool withDisplay = true)
     {
         auto process = std::make_unique<QProcess>();
         if (withDisplay)
             process->setProcessEnvironment(environment());
-        process->setProcessChannelMode(withDisplay ? QProcess::ForwardedErrorChannel : QProcess::SeparateChannels);
+        process->setProcessChannelMode(withDisplay ? QProcess::MergedChannels : QProcess::SeparateChannels);
         process->start(program, args);
         if (!process->waitForStarted(10000))
             return nullptr;
@@ -230,8 +264,9 @@ private:
     // Starts the program on the desktop; its main window's id, or 0.
     qulonglong startProgram(bool withTray);
     bool stillRunning() { return !program.waitForFinished(1500) && program.state() == QProcess::Running; }
-    // Right-clicks the tray icon and picks an entry by its access key.
-    void trayMenu(const QString &accessKey);
+    // Right-clicks the tray icon and picks an entry by its access key;
+    // false if the menu did not open.
+    bool trayMenu(const QString &accessKey);
 
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<Desktop> desktop;
@@ -268,25 +303,47 @@ qulonglong TestNotificationArea::startProgram(bool withTray)
     }
     // A copy of its own, so the settings file beside it is the test's.
     const QString exe = dir->filePath(QStringLiteral("harvelo"));
-    if (!QFile::copy(QStringLiteral(HARVELO_BIN_DIR "/harvelo"), exe))
+    if (!QFile::copy(QStringLiteral(HARVELO_BIN_DIR "/harvelo"), exe)) {
+        qWarning("could not copy the program to %s", qPrintable(exe));
         return 0;
+    }
     program.setProcessEnvironment(desktop->environment());
     program.setWorkingDirectory(dir->path());
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.start(exe, {});
-    if (!program.waitForStarted())
+    if (!program.waitForStarted()) {
+        qWarning("the program did not start: %s", qPrintable(program.errorString()));
         return 0;
+    }
     const qulonglong main = desktop->waitForWindow(QStringLiteral("Harvelo"));
-    if (main && withTray)
+    if (!main) {
+        qWarning("no main window on %s; program %s", qPrintable(desktop->display()),
+                 program.state() == QProcess::Running ? "running" : "ended");
+        return 0;
+    }
+    if (withTray)
         (void)QTest::qWaitFor([&] { return (icon = desktop->trayIcon(QStringLiteral("harvelo"))) != 0; }, 15000);
     return main;
 }
 
-void TestNotificationArea::trayMenu(const QString &accessKey)
+bool TestNotificationArea::trayMenu(const QString &accessKey)
 {
     desktop->clickOn(icon, 3);
-    QTest::qWait(500); // the menu pops up and takes the keyboard
+    // The menu is up (and has the keyboard) once a window of the program of
+    // a menu's size is on screen.
+    const bool up = QTest::qWaitFor([&] {
+        for (qulonglong id : desktop->visibleWindows(QStringLiteral("--classname"), QStringLiteral("harvelo"))) {
+            const QRect r = desktop->geometry(id);
+            if (r.width() >= 80 && r.width() <= 400 && r.height() >= 100 && r.height() <= 400)
+                return true;
+        }
+        return false;
+    }, 10000);
+    if (!up)
+        return false;
+    QTest::qWait(200); // its keyboard grab follows the mapping
     desktop->key(accessKey);
+    return true;
 }
 
 void TestNotificationArea::minimiseHidesToTrayAndClickBringsItBack()
@@ -307,9 +364,9 @@ void TestNotificationArea::minimiseHidesToTrayAndClickBringsItBack()
     QTRY_COMPARE_WITH_TIMEOUT(desktop->geometry(main), before, 5000);
 
     // 最小化显示 from the icon's menu hides it without a minimise; 显示主程序 shows it.
-    trayMenu(QStringLiteral("m"));
+    QVERIFY2(trayMenu(QStringLiteral("m")), "the tray icon\'s menu did not open");
     QTRY_VERIFY_WITH_TIMEOUT(desktop->hiddenToTray(main), 10000);
-    trayMenu(QStringLiteral("s"));
+    QVERIFY2(trayMenu(QStringLiteral("s")), "the tray icon\'s menu did not open");
     QTRY_VERIFY_WITH_TIMEOUT(desktop->shownNormally(main), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(desktop->geometry(main), before, 5000);
 }
@@ -323,7 +380,7 @@ void TestNotificationArea::aboutFromTrayWhileHidden()
     QTRY_VERIFY_WITH_TIMEOUT(desktop->hiddenToTray(main), 10000);
 
     // 关于本软件: the box alone, the window stays in the tray.
-    trayMenu(QStringLiteral("a"));
+    QVERIFY2(trayMenu(QStringLiteral("a")), "the tray icon\'s menu did not open");
     const qulonglong about = desktop->waitForWindow(QStringLiteral("^关于本软件$"), 15000);
     QVERIFY2(about, "the about box did not appear");
     QCOMPARE(desktop->geometry(about).size(), QSize(274, 189));
@@ -344,11 +401,11 @@ void TestNotificationArea::exitFromTrayAnsweredNoThenYes()
     const qulonglong main = startProgram(true);
     QVERIFY2(main, "the main window did not appear");
     QVERIFY2(icon, "the tray icon did not appear in the notification area");
-    trayMenu(QStringLiteral("m"));
+    QVERIFY2(trayMenu(QStringLiteral("m")), "the tray icon\'s menu did not open");
     QTRY_VERIFY_WITH_TIMEOUT(desktop->hiddenToTray(main), 10000);
 
     // 退 出, answered no (Escape): still running, still hidden.
-    trayMenu(QStringLiteral("e"));
+    QVERIFY2(trayMenu(QStringLiteral("e")), "the tray icon\'s menu did not open");
     qulonglong question = desktop->waitForWindow(QStringLiteral("^确认$"), 15000);
     QVERIFY2(question, "the exit question did not appear");
     desktop->xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(question)});
@@ -359,7 +416,7 @@ void TestNotificationArea::exitFromTrayAnsweredNoThenYes()
 
     // Asked again and answered yes (Enter): the program ends, and its icon
     // leaves the tray.
-    trayMenu(QStringLiteral("e"));
+    QVERIFY2(trayMenu(QStringLiteral("e")), "the tray icon\'s menu did not open");
     question = desktop->waitForWindow(QStringLiteral("^确认$"), 15000);
     QVERIFY2(question, "the exit question did not appear the second time");
     desktop->xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(question)});
