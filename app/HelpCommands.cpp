@@ -1,12 +1,30 @@
-// The main window's links to the outside: the home page and the about box.
+// The main window's links to the outside and its about box.
+#include "app/AboutDialog.h"
 #include "app/MainWindow.h"
+
+namespace {
+
+void openAddress(const WindowEnvironment &env, const QString &address)
+{
+    // The desktop's answer is not looked at: it shows its own complaint
+    // where it has no browser or mail program.
+    (env.openAddress ? env.openAddress : openWithDesktop)(address);
+}
+
+} // namespace
 
 void MainWindow::openHomePage()
 {
-    // Opens the maker's home page once the outside links exist.
+    openAddress(m_env, homePageUrl());
+}
+
+void MainWindow::openContactMail()
+{
+    openAddress(m_env, contactMailUrl());
 }
 
 void MainWindow::showAbout()
 {
-    // Shows the about box once it has its content.
+    if (aboutDialog)
+        aboutDialog->showModal();
 }

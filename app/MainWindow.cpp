@@ -3,6 +3,7 @@
 #include "app/NumberListModel.h"
 #include "app/NumberListView.h"
 #include "app/StatusPanels.h"
+#include "app/TrayCommands.h"
 #include "files/TextLines.h"
 #include "platform/AnsiText.h"
 #include "platform/Dialogs.h"
@@ -94,16 +95,12 @@ QCheckBox *leftCaptionCheckBox(const QString &name, const QString &caption, QWid
 
 } // namespace
 
-QString makerContactLine()
-{
-    return QStringLiteral("QQ:12345678 手机:13800000000");
-}
-
 WindowEnvironment WindowEnvironment::system()
 {
     WindowEnvironment env;
     env.makeBrowser = makeWebEngineBrowser;
     env.localAddress = GetLocalIPAddress;
+    env.openAddress = openWithDesktop;
     env.exeDir = QCoreApplication::applicationDirPath();
     // The settings file is named by cutting "exe" off the executable's name;
     // an executable here usually has no extension, so give it the one that
@@ -278,7 +275,8 @@ void MainWindow::initialise()
     QToolTip::setPalette(tips);
     QToolTip::setFont(windowFont());
 
-    // Minimising to the tray is bound here once the tray icon exists.
+    // The tray icon, and minimising bound to hiding there.
+    tray = new TrayCommands(this);
 
     loadSettings();
 }
@@ -315,4 +313,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
     // that instant must not read or save anything more.
     session->cancelPacing();
     event->accept();
+    // Hidden in the tray, the window's close is not the last window closing
+    // as Qt counts it; the program ends here all the same.
+    QCoreApplication::quit();
 }

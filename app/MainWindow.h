@@ -3,7 +3,10 @@
 //   app/MainWindow.cpp      layout, start-up, closing
 //   app/FileCommands.cpp    import, save results, settings file, merge, keyword builder
 //   app/SearchCommands.cpp  search, stop, the paced page requests and the result list
-//   app/HelpCommands.cpp    home page, about box
+//   app/HelpCommands.cpp    home page, contact, about box
+//   app/TrayCommands.cpp    the tray icon's menu, minimising to the tray
+#include "app/MakerLinks.h"
+#include "platform/AddressOpener.h"
 #include "platform/Browser.h"
 #include "search/SearchSession.h"
 
@@ -23,6 +26,7 @@ class AboutDialog;
 class KeywordBuilderDialog;
 class NumberListModel;
 class NumberListView;
+class TrayCommands;
 class StatusPanels;
 
 // What the window takes from the system, handed in so tests can replace it.
@@ -36,6 +40,8 @@ struct WindowEnvironment
     // knows it (for the settings file); by default the running executable's.
     QString exeDir;
     QString exeFileName;
+    // Hands web and mail addresses to the desktop; by default openWithDesktop.
+    AddressOpener openAddress;
 
     static WindowEnvironment system();
 };
@@ -81,6 +87,8 @@ public:
     // program's life (main() hands them in; tests may leave them out).
     AboutDialog *aboutDialog = nullptr;
     KeywordBuilderDialog *keywordBuilder = nullptr;
+    // The notification-area icon and its menu; minimising hides to it.
+    TrayCommands *tray = nullptr;
     QString lastImportedFile;          // the import dialog's previous choice, proposed again
     QString lastMergeSource;           // the merge's first source last chosen, proposed again
 
@@ -99,6 +107,7 @@ public:
     void showKeywordBuilder();
     void mergeDataFiles();
     void openHomePage();
+    void openContactMail(); // tray menu
     void showAbout();
     void exitProgram();
 
@@ -124,6 +133,3 @@ private:
     WindowEnvironment m_env;
     std::unique_ptr<BrowserAdapter> m_browser;
 };
-
-// The caption's tail and status panel 6's starting text.
-QString makerContactLine();

@@ -16,7 +16,7 @@ int main(int argc, char **argv)
     // two dialogs stay hidden until shown modally and live as long as the
     // main window, which owns them.
     MainWindow window;
-    auto *about = new AboutDialog(&window);
+    auto *about = new AboutDialog(window.environment().openAddress, &window);
     auto *builder = new KeywordBuilderDialog(&window);
     for (QWidget *w : {static_cast<QWidget *>(&window), static_cast<QWidget *>(about),
                             static_cast<QWidget *>(builder)})

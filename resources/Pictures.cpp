@@ -1,5 +1,7 @@
 #include "resources/Pictures.h"
 
+#include <QFile>
+
 // The resources live in a static library, whose registration the linker
 // would drop unless something refers to it.
 static void registerPictures()
@@ -28,4 +30,13 @@ QIcon programIcon()
     for (int size : {16, 32, 48})
         icon.addFile(QStringLiteral(":/pictures/icon-%1.png").arg(size), QSize(size, size));
     return icon;
+}
+
+QByteArray aboutPicture(const QString &name)
+{
+    registerPictures();
+    QFile file(QLatin1String(":/pictures/") + name + QLatin1String(".jpg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
 }

@@ -9,3 +9,7 @@ QIcon buttonGlyph(const QString &name);
 
 // The program icon (two mobile telephones), carried by every window.
 QIcon programIcon();
+
+// One of the about box's JPEG pictures as it is stored, undecoded: "logo"
+// (66 x 46) or "banner" (188 x 18). Empty if there is no such picture.
+QByteArray aboutPicture(const QString &name);

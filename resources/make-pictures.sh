@@ -1,8 +1,9 @@
 #!/bin/sh
 # Draws the program's pictures with ImageMagick: the 16 x 16 button glyphs,
-# each with its greyed twin for the disabled state, and the program icon
-# (two mobile telephones). The output is committed; run this again only
-# after changing a drawing:  sh resources/make-pictures.sh
+# each with its greyed twin for the disabled state, the program icon (two
+# mobile telephones) and the about box's two JPEG pictures. The output is
+# committed; run this again only after changing a drawing:
+#   sh resources/make-pictures.sh
 set -eu
 cd "$(dirname "$0")/pictures"
 
@@ -137,3 +138,26 @@ phones 16
 phones 32
 phones 48
 convert icon-16.png icon-32.png icon-48.png ../harvelo.ico
+
+# The about box's two JPEG pictures. JPEG because the about box decodes its
+# pictures with libjpeg; -strip keeps the files free of dates and comments.
+# The logo, 66 x 46: the two telephones on a pale blue tile, signal waves
+# beside them.
+convert -size 66x46 gradient:'#FFFFFF'-'#BCD0F0' \
+    \( -size 96x96 xc:none -antialias -stroke black -strokewidth 3 \
+        -fill '#2050C0' -draw 'roundrectangle 50,8 88,88 8,8' \
+        -fill '#404040' -draw 'rectangle 78,0 84,10' \
+        -stroke none -fill '#A0E0A0' -draw 'rectangle 57,20 81,44' \
+        -stroke black -strokewidth 3 \
+        -fill '#404040' -draw 'roundrectangle 8,22 46,94 8,8' \
+        -stroke none -fill '#C0F0C0' -draw 'rectangle 15,32 39,54' \
+        -resize 40x40 \) -geometry +4+3 -composite \
+    -fill none -stroke '#E07000' -strokewidth 2 \
+    -draw 'arc 30,9 50,37 -50,50' -draw 'arc 32,3 60,43 -50,50' \
+    -stroke '#4060A0' -strokewidth 1 -draw 'rectangle 0,0 65,45' \
+    -strip -quality 92 logo.jpg
+# The credit banner, 188 x 18: the maker's name on a blue band.
+convert -size 18x188 gradient:'#1040A0'-'#5080D0' -rotate 90 \
+    -font Noto-Sans-CJK-SC -pointsize 11 -fill white -gravity center \
+    -annotate +0+0 'Brimcoe 软件工作室  荣誉出品' \
+    -strip -quality 92 banner.jpg

@@ -1,0 +1,89 @@
+#include "app/TrayCommands.h"
+
+#include "app/MainWindow.h"
+#include "platform/Dialogs.h"
+#include "platform/Guard.h"
+#include "platform/TrayIcon.h"
+#include "resources/Pictures.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTimer>
+#include <QWindowStateChangeEvent>
+
+TrayCommands::TrayCommands(MainWindow *window)
+    : QObject(window), trayAvailable(&TrayIcon::available), m_window(window), m_menu(std::make_unique<QMenu>())
+{
+    setObjectName(QStringLiteral("trayCommands"));
+    m_menu->setObjectName(QStringLiteral("trayMenu"));
+    m_menu->setFont(window->font());
+
+    // Each command runs once the menu has closed, as a menu command should:
+    // the about box and the exit question are modal and must not run inside
+    // the menu's own event handling.
+    auto add = [this](const char *name, const QString &caption, void (MainWindow::*command)()) {
+        QAction *action = m_menu->addAction(caption);
+        action->setObjectName(QLatin1String(name));
+        connect(action, &QAction::triggered, this, guarded(m_window, command), Qt::QueuedConnection);
+        return action;
+    };
+    showAction = m_menu->addAction(QStringLiteral("显示主程序(&S)"));
+    showAction->setObjectName(QStringLiteral("showAction"));
+    connect(showAction, &QAction::triggered, this, &TrayCommands::showWindow, Qt::QueuedConnection);
+    hideAction = m_menu->addAction(QStringLiteral("最小化显示(&M)"));
+    hideAction->setObjectName(QStringLiteral("hideAction"));
+    connect(hideAction, &QAction::triggered, this, &TrayCommands::hideToTray, Qt::QueuedConnection);
+    contactAction = add("contactAction", QStringLiteral("与我们联系(&L)"), &MainWindow::openContactMail);
+    homePageAction = add("homePageAction", QStringLiteral("访问Brimcoe主页(&V)"), &MainWindow::openHomePage);
+    aboutAction = add("aboutAction", QStringLiteral("关于本软件(&A)"), &MainWindow::showAbout);
+    m_menu->addSeparator();
+    exitAction = add("exitAction", QStringLiteral("退 出(&Exit)"), &MainWindow::exitProgram);
+    showAction->setEnabled(false);
+
+    m_icon = new TrayIcon(programIcon(), Dialogs::applicationTitle(), m_menu.get(), this);
+    connect(m_icon, &TrayIcon::clicked, this, &TrayCommands::showWindow);
+
+    window->installEventFilter(this);
+}
+
+TrayCommands::~TrayCommands() = default;
+
+void TrayCommands::showWindow()
+{
+    showAction->setEnabled(false);
+    hideAction->setEnabled(true);
+    // Back in the state it had before the minimise (normal or maximised).
+    if (m_window->windowState() & Qt::WindowMinimized)
+        m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+void TrayCommands::hideToTray()
+{
+    hideAction->setEnabled(false);
+    showAction->setEnabled(true);
+    m_window->hide();
+}
+
+bool TrayCommands::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window && event->type() == QEvent::WindowStateChange) {
+        const auto *change = static_cast<QWindowStateChangeEvent *>(event);
+        const bool minimised = (m_window->windowState() & Qt::WindowMinimized)
+                               && !(change->oldState() & Qt::WindowMinimized);
+        // Without a notification area there would be no way back to a hidden
+        // window: the minimise then stays an ordinary one.
+        if (minimised && !m_hidingFromMinimise && trayAvailable && trayAvailable()) {
+            // Hidden once the window system has finished minimising it.
+            m_hidingFromMinimise = true;
+            QTimer::singleShot(0, this, [this] {
+                m_hidingFromMinimise = false;
+                if (m_window->windowState() & Qt::WindowMinimized)
+                    hideToTray();
+            });
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}

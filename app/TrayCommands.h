@@ -1,0 +1,50 @@
+#pragma once
+// The program's life in the notification area: the icon with its menu, and
+// every minimise of the main window turned into hiding it there. A left click
+// on the icon, or 显示主程序, brings the window back where and as it was.
+// Hiding and showing touch nothing else: a search run goes on meanwhile.
+#include <QObject>
+#include <functional>
+#include <memory>
+
+class MainWindow;
+class QAction;
+class QMenu;
+class TrayIcon;
+
+class TrayCommands : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Puts the icon up and watches the window's minimising; owned by the window.
+    explicit TrayCommands(MainWindow *window);
+    ~TrayCommands() override;
+
+    QMenu *menu() const { return m_menu.get(); }
+    TrayIcon *icon() const { return m_icon; }
+    QAction *showAction = nullptr;     // 显示主程序(&S)
+    QAction *hideAction = nullptr;     // 最小化显示(&M)
+    QAction *contactAction = nullptr;  // 与我们联系(&L)
+    QAction *homePageAction = nullptr; // 访问Brimcoe主页(&V)
+    QAction *aboutAction = nullptr;    // 关于本软件(&A)
+    QAction *exitAction = nullptr;     // 退 出(&Exit)
+
+    // Whether there is a notification area to hide to, asked at each
+    // minimise; tests replace it.
+    std::function<bool()> trayAvailable;
+
+    void showWindow();
+    void hideToTray();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    MainWindow *m_window;
+    // The menu has no parent widget: parented to the main window it would be
+    // blocked along with the window while the about box is open over it.
+    std::unique_ptr<QMenu> m_menu;
+    TrayIcon *m_icon = nullptr;
+    bool m_hidingFromMinimise = false;
+};

@@ -1,0 +1,448 @@
+// The installed program on a desktop of its own: an X server (Xvfb) with a
+// real window manager (openbox) and, where the test wants one, a real
+// notification area (trayer, an XEmbed tray). Driven as a user would, with
+// xdotool: minimising hides the window to the tray, a click on the icon
+// brings it back where it was, the icon's menu shows the about box and asks
+// the exit question; with no tray a minimise stays an ordinary minimise.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRect>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// An X server with openbox and, if asked, trayer; everything it started ends
+// with it.
+class Desktop
+{
+public:
+    ~Desktop()
+    {
+        // Asked to end first, so that Xvfb takes its socket and lock file
+        // with it and the next desktop does not meet them.
+        for (auto it = m_processes.rbegin(); it != m_processes.rend(); ++it) {
+            (*it)->terminate();
+            if (!(*it)->waitForFinished(5000)) {
+                (*it)->kill();
+                (*it)->waitForFinished(5000);
+            }
+        }
+    }
+
+    // Empty when the desktop is up, else what failed.
+    QString start(bool withTray)
+    {
+        // A display number of its own, well away from the low numbers that
+        // other virtual displays on this machine take first.
+        for (int attempt = 0; attempt < 20 && m_display.isEmpty(); ++attempt) {
+            const int number = 300 + int(QRandomGenerator::global()->bounded(600));
+            if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)) || displayInUse(number))
+                continue;
+            // -displayfd: it writes the number once it is ready for clients.
+            // -noreset: a short-lived client (xprop) leaving must not reset
+            // the server while the window manager is connecting.
+            QProcess *xvfb = spawn(QStringLiteral("Xvfb"),
+                                   {QLatin1Char(':') + QString::number(number), QStringLiteral("-displayfd"),
+                                    QStringLiteral("1"), QStringLiteral("-noreset"), QStringLiteral("-screen"),
+                                    QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                                    QStringLiteral("tcp")},
+                                   false);
+            if (!xvfb)
+                return QStringLiteral("Xvfb did not start");
+            // Ours once it says it is ready and is still running (it ends at
+            // once if someone else has the number).
+            if (QTest::qWaitFor([&] { return xvfb->canReadLine() || xvfb->state() == QProcess::NotRunning; }, 15000)
+                && xvfb->state() == QProcess::Running && xvfb->readLine().trimmed() == QByteArray::number(number))
+                m_display = QLatin1Char(':') + QString::number(number);
+        }
+        if (m_display.isEmpty())
+            return QStringLiteral("no free display for Xvfb");
+
+        QProcess *openbox = spawn(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        if (!openbox)
+            return QStringLiteral("openbox did not start");
+        // The window manager is up once it has announced itself on the root window.
+        QString announced;
+        if (!QTest::qWaitFor([&] { return (announced = run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}))
+                                              .contains(QLatin1String("window id")); },
+                             15000))
+            return QStringLiteral("openbox did not take over display %1 (openbox %2, exit %3, says: %4; xprop: %5)")
+                .arg(m_display, openbox->state() == QProcess::Running ? QStringLiteral("running") : QStringLiteral("ended"),
+                     QString::number(openbox->exitCode()), QString::fromLocal8Bit(openbox->readAll()), announced);
+        if (withTray) {
+            QProcess *trayer = spawn(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"),
+                                                  QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
+                                                  QStringLiteral("--height"), QStringLiteral("24")});
+            if (!trayer)
+                return QStringLiteral("trayer did not start");
+            // The tray has its selection once its panel window is mapped.
+            if (!QTest::qWaitFor([&] { return !visibleWindows(QStringLiteral("--class"), QStringLiteral("^trayer$")).isEmpty(); },
+                                 15000))
+                return QStringLiteral("trayer's panel did not appear (trayer %1, exit %2, says: %3)")
+                    .arg(trayer->state() == QProcess::Running ? QStringLiteral("running") : QStringLiteral("ended"),
+                         QString::number(trayer->exitCode()), QString::fromLocal8Bit(trayer->readAll()));
+        }
+        return {};
+    }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_display);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        // No session bus: the icon goes to the XEmbed tray, not to a
+        // notifier service some other desktop on this machine may run.
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        return env;
+    }
+
+    QString run(const QString &program, const QStringList &args) const
+    {
+        QProcess p;
+        p.setProcessEnvironment(environment());
+        p.start(program, args);
+        p.waitForFinished(20000);
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
+
+    QString xdotool(const QStringList &args) const { return run(QStringLiteral("xdotool"), args); }
+
+    QList<qulonglong> visibleWindows(const QString &how, const QString &pattern) const
+    {
+        QList<qulonglong> ids;
+        for (const QString &id : xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), how, pattern})
+                                     .split(u'\n', Qt::SkipEmptyParts))
+            ids.append(id.toULongLong());
+        return ids;
+    }
+
+    QRect geometry(qulonglong id) const
+    {
+        const QString shell =
+            xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::number(id)});
+        auto field = [&shell](const char *name) {
+            return QRegularExpression(QLatin1String("%1=(-?\\d+)").arg(QLatin1String(name))).match(shell).captured(1).toInt();
+        };
+        return QRect(field("X"), field("Y"), field("WIDTH"), field("HEIGHT"));
+    }
+
+    // The newest visible window whose title matches and that is big enough
+    // to be a real window (Qt keeps tiny helper windows of its own).
+    qulonglong findWindow(const QString &title) const
+    {
+        const QList<qulonglong> ids = visibleWindows(QStringLiteral("--name"), title);
+        for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
+            const QRect r = geometry(*it);
+            if (r.width() >= 100 && r.height() >= 50)
+                return *it;
+        }
+        return 0;
+    }
+
+    qulonglong waitForWindow(const QString &title, int timeoutMs = 30000) const
+    {
+        qulonglong id = 0;
+        (void)QTest::qWaitFor([&] { return (id = findWindow(title)) != 0; }, timeoutMs);
+        return id;
+    }
+
+    // The windows the window manager manages (a taskbar shows these).
+    QList<qulonglong> managedWindows() const
+    {
+        QList<qulonglong> ids;
+        const QString list = run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST")});
+        auto matches = QRegularExpression(QStringLiteral("0x[0-9a-fA-F]+")).globalMatch(list);
+        while (matches.hasNext())
+            ids.append(matches.next().captured(0).mid(2).toULongLong(nullptr, 16));
+        return ids;
+    }
+
+    // "Normal", "Iconic", or "Withdrawn" when the window has left the window manager.
+    QString wmState(qulonglong id) const
+    {
+        const QString state = run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(id), QStringLiteral("WM_STATE")});
+        const auto m = QRegularExpression(QStringLiteral("window state: (\\w+)")).match(state);
+        return m.hasMatch() ? m.captured(1) : QStringLiteral("Withdrawn");
+    }
+
+    bool viewable(qulonglong id) const
+    {
+        return run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(id)})
+            .contains(QLatin1String("IsViewable"));
+    }
+
+    // Hidden to the tray: not on screen and not managed (no taskbar entry),
+    // as opposed to minimised (managed, iconic).
+    bool hiddenToTray(qulonglong id) const { return !viewable(id) && !managedWindows().contains(id); }
+    bool shownNormally(qulonglong id) const
+    {
+        return viewable(id) && managedWindows().contains(id) && wmState(id) == QLatin1String("Normal");
+    }
+
+    // The program's icon as the tray holds it: a small viewable window of
+    // the program inside the tray's panel.
+    qulonglong trayIcon(const QString &programName) const
+    {
+        for (qulonglong id : visibleWindows(QStringLiteral("--classname"), programName)) {
+            const QRect r = geometry(id);
+            if (r.width() > 4 && r.width() <= 64 && r.height() > 4 && r.height() <= 64)
+                return id;
+        }
+        return 0;
+    }
+
+    void clickOn(qulonglong window, int button) const
+    {
+        const QRect r = geometry(window);
+        xdotool({QStringLiteral("mousemove"), QString::number(r.center().x()), QString::number(r.center().y())});
+        xdotool({QStringLiteral("click"), QString::number(button)});
+    }
+
+    void key(const QString &name) const { xdotool({QStringLiteral("key"), name}); }
+
+    QString display() const { return m_display; }
+
+private:
+    // Whether an X server listens on that display number.
+    static bool displayInUse(int number)
+    {
+        QFile sockets(QStringLiteral("/proc/net/unix"));
+        if (!sockets.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray name = "/tmp/.X11-unix/X" + QByteArray::number(number) + '\n';
+        return sockets.readAll().contains(name);
+    }
+
+    QProcess *spawn(const QString &program, const QStringList &args, bool withDisplay = true)
+    {
+        auto process = std::make_unique<QProcess>();
+        if (withDisplay)
+            process->setProcessEnvironment(environment());
+        process->setProcessChannelMode(withDisplay ? QProcess::MergedChannels : QProcess::SeparateChannels);
+        process->start(program, args);
+        if (!process->waitForStarted(10000))
+            return nullptr;
+        m_processes.push_back(std::move(process));
+        return m_processes.back().get();
+    }
+
+    QString m_display;
+    std::vector<std::unique_ptr<QProcess>> m_processes;
+};
+
+bool toolsInstalled()
+{
+    for (const char *tool : {"Xvfb", "openbox", "trayer", "xdotool", "xprop", "xwininfo"})
+        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+            return false;
+    return true;
+}
+
+} // namespace
+
+class TestNotificationArea : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void minimiseHidesToTrayAndClickBringsItBack();
+    void aboutFromTrayWhileHidden();
+    void exitFromTrayAnsweredNoThenYes();
+    void withoutTrayMinimiseStaysAMinimise();
+
+private:
+    // Starts the program on the desktop; its main window's id, or 0.
+    qulonglong startProgram(bool withTray);
+    bool stillRunning() { return !program.waitForFinished(1500) && program.state() == QProcess::Running; }
+    // Right-clicks the tray icon and picks an entry by its access key;
+    // false if the menu did not open.
+    bool trayMenu(const QString &accessKey);
+
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<Desktop> desktop;
+    QProcess program;
+    qulonglong icon = 0;
+};
+
+void TestNotificationArea::init()
+{
+    if (!toolsInstalled())
+        QSKIP("Xvfb, openbox, trayer, xdotool or the X utilities are missing (scripts/setup.sh installs them)");
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+    desktop = std::make_unique<Desktop>();
+    icon = 0;
+}
+
+void TestNotificationArea::cleanup()
+{
+    if (program.state() != QProcess::NotRunning) {
+        program.kill();
+        program.waitForFinished();
+    }
+    desktop.reset();
+    dir.reset();
+}
+
+qulonglong TestNotificationArea::startProgram(bool withTray)
+{
+    const QString failure = desktop->start(withTray);
+    if (!failure.isEmpty()) {
+        qWarning("%s", qPrintable(failure));
+        return 0;
+    }
+    // A copy of its own, so the settings file beside it is the test's.
+    const QString exe = dir->filePath(QStringLiteral("harvelo"));
+    if (!QFile::copy(QStringLiteral(HARVELO_BIN_DIR "/harvelo"), exe)) {
+        qWarning("could not copy the program to %s", qPrintable(exe));
+        return 0;
+    }
+    program.setProcessEnvironment(desktop->environment());
+    program.setWorkingDirectory(dir->path());
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(exe, {});
+    if (!program.waitForStarted()) {
+        qWarning("the program did not start: %s", qPrintable(program.errorString()));
+        return 0;
+    }
+    const qulonglong main = desktop->waitForWindow(QStringLiteral("Harvelo"));
+    if (!main) {
+        qWarning("no main window on %s; program %s", qPrintable(desktop->display()),
+                 program.state() == QProcess::Running ? "running" : "ended");
+        return 0;
+    }
+    if (withTray)
+        (void)QTest::qWaitFor([&] { return (icon = desktop->trayIcon(QStringLiteral("harvelo"))) != 0; }, 15000);
+    return main;
+}
+
+bool TestNotificationArea::trayMenu(const QString &accessKey)
+{
+    desktop->clickOn(icon, 3);
+    // The menu is up (and has the keyboard) once a window of the program of
+    // a menu's size is on screen.
+    const bool up = QTest::qWaitFor([&] {
+        for (qulonglong id : desktop->visibleWindows(QStringLiteral("--classname"), QStringLiteral("harvelo"))) {
+            const QRect r = desktop->geometry(id);
+            if (r.width() >= 80 && r.width() <= 400 && r.height() >= 100 && r.height() <= 400)
+                return true;
+        }
+        return false;
+    }, 10000);
+    if (!up)
+        return false;
+    QTest::qWait(200); // its keyboard grab follows the mapping
+    desktop->key(accessKey);
+    return true;
+}
+
+void TestNotificationArea::minimiseHidesToTrayAndClickBringsItBack()
+{
+    const qulonglong main = startProgram(true);
+    QVERIFY2(main, "the main window did not appear");
+    QVERIFY2(icon, "the tray icon did not appear in the notification area");
+    QTRY_VERIFY_WITH_TIMEOUT(desktop->shownNormally(main), 10000);
+    const QRect before = desktop->geometry(main);
+
+    // Minimised through the window manager: hidden, and no taskbar entry.
+    desktop->xdotool({QStringLiteral("windowminimize"), QString::number(main)});
+    QTRY_VERIFY_WITH_TIMEOUT(desktop->hiddenToTray(main), 10000);
+
+    // A click on the icon: back where it was.
+    desktop->clickOn(icon, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(desktop->shownNormally(main), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(desktop->geometry(main), before, 5000);
+
+    // 最小化显示 from the icon's menu hides it without a minimise; 显示主程序 shows it.
+    QVERIFY2(trayMenu(QStringLiteral("m")), "the tray icon\'s menu did not open");
+    QTRY_VERIFY_WITH_TIMEOUT(desktop->hiddenToTray(main), 10000);
+    QVERIFY2(trayMenu(QStringLiteral("s")), "the tray icon\'s menu did not open");
+    QTRY_VERIFY_WITH_TIMEOUT(desktop->shownNormally(main), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(desktop->geometry(main), before, 5000);
+}
+
+void TestNotificationArea::aboutFromTrayWhileHidden()
+{
+    const qulonglong main = startProgram(true);
+    QVERIFY2(main, "the main window did not appear");
+    QVERIFY2(icon, "the tray icon did not appear in the notification area");
+    desktop->xdotool({QStringLiteral("windowminimize"), QString::number(main)});
+    QTRY_VERIFY_WITH_TIMEOUT(desktop->hiddenToTray(main), 10000);
+
+    // 关于本软件: the box alone, the window stays in the tray.
+    QVERIFY2(trayMenu(QStringLiteral("a")), "the tray icon\'s menu did not open");
+    const qulonglong about = desktop->waitForWindow(QStringLiteral("^关于本软件$"), 15000);
+    QVERIFY2(about, "the about box did not appear");
+    QCOMPARE(desktop->geometry(about).size(), QSize(274, 189));
+    QVERIFY(desktop->hiddenToTray(main));
+
+    // Enter closes it; the program lives on in the tray.
+    desktop->xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(about)});
+    desktop->key(QStringLiteral("Return"));
+    QTRY_VERIFY_WITH_TIMEOUT(!desktop->viewable(about), 10000);
+    QVERIFY2(stillRunning(), "closing the about box ended the program");
+    QVERIFY(desktop->hiddenToTray(main));
+    desktop->clickOn(icon, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(desktop->shownNormally(main), 10000);
+}
+
+void TestNotificationArea::exitFromTrayAnsweredNoThenYes()
+{
+    const qulonglong main = startProgram(true);
+    QVERIFY2(main, "the main window did not appear");
+    QVERIFY2(icon, "the tray icon did not appear in the notification area");
+    QVERIFY2(trayMenu(QStringLiteral("m")), "the tray icon\'s menu did not open");
+    QTRY_VERIFY_WITH_TIMEOUT(desktop->hiddenToTray(main), 10000);
+
+    // 退 出, answered no (Escape): still running, still hidden.
+    QVERIFY2(trayMenu(QStringLiteral("e")), "the tray icon\'s menu did not open");
+    qulonglong question = desktop->waitForWindow(QStringLiteral("^确认$"), 15000);
+    QVERIFY2(question, "the exit question did not appear");
+    desktop->xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(question)});
+    desktop->key(QStringLiteral("Escape"));
+    QTRY_VERIFY_WITH_TIMEOUT(!desktop->viewable(question), 10000);
+    QVERIFY2(stillRunning(), "answering no ended the program");
+    QVERIFY(desktop->hiddenToTray(main));
+
+    // Asked again and answered yes (Enter): the program ends, and its icon
+    // leaves the tray.
+    QVERIFY2(trayMenu(QStringLiteral("e")), "the tray icon\'s menu did not open");
+    question = desktop->waitForWindow(QStringLiteral("^确认$"), 15000);
+    QVERIFY2(question, "the exit question did not appear the second time");
+    desktop->xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(question)});
+    desktop->key(QStringLiteral("Return"));
+    QVERIFY2(program.waitForFinished(20000), "answering yes did not end the program");
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(desktop->trayIcon(QStringLiteral("harvelo")), qulonglong(0), 5000);
+}
+
+void TestNotificationArea::withoutTrayMinimiseStaysAMinimise()
+{
+    const qulonglong main = startProgram(false);
+    QVERIFY2(main, "the main window did not appear");
+    QTRY_VERIFY_WITH_TIMEOUT(desktop->shownNormally(main), 10000);
+
+    // With nowhere to hide to, the window is minimised as usual: still
+    // managed, iconic, and the window manager can bring it back.
+    desktop->xdotool({QStringLiteral("windowminimize"), QString::number(main)});
+    QTRY_COMPARE_WITH_TIMEOUT(desktop->wmState(main), QStringLiteral("Iconic"), 10000);
+    QTest::qWait(1000);
+    QCOMPARE(desktop->wmState(main), QStringLiteral("Iconic"));
+    QVERIFY(desktop->managedWindows().contains(main));
+    desktop->xdotool({QStringLiteral("windowactivate"), QString::number(main)});
+    QTRY_VERIFY_WITH_TIMEOUT(desktop->shownNormally(main), 10000);
+}
+
+QTEST_GUILESS_MAIN(TestNotificationArea)
+#include "tst_notificationarea.moc"
