@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <vector>
 
 namespace {
 
@@ -102,18 +101,20 @@ qint32 CountFileLines(const QString &path)
     std::setvbuf(file.get(), nullptr, _IONBF, 0);
 
     constexpr size_t BlockSize = size_t(1) << 20;
-    std::vector<char> block(BlockSize);
+    // Not cleared: only the bytes read are looked at, and clearing a fresh
+    // megabyte cost more than counting a small file.
+    const auto block = std::make_unique_for_overwrite<char[]>(BlockSize);
     qint64 lines = 0;
     bool openLine = false; // bytes after the last LF
     for (;;) {
         errno = 0;
-        const size_t got = std::fread(block.data(), 1, BlockSize, file.get());
+        const size_t got = std::fread(block.get(), 1, BlockSize, file.get());
         if (got == 0) {
             if (std::ferror(file.get()))
                 throw ioError(homeErrorCode(errno, path));
             break;
         }
-        const char *begin = block.data();
+        const char *begin = block.get();
         const char *end = begin + got;
         // Ctrl-Z ends the text; nothing after it is read.
         const char *eof = static_cast<const char *>(std::memchr(begin, 0x1A, got));
