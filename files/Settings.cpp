@@ -98,15 +98,16 @@ StoredSettings ReadSettings(const QString &path)
 
 void WriteSettings(const QString &path, const StoredSettings &s)
 {
-    IniFile ini(path);
-    const auto write = [&](const char *key, const QByteArray &value) {
-        if (!ini.writeString(Section, key, value))
-            throw HarveloError(Ansi::ascii("Unable to write to %1").arg(QDir::toNativeSeparators(path)));
-    };
-    write("filename", s.filename);
-    write("process", QByteArray::number(s.process));
-    write("quchong", s.quchong ? "1" : "0");
-    write("autosave", s.autosave ? "1" : "0");
-    write("speed", QByteArray::number(s.speed));
-    write("maxpage", QByteArray::number(s.maxpage));
+    // One whole-file write for all six keys: a crash or a full disk leaves
+    // the old settings or the new ones, never a mix of both.
+    const bool written = IniFile(path).writeStrings(Section, {
+        {"filename", s.filename},
+        {"process", QByteArray::number(s.process)},
+        {"quchong", s.quchong ? "1" : "0"},
+        {"autosave", s.autosave ? "1" : "0"},
+        {"speed", QByteArray::number(s.speed)},
+        {"maxpage", QByteArray::number(s.maxpage)},
+    });
+    if (!written)
+        throw HarveloError(Ansi::ascii("Unable to write to %1").arg(QDir::toNativeSeparators(path)));
 }

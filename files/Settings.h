@@ -36,7 +36,8 @@ struct StoredSettings
 StoredSettings ReadSettings(const QString &path);
 
 // The six keys in file order ("filename", "process", "quchong", "autosave",
-// "speed", "maxpage"), each as a separate write, the numbers as given; "host"
-// is left alone. A refused write raises "Unable to write to %s"; the keys
-// written before it stay written.
+// "speed", "maxpage"), the numbers as given, all in one whole-file write;
+// "host" is left alone. The filename loses any CR and LF (it is shown, never
+// opened, from here). A refused write raises "Unable to write to %s" and
+// leaves the file as it was.
 void WriteSettings(const QString &path, const StoredSettings &settings);

@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <vector>
 
 namespace {
 
@@ -101,19 +100,25 @@ qint32 CountFileLines(const QString &path)
     // Our own buffer is big enough; the stream's would only add a copy.
     std::setvbuf(file.get(), nullptr, _IONBF, 0);
 
+    // A small file is read into a small block; the full megabyte is taken
+    // only once the first block has been filled. Neither is cleared: only
+    // the bytes read are looked at. (A fresh megabyte, cleared, cost more
+    // than counting a small file.)
+    constexpr size_t FirstBlockSize = size_t(1) << 16;
     constexpr size_t BlockSize = size_t(1) << 20;
-    std::vector<char> block(BlockSize);
+    size_t blockSize = FirstBlockSize;
+    auto block = std::make_unique_for_overwrite<char[]>(blockSize);
     qint64 lines = 0;
     bool openLine = false; // bytes after the last LF
     for (;;) {
         errno = 0;
-        const size_t got = std::fread(block.data(), 1, BlockSize, file.get());
+        const size_t got = std::fread(block.get(), 1, blockSize, file.get());
         if (got == 0) {
             if (std::ferror(file.get()))
                 throw ioError(homeErrorCode(errno, path));
             break;
         }
-        const char *begin = block.data();
+        const char *begin = block.get();
         const char *end = begin + got;
         // Ctrl-Z ends the text; nothing after it is read.
         const char *eof = static_cast<const char *>(std::memchr(begin, 0x1A, got));
@@ -132,6 +137,10 @@ qint32 CountFileLines(const QString &path)
             openLine = true;
         if (eof)
             break;
+        if (got == blockSize && blockSize < BlockSize) {
+            blockSize = BlockSize;
+            block = std::make_unique_for_overwrite<char[]>(blockSize);
+        }
     }
     if (openLine)
         ++lines;
@@ -290,7 +299,8 @@ void commitWhole(QSaveFile &file, const QString &path)
 TextLineWriter::TextLineWriter(const QString &path) : m_path(path), m_file(std::make_unique<QSaveFile>(path))
 {
     openWhole(*m_file, path);
-    m_block.reserve(WriteBlockSize + 2);
+    // The block grows with the text up to its limit, and keeps its size
+    // from then on: saving a few numbers should not take a megabyte.
 }
 
 TextLineWriter::~TextLineWriter()

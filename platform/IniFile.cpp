@@ -50,21 +50,28 @@ struct Line
     QByteArrayView value; // key value, trimmed
 };
 
-QList<Line> parse(const QByteArray &text)
+QList<Line> parse(QByteArrayView text)
 {
     QList<Line> lines;
     qsizetype pos = 0;
     while (pos < text.size()) {
         Line line;
         line.begin = pos;
-        const qsizetype lf = text.indexOf('\n', pos);
-        line.next = lf < 0 ? text.size() : lf + 1;
-        line.end = lf < 0 ? text.size() : lf;
-        if (line.end > line.begin && text[line.end - 1] == '\r')
-            --line.end;
+        // CR LF, LF and a CR alone each end a line: a file whose last line
+        // ends in a lone CR must not glue the next key written onto it.
+        qsizetype brk = pos;
+        while (brk < text.size() && text[brk] != '\n' && text[brk] != '\r')
+            ++brk;
+        line.end = brk;
+        if (brk == text.size())
+            line.next = brk;
+        else if (text[brk] == '\r' && brk + 1 < text.size() && text[brk + 1] == '\n')
+            line.next = brk + 2;
+        else
+            line.next = brk + 1;
         pos = line.next;
 
-        const QByteArrayView content = trimmedBlanks(QByteArrayView(text).sliced(line.begin, line.end - line.begin));
+        const QByteArrayView content = trimmedBlanks(text.sliced(line.begin, line.end - line.begin));
         if (content.startsWith('[')) {
             qsizetype close = content.indexOf(']');
             if (close < 0)
@@ -132,32 +139,45 @@ QByteArray unquoted(QByteArrayView v)
     return v.toByteArray();
 }
 
-} // namespace
-
-QByteArray IniFile::readString(QByteArrayView section, QByteArrayView key, const QByteArray &defaultValue) const
+// A name is written only if the reader will find it as itself: a line
+// break, an "=" in a key, a "]" in a section name, blanks at either end, or
+// a key that would read as a section or a comment would make it another
+// name, or none, and could shadow or invent a key.
+bool readableName(QByteArrayView name, bool section)
 {
-    QByteArray value = defaultValue;
-    if (const auto text = load(m_path)) {
-        const QList<Line> lines = parse(*text);
-        const Found f = find(lines, section, key);
-        if (f.key >= 0)
-            value = unquoted(lines[f.key].value);
-    }
-    if (value.size() > MaxValueLength)
-        value.truncate(MaxValueLength);
-    return value;
+    if (name.contains('\r') || name.contains('\n'))
+        return false;
+    if (!name.isEmpty() && (isBlank(name.front()) || isBlank(name.back())))
+        return false;
+    if (section)
+        return !name.contains(']');
+    return !name.isEmpty() && !name.contains('=') && name.front() != '[' && name.front() != ';' &&
+           name.front() != '#';
 }
 
-bool IniFile::writeString(QByteArrayView section, QByteArrayView key, QByteArrayView value)
+// The value as it goes into "key=value": without line breaks, which would
+// start lines of their own, and in double quotes where the reader would
+// otherwise strip its blanks or its quotes.
+QByteArray storedValue(QByteArrayView value)
 {
-    const auto loaded = load(m_path);
-    if (!loaded)
-        return false; // rewriting a file we cannot read would lose its content
-    const QByteArray &text = *loaded;
+    QByteArray v;
+    v.reserve(value.size() + 2);
+    for (const char c : value)
+        if (c != '\r' && c != '\n')
+            v.append(c);
+    const bool blankEnds = !v.isEmpty() && (isBlank(v.front()) || isBlank(v.back()));
+    const bool quoted = v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front();
+    if (blankEnds || quoted)
+        return '"' + v + '"';
+    return v;
+}
+
+QByteArray withEntry(const QByteArray &text, QByteArrayView section, QByteArrayView key, QByteArrayView value)
+{
     const QList<Line> lines = parse(text);
     const Found f = find(lines, section, key);
 
-    const QByteArray entry = key.toByteArray() + '=' + value.toByteArray();
+    const QByteArray entry = key.toByteArray() + '=' + storedValue(value);
     QByteArray out;
     out.reserve(text.size() + entry.size() + section.size() + 8);
     if (f.key >= 0) {
@@ -174,17 +194,68 @@ bool IniFile::writeString(QByteArrayView section, QByteArrayView key, QByteArray
         out.append(text.constData() + after.next, text.size() - after.next);
     } else {
         out = text;
-        if (!out.isEmpty() && !out.endsWith('\n'))
+        if (!out.isEmpty() && !out.endsWith('\n') && !out.endsWith('\r'))
             out.append("\r\n");
         out.append('[' + section.toByteArray() + "]\r\n" + entry + "\r\n");
     }
+    return out;
+}
+
+} // namespace
+
+QByteArray IniFile::valueIn(QByteArrayView text, QByteArrayView section, QByteArrayView key,
+                            const QByteArray &defaultValue)
+{
+    QByteArray value = defaultValue;
+    const QList<Line> lines = parse(text);
+    const Found f = find(lines, section, key);
+    if (f.key >= 0)
+        value = unquoted(lines[f.key].value);
+    if (value.size() > MaxValueLength)
+        value.truncate(MaxValueLength);
+    return value;
+}
+
+std::optional<QByteArray> IniFile::withEntries(QByteArrayView text, QByteArrayView section,
+                                               const QList<Entry> &entries)
+{
+    if (!readableName(section, true))
+        return std::nullopt;
+    for (const Entry &e : entries)
+        if (!readableName(e.key, false))
+            return std::nullopt;
+    QByteArray out = text.toByteArray();
+    for (const Entry &e : entries)
+        out = withEntry(out, section, e.key, e.value);
+    return out;
+}
+
+QByteArray IniFile::readString(QByteArrayView section, QByteArrayView key, const QByteArray &defaultValue) const
+{
+    // A file that cannot be read reads as no file.
+    return valueIn(load(m_path).value_or(QByteArray()), section, key, defaultValue);
+}
+
+bool IniFile::writeString(QByteArrayView section, QByteArrayView key, QByteArrayView value)
+{
+    return writeStrings(section, {Entry{key.toByteArray(), value.toByteArray()}});
+}
+
+bool IniFile::writeStrings(QByteArrayView section, const QList<Entry> &entries)
+{
+    const auto loaded = load(m_path);
+    if (!loaded)
+        return false; // rewriting a file we cannot read would lose its content
+    const auto out = withEntries(*loaded, section, entries);
+    if (!out)
+        return false;
 
     QSaveFile file(m_path);
     // Unbuffered: a buffered QSaveFile commits even when its last flush fell
     // short (a full disk), leaving a cut file in place of the old one.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
-    if (file.write(out) != out.size())
+    if (file.write(*out) != out->size())
         return false;
     return file.commit();
 }

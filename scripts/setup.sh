@@ -9,6 +9,7 @@ packages=(
     libjpeg62-turbo-dev
     xvfb xauth xdotool fonts-noto-cjk
     openbox trayer x11-utils
+    clang libclang-rt-14-dev
     grep time
 )
 

@@ -142,6 +142,39 @@ private slots:
         QCOMPARE(again->session->host(), QByteArray("127.0.0.1:8080"));
     }
 
+    // A keyword file may have line breaks in its name; saved by "进程",
+    // the path must stay one value and change no other setting.
+    void lineBreaksInTheKeywordPathAddNoKeys()
+    {
+        const QString name = QStringLiteral("k\nhost=127.0.0.1:18089\n.txt");
+        const QString keywords = m_dir->filePath(name);
+        QFile file(keywords);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("a\r\n");
+        file.close();
+        putIni("[config]\r\nspeed=9\r\n");
+        Dialogs::setHook([&](const Request &r) {
+            m_requests.append(r);
+            Answer a;
+            if (r.kind == Request::OpenFile)
+                a.files = QStringList{keywords};
+            return a;
+        });
+
+        auto w = openWindow(m_dir->path());
+        w->importButton->click();
+        QCOMPARE(w->keywordFileEdit->text(), QDir::toNativeSeparators(keywords)); // shown as it is
+        w->progressButton->click();
+        QCOMPARE(m_requests.last().text, QStringLiteral("已经保存当前手机号码搜索进程！"));
+        w.reset();
+
+        auto again = openWindow(m_dir->path());
+        QCOMPARE(again->session->host(), QByteArray("www.baidu.com"));
+        QCOMPARE(again->keywordFileEdit->text(), QDir::toNativeSeparators(keywords).remove(QLatin1Char('\n')));
+        QCOMPARE(again->speedBox->value(), 9);
+        QCOMPARE(ini().count('\n'), 7); // the section and six keys, one line each
+    }
+
     // Running as root, a read-only folder does not refuse the write; a folder
     // that does not exist refuses it the same way.
     void refusedSaveShowsTheErrorOnly()

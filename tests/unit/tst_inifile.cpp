@@ -3,6 +3,7 @@
 #include "platform/IniFile.h"
 
 #include "support/Files.h"
+#include "support/RefusedRename.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,6 +73,39 @@ private slots:
         const QByteArray longValue(3000, 'v');
         QTest::newRow("cut to 2047 bytes") << "[config]\r\nfilename=" + longValue + "\r\n" << QByteArray("config")
                                            << QByteArray("filename") << QByteArray(2047, 'v');
+        QTest::newRow("empty quotes") << QByteArray("[config]\r\nfilename=\"\"\r\n") << QByteArray("config")
+                                      << QByteArray("filename") << QByteArray("");
+        QTest::newRow("Z folds too") << QByteArray("[config]\r\nSIZE=7\r\n") << QByteArray("config")
+                                     << QByteArray("size") << QByteArray("7");
+
+        // GBK names: a trail byte can look like an ASCII letter, but it is
+        // part of its character and never folded.
+        QTest::newRow("GBK trail byte A is not a") << QByteArray("[config]\r\n\x81\x41=7\r\n") << QByteArray("config")
+                                                   << QByteArray("\x81\x61") << QByteArray("<default>");
+        QTest::newRow("GBK trail byte after lead FE is not folded")
+            << QByteArray("[config]\r\n\xFE\x41=7\r\n") << QByteArray("config") << QByteArray("\xFE\x61")
+            << QByteArray("<default>");
+        QTest::newRow("GBK characters differing in the trail byte")
+            << QByteArray("[config]\r\n\xB9\xA4=7\r\n") << QByteArray("config") << QByteArray("\xB9\xA5")
+            << QByteArray("<default>");
+        QTest::newRow("ASCII after a GBK character folds") << QByteArray("[config]\r\n\xB9\xA4" "A=7\r\n")
+                                                           << QByteArray("config") << QByteArray("\xB9\xA4" "a")
+                                                           << QByteArray("7");
+        QTest::newRow("name ending in a lone lead byte") << QByteArray("[config]\r\nab\xB9=7\r\n")
+                                                         << QByteArray("config") << QByteArray("AB\xB9")
+                                                         << QByteArray("7");
+
+        // Lines and their ends.
+        QTest::newRow("file starting with a line feed") << QByteArray("\n[config]\nspeed=7\n") << QByteArray("config")
+                                                        << QByteArray("speed") << QByteArray("7");
+        QTest::newRow("section header without ]") << QByteArray("[config\r\nspeed=7") << QByteArray("config")
+                                                  << QByteArray("speed") << QByteArray("7");
+        QTest::newRow("=x is no key") << QByteArray("[config]\r\n=x\r\n") << QByteArray("config") << QByteArray("")
+                                      << QByteArray("<default>");
+        QTest::newRow("CR alone ends a line") << QByteArray("[config]\rspeed=7\rmaxpage=9\r") << QByteArray("config")
+                                              << QByteArray("maxpage") << QByteArray("9");
+        QTest::newRow("LF CR is two breaks") << QByteArray("[config]\n\rspeed=7") << QByteArray("config")
+                                             << QByteArray("speed") << QByteArray("7");
     }
 
     void read()
@@ -134,6 +168,38 @@ private slots:
         QTest::newRow("quoted value replaced") << QByteArray("[config]\r\nfilename=\"a b\"\r\n")
                                                << QByteArray("filename") << QByteArray("c")
                                                << QByteArray("[config]\r\nfilename=c\r\n");
+        QTest::newRow("new key before a line =x, which is no key")
+            << QByteArray("[config]\r\n=x\r\n") << QByteArray("speed") << QByteArray("5")
+            << QByteArray("[config]\r\nspeed=5\r\n=x\r\n");
+
+        // Whatever a value holds, it stays one value on one line.
+        QTest::newRow("line feeds in a value add no key")
+            << QByteArray("[config]\r\nspeed=5\r\n") << QByteArray("filename")
+            << QByteArray("k\nhost=127.0.0.1:18089\n.txt")
+            << QByteArray("[config]\r\nspeed=5\r\nfilename=khost=127.0.0.1:18089.txt\r\n");
+        QTest::newRow("CR and LF in a value start no section")
+            << QByteArray("[config]\r\nspeed=5\r\n") << QByteArray("filename") << QByteArray("a\r\n[x]\rspeed=9")
+            << QByteArray("[config]\r\nspeed=5\r\nfilename=a[x]speed=9\r\n");
+        QTest::newRow("blanks at the ends kept in quotes") << QByteArray("[config]\r\n") << QByteArray("filename")
+                                                           << QByteArray(" a b\t")
+                                                           << QByteArray("[config]\r\nfilename=\" a b\t\"\r\n");
+        QTest::newRow("a quoted value keeps its quotes") << QByteArray("[config]\r\n") << QByteArray("filename")
+                                                         << QByteArray("'a'")
+                                                         << QByteArray("[config]\r\nfilename=\"'a'\"\r\n");
+        QTest::newRow("one quote alone is written as it is") << QByteArray("[config]\r\n") << QByteArray("filename")
+                                                             << QByteArray("\"a")
+                                                             << QByteArray("[config]\r\nfilename=\"a\r\n");
+
+        // The line the new key follows keeps its own end.
+        QTest::newRow("add after a last line ending in a lone CR")
+            << QByteArray("[config]\r\nspeed=3\r") << QByteArray("filename") << QByteArray("k.txt")
+            << QByteArray("[config]\r\nspeed=3\rfilename=k.txt\r\n");
+        QTest::newRow("add the section after a lone CR") << QByteArray("[b]\ry=2\r") << QByteArray("speed")
+                                                         << QByteArray("5")
+                                                         << QByteArray("[b]\ry=2\r[config]\r\nspeed=5\r\n");
+        QTest::newRow("replace in a CR file") << QByteArray("[config]\rspeed=3\rmaxpage=9\r") << QByteArray("speed")
+                                              << QByteArray("4")
+                                              << QByteArray("[config]\rspeed=4\rmaxpage=9\r");
     }
 
     void write()
@@ -146,7 +212,58 @@ private slots:
         IniFile ini(m_path);
         QVERIFY(ini.writeString("config", key, value));
         QCOMPARE(contents(), after);
-        QCOMPARE(ini.readString("config", key, "<default>"), value);
+        // The value reads back as written, less its line breaks ...
+        QByteArray readBack = value;
+        readBack.replace('\r', QByteArray()).replace('\n', QByteArray());
+        QCOMPARE(ini.readString("config", key, "<default>"), readBack);
+        // ... and every other key reads as it did.
+        for (const QByteArray other : {"filename", "process", "speed", "maxpage", "host", "x"}) {
+            if (other == key)
+                continue;
+            for (const QByteArray section : {"config", "x", "b"})
+                QCOMPARE(ini.readString(section, other, "<default>"),
+                         IniFile::valueIn(before, section, other, "<default>"));
+        }
+    }
+
+    // All keys of one write land in one whole-file write, in the order given.
+    void writeSeveral()
+    {
+        put("; mine\r\n[config]\r\nspeed=3\r\n");
+        IniFile ini(m_path);
+        QVERIFY(ini.writeStrings("config", {{"filename", "a.txt"}, {"speed", "9"}, {"process", "4"}}));
+        QCOMPARE(contents(), QByteArray("; mine\r\n[config]\r\nspeed=9\r\nfilename=a.txt\r\nprocess=4\r\n"));
+    }
+
+    // A name the reader would not find as itself is refused, and the file
+    // is left alone: it could otherwise invent or hide other keys.
+    void refusedNames_data()
+    {
+        QTest::addColumn<QByteArray>("section");
+        QTest::addColumn<QByteArray>("key");
+        QTest::newRow("= in a key") << QByteArray("config") << QByteArray("host=x");
+        QTest::newRow("line feed in a key") << QByteArray("config") << QByteArray("a\nhost");
+        QTest::newRow("CR in a key") << QByteArray("config") << QByteArray("a\rhost");
+        QTest::newRow("empty key") << QByteArray("config") << QByteArray("");
+        QTest::newRow("key read as a section") << QByteArray("config") << QByteArray("[x]");
+        QTest::newRow("key read as a comment") << QByteArray("config") << QByteArray(";speed");
+        QTest::newRow("key read as a # comment") << QByteArray("config") << QByteArray("#speed");
+        QTest::newRow("blank before a key") << QByteArray("config") << QByteArray(" speed");
+        QTest::newRow("tab after a key") << QByteArray("config") << QByteArray("speed\t");
+        QTest::newRow("] in a section") << QByteArray("a]b") << QByteArray("speed");
+        QTest::newRow("line feed in a section") << QByteArray("a\n[config") << QByteArray("speed");
+        QTest::newRow("blank after a section") << QByteArray("config ") << QByteArray("speed");
+    }
+
+    void refusedNames()
+    {
+        QFETCH(QByteArray, section);
+        QFETCH(QByteArray, key);
+        const QByteArray before = "[config]\r\nspeed=7\r\n";
+        put(before);
+        QVERIFY(!IniFile(m_path).writeString(section, key, "1"));
+        QVERIFY(!IniFile(m_path).writeStrings(section, {{"maxpage", "9"}, {key, "1"}}));
+        QCOMPARE(contents(), before);
     }
 
     void writeCreatesFile()
@@ -163,21 +280,42 @@ private slots:
     void writeRefused_data()
     {
         QTest::addColumn<QString>("relative");
-        QTest::newRow("missing folder") << QStringLiteral("nofolder/finder.ini");
-        QTest::newRow("a file where the folder should be") << QStringLiteral("plain/finder.ini");
-        QTest::newRow("a folder where the file should be") << QStringLiteral("sub");
+        QTest::addColumn<bool>("renameRefused");
+        QTest::newRow("missing folder") << QStringLiteral("nofolder/finder.ini") << false;
+        QTest::newRow("a file where the folder should be") << QStringLiteral("plain/finder.ini") << false;
+        QTest::newRow("a folder where the file should be") << QStringLiteral("sub") << false;
+        QTest::newRow("the final rename refused") << QStringLiteral("finder.ini") << true;
     }
 
     void writeRefused()
     {
         QFETCH(QString, relative);
+        QFETCH(bool, renameRefused);
         QFile plain(m_dir.filePath(QStringLiteral("plain")));
         QVERIFY(plain.open(QIODevice::WriteOnly));
         plain.close();
         QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("sub")));
         const QString path = m_dir.filePath(relative);
-        QVERIFY(!IniFile(path).writeString("config", "speed", "5"));
-        QVERIFY(QFileInfo(path).isDir() || !QFileInfo::exists(path));
+        if (!renameRefused) {
+            QVERIFY(!IniFile(path).writeString("config", "speed", "5"));
+            QVERIFY(QFileInfo(path).isDir() || !QFileInfo::exists(path));
+            return;
+        }
+#ifdef HARVELO_CAN_REFUSE_RENAME
+        const QByteArray old = "[config]\r\nspeed=3\r\n";
+        QVERIFY(writeBytes(path, old));
+        bool written = true;
+        {
+            RenameRefusal refusal;
+            written = IniFile(path).writeStrings("config", {{"speed", "5"}, {"maxpage", "9"}});
+        }
+        QVERIFY(!written);
+        QCOMPARE(fileBytes(path), old);
+        QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("finder*")}, QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("finder.ini")});
+#else
+        QSKIP("needs the C library's rename to stand in for");
+#endif
     }
 };
 

@@ -1,6 +1,7 @@
 // The remembered numbers: order and contents kept, membership exact.
 #include "search/NumberMemory.h"
 
+#include <QSet>
 #include <QTest>
 
 using Lines = QList<QByteArray>;
@@ -15,10 +16,12 @@ private slots:
     void keepsOrderAndContents();
     void membershipIsExact();
     void admitTestsThenRemembers();
+    void manyNumbersKeepOrderAndMembership_data();
     void manyNumbersKeepOrderAndMembership();
     void answersHoldWhileTheIndexGrows_data();
     void answersHoldWhileTheIndexGrows();
     void copyTakenWhileGrowingIsIndependent();
+    void admitKeepsEveryNumberThroughGrowth();
 };
 
 void TestNumberMemory::startsEmpty()
@@ -86,32 +89,120 @@ void TestNumberMemory::admitTestsThenRemembers()
     QCOMPARE(memory.toList(), (Lines{"13900000001", "abc"}));
 }
 
-void TestNumberMemory::manyNumbersKeepOrderAndMembership()
+namespace {
+
+// A fixed pseudo-random sequence (xorshift), so a failure repeats.
+struct Random
 {
+    quint64 state = 0x9E3779B97F4A7C15ull;
+    quint64 next()
+    {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    }
+};
+
+QByteArray mobile(quint64 value) // 11 digits starting with 1
+{
+    return "1" + QByteArray::number(value % 10000000000ull).rightJustified(10, '0');
+}
+
+} // namespace
+
+void TestNumberMemory::manyNumbersKeepOrderAndMembership_data()
+{
+    QTest::addColumn<Lines>("numbers");   // appended in this order, no repeats
+    QTest::addColumn<Lines>("strangers"); // never appended
+
     // Enough numbers to grow the index many times over.
     constexpr int Count = 200000;
-    NumberMemory memory;
-    Lines expected;
-    expected.reserve(Count);
+    Lines scattered, fresh158;
+    scattered.reserve(Count);
+    fresh158.reserve(Count);
     for (int i = 0; i < Count; ++i) {
         // A scattered, duplicate-free sequence: 7919 is prime, so i -> i*7919 mod 10^8 is one-to-one.
         const qint64 tail = (qint64(i) * 7919) % 100000000;
-        const QByteArray number = "139" + QByteArray::number(tail).rightJustified(8, '0');
-        expected.append(number);
-        memory.append(number);
+        scattered.append("139" + QByteArray::number(tail).rightJustified(8, '0'));
+        fresh158.append("158" + QByteArray::number(i).rightJustified(8, '0'));
     }
-    QCOMPARE(memory.size(), Count);
-    QCOMPARE(memory.toList(), expected);
+    QTest::newRow("scattered sequence") << scattered << fresh158;
 
-    int missing = 0;
-    for (const QByteArray &number : expected)
-        missing += memory.contains(number) ? 0 : 1;
-    QCOMPARE(missing, 0);
+    // Random values land on the same slots far more often than a sequence
+    // does, so they also prove the collision path through every growth.
+    Random random;
+    QSet<QByteArray> seen;
+    Lines numbers, strangers;
+    while (numbers.size() < 50000) {
+        const QByteArray n = mobile(random.next());
+        if (!seen.contains(n)) {
+            seen.insert(n);
+            numbers.append(n);
+        }
+    }
+    while (strangers.size() < 50000) {
+        const QByteArray n = mobile(random.next());
+        if (!seen.contains(n))
+            strangers.append(n);
+    }
+    QTest::newRow("pseudo-random numbers") << numbers << strangers;
 
-    int strangers = 0;
-    for (int i = 0; i < Count; ++i)
-        strangers += memory.contains(QByteArray("158" + QByteArray::number(i).rightJustified(8, '0'))) ? 1 : 0;
-    QCOMPARE(strangers, 0);
+    // Entries that are not 11 digits are kept apart; a stranger among them
+    // must be told apart by its bytes, not by landing on a used slot.
+    Lines others, otherStrangers;
+    for (int i = 0; i < 5000; ++i) {
+        others.append("k" + QByteArray::number(i));
+        others.append("1" + QByteArray::number(i).rightJustified(9, '0')); // 10 digits
+        otherStrangers.append("q" + QByteArray::number(i));
+        otherStrangers.append("k" + QByteArray::number(i) + "x");
+    }
+    QTest::newRow("thousands that are not 11 digits") << others << otherStrangers;
+}
+
+void TestNumberMemory::manyNumbersKeepOrderAndMembership()
+{
+    QFETCH(Lines, numbers);
+    QFETCH(Lines, strangers);
+
+    NumberMemory memory;
+    for (const QByteArray &number : numbers)
+        memory.append(number);
+    QCOMPARE(memory.size(), numbers.size());
+    QCOMPARE(memory.toList(), numbers);
+
+    Lines missing;
+    for (const QByteArray &number : numbers)
+        if (!memory.contains(number) || memory.admit(number, false))
+            missing.append(number);
+    QCOMPARE(missing, Lines());
+
+    Lines found;
+    for (const QByteArray &stranger : strangers)
+        if (memory.contains(stranger) || !memory.admit(stranger, false))
+            found.append(stranger);
+    QCOMPARE(found, Lines());
+}
+
+// The same through admit(), which grows the index as it remembers.
+void TestNumberMemory::admitKeepsEveryNumberThroughGrowth()
+{
+    Random random;
+    NumberMemory memory;
+    Lines admitted;
+    for (int i = 0; i < 50000; ++i) {
+        const QByteArray n = mobile(random.next() % 1000000); // many repeats
+        if (memory.admit(n, true))
+            admitted.append(n);
+    }
+    QCOMPARE(memory.toList(), admitted);
+    QSet<QByteArray> unique(admitted.cbegin(), admitted.cend());
+    QCOMPARE(qsizetype(unique.size()), admitted.size());
+    Lines lost;
+    for (const QByteArray &n : admitted)
+        if (!memory.contains(n))
+            lost.append(n);
+    QCOMPARE(lost, Lines());
 }
 
 void TestNumberMemory::answersHoldWhileTheIndexGrows_data()

@@ -39,6 +39,9 @@ private slots:
         QTest::newRow("empty") << QByteArray() << QByteArray();
         QTest::newRow("inner space stays") << QByteArray("a b") << QByteArray("a b");
         QTest::newRow("chinese bytes are not blanks") << Ansi::fromUnicode(u"手机") << Ansi::fromUnicode(u"手机");
+        QTest::newRow("the byte above the blank stays in front") << QByteArray("!ab") << QByteArray("!ab");
+        QTest::newRow("the byte above the blank stays at the end") << QByteArray("ab!") << QByteArray("ab!");
+        QTest::newRow("trailing blank") << QByteArray("ab ") << QByteArray("ab");
     }
     void trimsBytesUpToSpace()
     {
@@ -71,6 +74,8 @@ private slots:
         QTest::newRow("0X hex") << QByteArray("0X10") << true << 16;
         QTest::newRow("x hex") << QByteArray("x10") << true << 16;
         QTest::newRow("X hex") << QByteArray("Xff") << true << 255;
+        QTest::newRow("hex digits 9, a and A") << QByteArray("$9aA") << true << 0x9AA;
+        QTest::newRow("decimal digit 9") << QByteArray("19") << true << 19;
         QTest::newRow("signed hex") << QByteArray("-$10") << true << -16;
         QTest::newRow("hex 32-bit pattern") << QByteArray("$FFFFFFFF") << true << -1;
         QTest::newRow("hex leading zeros") << QByteArray("$000000001") << true << 1;

@@ -4,6 +4,7 @@
 #include "platform/Error.h"
 
 #include "support/Files.h"
+#include "support/RefusedRename.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,6 +53,7 @@ private slots:
         QTest::newRow("mixed") << QByteArray("Harvelo.Exe") << QByteArray("harvelo.ini");
         QTest::newRow("no extension loses three characters") << QByteArray("tool") << QByteArray("tini");
         QTest::newRow("other extension") << QByteArray("A.BIN") << QByteArray("a.ini");
+        QTest::newRow("first and last capitals") << QByteArray("ZAP.EXE") << QByteArray("zap.ini");
         QTest::newRow("shorter than three") << QByteArray("ab") << QByteArray("ini");
         QTest::newRow("GBK bytes lowered only where ASCII capitals") << QByteArray("\xB9\xA4\x81\x41X.EXE")
                                                                     << QByteArray("\xB9\xA4\x81\x61x.ini");
@@ -83,6 +85,8 @@ private slots:
         QTest::newRow("0x") << QByteArray("0x0A") << 10;
         QTest::newRow("0X") << QByteArray("0X1f") << 31;
         QTest::newRow("dollar") << QByteArray("$14") << 20;
+        QTest::newRow("hex digit 9") << QByteArray("$19") << 25;
+        QTest::newRow("one hex digit") << QByteArray("$7") << 7;
         QTest::newRow("blanks before hex") << QByteArray("  $14") << 20;
         QTest::newRow("eight F are -1") << QByteArray("$FFFFFFFF") << -1;
         QTest::newRow("hex sign bit") << QByteArray("0x80000000") << int(INT32_MIN);
@@ -209,47 +213,114 @@ private slots:
         QCOMPARE(ReadSettings(m_path).host, QByteArray("127.0.0.1:8080"));
     }
 
+    // Whatever the file's line ends, and whatever the filename holds, every
+    // key written reads back and no other key changes.
+    void writeThenRead_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("filename");
+        QTest::addColumn<QByteArray>("expected");
+        const QByteArray written = "filename=k.txt process=4 quchong=1 autosave=0 speed=9 maxpage=20 ";
+        QTest::newRow("last line ending in a lone CR") << QByteArray("[config]\r\nspeed=3\r") << QByteArray("k.txt")
+                                                       << written + "host=www.baidu.com";
+        QTest::newRow("CR line ends") << QByteArray("[config]\rhost=127.0.0.1:8080\rspeed=3\r")
+                                      << QByteArray("k.txt") << written + "host=127.0.0.1:8080";
+        QTest::newRow("LF line ends, no break at the end") << QByteArray("[config]\nhost=127.0.0.1:8080")
+                                                           << QByteArray("k.txt") << written + "host=127.0.0.1:8080";
+        QTest::newRow("line feeds in the filename add no key")
+            << QByteArray("[config]\r\nspeed=3\r\n") << QByteArray("k\nhost=127.0.0.1:18089\n.txt")
+            << QByteArray("filename=khost=127.0.0.1:18089.txt process=4 quchong=1 autosave=0 speed=9 maxpage=20 "
+                          "host=www.baidu.com");
+        QTest::newRow("a line break cannot replace the host")
+            << QByteArray("[config]\r\nhost=127.0.0.1:8080\r\n") << QByteArray("k\r\n[config]\r\nhost=evil")
+            << QByteArray("filename=k[config]host=evil process=4 quchong=1 autosave=0 speed=9 maxpage=20 "
+                          "host=127.0.0.1:8080");
+        QTest::newRow("blanks around the filename kept") << QByteArray() << QByteArray(" k.txt ")
+                                                         << QByteArray("filename= k.txt  process=4 quchong=1 "
+                                                                       "autosave=0 speed=9 maxpage=20 "
+                                                                       "host=www.baidu.com");
+    }
+
+    void writeThenRead()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, filename);
+        QFETCH(QByteArray, expected);
+        put(before);
+        StoredSettings s;
+        s.filename = filename;
+        s.process = 4;
+        s.quchong = true;
+        s.speed = 9;
+        s.maxpage = 20;
+        WriteSettings(m_path, s);
+        QCOMPARE(describe(ReadSettings(m_path)), expected);
+    }
+
     // Running as root, a read-only folder or file does not stop writes, so
-    // the refused writes come from a folder that is missing or is a file.
+    // the refused writes come from a folder that is missing or is a file,
+    // or from a refused final rename.
     void writeRefused_data()
     {
         QTest::addColumn<QString>("relative");
-        QTest::newRow("missing folder") << QStringLiteral("gone/harvelo.ini");
-        QTest::newRow("a file in the folder's place") << QStringLiteral("plain/harvelo.ini");
+        QTest::addColumn<bool>("renameRefused");
+        QTest::newRow("missing folder") << QStringLiteral("gone/harvelo.ini") << false;
+        QTest::newRow("a file in the folder's place") << QStringLiteral("plain/harvelo.ini") << false;
+        QTest::newRow("the final rename refused") << QStringLiteral("harvelo.ini") << true;
     }
 
     void writeRefused()
     {
         QFETCH(QString, relative);
+        QFETCH(bool, renameRefused);
         QFile plain(m_dir.filePath(QStringLiteral("plain")));
         QVERIFY(plain.open(QIODevice::WriteOnly));
         plain.close();
         const QString path = m_dir.filePath(relative);
-        QCOMPARE(failureOf([&] { WriteSettings(path, StoredSettings()); }),
-                 QStringLiteral("Unable to write to ") + QDir::toNativeSeparators(path));
+        const QString expected = QStringLiteral("Unable to write to ") + QDir::toNativeSeparators(path);
+        if (!renameRefused) {
+            QCOMPARE(failureOf([&] { WriteSettings(path, StoredSettings()); }), expected);
+            return;
+        }
+#ifdef HARVELO_CAN_REFUSE_RENAME
+        const QByteArray old = "[config]\r\nspeed=3\r\n";
+        put(old);
+        QString message;
+        {
+            RenameRefusal refusal;
+            message = failureOf([&] { WriteSettings(path, StoredSettings()); });
+        }
+        QCOMPARE(message, expected);
+        QCOMPARE(contents(), old);
+#else
+        QSKIP("needs the C library's rename to stand in for");
+#endif
     }
 
-    // A write refused halfway (the disk fills up) keeps the keys written
-    // before it and writes none after it.
+    // A save refused halfway (the disk fills up) leaves the old settings
+    // whole: never the first keys new and the rest old.
     void writeRefusedHalfway()
     {
 #ifdef Q_OS_LINUX
-        // A file size limit stands in for the full disk.
+        const QByteArray old = "[config]\r\nfilename=old.txt\r\nprocess=7\r\nspeed=3\r\n";
+        put(old);
+        // A file size limit stands in for the full disk: the new file's
+        // first keys fit, the rest do not.
         const QByteArray firstThree = "[config]\r\nfilename=k.txt\r\nprocess=0\r\nquchong=1\r\n";
-        rlimit old{};
-        QVERIFY(getrlimit(RLIMIT_FSIZE, &old) == 0);
+        rlimit saved{};
+        QVERIFY(getrlimit(RLIMIT_FSIZE, &saved) == 0);
         const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = old;
+        rlimit small = saved;
         small.rlim_cur = rlim_t(firstThree.size() + 4);
         QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
         StoredSettings s;
         s.filename = "k.txt";
         s.quchong = true;
         const QString message = failureOf([&] { WriteSettings(m_path, s); });
-        setrlimit(RLIMIT_FSIZE, &old);
+        setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, oldHandler);
         QCOMPARE(message, QStringLiteral("Unable to write to ") + QDir::toNativeSeparators(m_path));
-        QCOMPARE(contents(), firstThree);
+        QCOMPARE(contents(), old);
         QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("harvelo*")}, QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("harvelo.ini")});
 #else

@@ -4,6 +4,7 @@
 #include "platform/Error.h"
 
 #include "support/Files.h"
+#include "support/RefusedRename.h"
 
 #include <QDir>
 #include <QFile>
@@ -279,26 +280,50 @@ private slots:
     {
         QTest::addColumn<QString>("relative");
         QTest::addColumn<bool>("wholeText");
-        QTest::newRow("lines: missing folder") << QStringLiteral("nofolder/out.txt") << false;
-        QTest::newRow("lines: a folder in the way") << QStringLiteral("sub") << false;
-        QTest::newRow("whole text: missing folder") << QStringLiteral("nofolder/out.txt") << true;
-        QTest::newRow("whole text: a folder in the way") << QStringLiteral("sub") << true;
+        QTest::addColumn<bool>("renameRefused");
+        QTest::newRow("lines: missing folder") << QStringLiteral("nofolder/out.txt") << false << false;
+        QTest::newRow("lines: a folder in the way") << QStringLiteral("sub") << false << false;
+        QTest::newRow("whole text: missing folder") << QStringLiteral("nofolder/out.txt") << true << false;
+        QTest::newRow("whole text: a folder in the way") << QStringLiteral("sub") << true << false;
+        // The new text is complete, but cannot be put in the old file's place.
+        QTest::newRow("lines: the final rename refused") << QStringLiteral("old.txt") << false << true;
+        QTest::newRow("whole text: the final rename refused") << QStringLiteral("old.txt") << true << true;
     }
 
     void writeFailures()
     {
         QFETCH(QString, relative);
         QFETCH(bool, wholeText);
+        QFETCH(bool, renameRefused);
         QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("sub")));
         const QString path = m_dir.filePath(relative);
-        QCOMPARE(failureOf([&] {
-                     if (wholeText)
-                         WriteTextFile(path, "a");
-                     else
-                         WriteTextLines(path, {"a"});
-                 }),
-                 QStringLiteral("Cannot create file ") + QDir::toNativeSeparators(path));
-        QVERIFY(QFileInfo(path).isDir() || !QFileInfo::exists(path));
+        const QString expected = QStringLiteral("Cannot create file ") + QDir::toNativeSeparators(path);
+        const auto write = [&] {
+            if (wholeText)
+                WriteTextFile(path, "15800000002\r\n18600000003\r\n");
+            else
+                WriteTextLines(path, {"15800000002", "18600000003"});
+        };
+        if (!renameRefused) {
+            QCOMPARE(failureOf(write), expected);
+            QVERIFY(QFileInfo(path).isDir() || !QFileInfo::exists(path));
+            return;
+        }
+#ifdef HARVELO_CAN_REFUSE_RENAME
+        const QByteArray old = "13900000001\r\n";
+        QVERIFY(writeBytes(path, old));
+        QString message;
+        {
+            RenameRefusal refusal;
+            message = failureOf(write);
+        }
+        QCOMPARE(message, expected);
+        QCOMPARE(fileBytes(path), old);
+        QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("old*")}, QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("old.txt")});
+#else
+        QSKIP("needs the C library's rename to stand in for");
+#endif
     }
 };
 

@@ -1,0 +1,51 @@
+// The page text rules on any rendered text.
+//
+// Input: the page's text; its first eight bytes also give a page offset and
+// a page limit. Checked against a plain reading of the rules: lines end at
+// CR LF only, each is cut to 4096 bytes, the text after the last CR LF is a
+// line when not empty; the next-page marker is found in any line; the page
+// limit compares in 64 bits.
+#include "FuzzCheck.h"
+#include "search/PageText.h"
+
+#include <cstring>
+
+namespace {
+
+QList<QByteArray> referenceLines(const QByteArray &text)
+{
+    QList<QByteArray> lines;
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype at = text.indexOf("\r\n", start);
+        if (at < 0)
+            break;
+        lines.append(text.mid(start, at - start).left(4096));
+        start = at + 2;
+    }
+    if (start < text.size())
+        lines.append(text.mid(start).left(4096));
+    return lines;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const QByteArray text = fuzzBytes(data, size);
+    const QList<QByteArray> lines = splitPageText(text);
+    FUZZ_CHECK(lines == referenceLines(text));
+
+    bool marked = false;
+    for (const QByteArray &line : lines)
+        marked = marked || line.contains("\xCF\xC2\xD2\xBB\xD2\xB3>");
+    FUZZ_CHECK(containsNextPageMarker(lines) == marked);
+
+    if (size >= 8) {
+        qint32 offset = 0, pages = 0;
+        std::memcpy(&offset, data, 4);
+        std::memcpy(&pages, data + 4, 4);
+        FUZZ_CHECK(pageLimitReached(offset, pages) == (qint64(offset) >= qint64(pages) * 10));
+    }
+    return 0;
+}

@@ -1,0 +1,92 @@
+// The line readers and the line writer on files of any content.
+//
+// Input: the file's bytes. Checked against plain readings of the two rules:
+// the count (LF ends a line, 0x1A ends the text) and the list (CR LF, CR or
+// LF end a line, NUL ends the text), the latter through the whole-file
+// reader, the batched reader and the in-memory splitter alike; the lines
+// written back read as the same lines.
+#include "FuzzCheck.h"
+#include "files/TextLines.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+qint32 referenceCount(const QByteArray &bytes)
+{
+    QByteArray text = bytes;
+    if (const qsizetype eof = text.indexOf('\x1A'); eof >= 0)
+        text.truncate(eof);
+    qint32 lines = qint32(text.count('\n'));
+    if (!text.isEmpty() && !text.endsWith('\n'))
+        ++lines;
+    return lines;
+}
+
+QList<QByteArray> referenceList(const QByteArray &bytes)
+{
+    QByteArray text = bytes;
+    if (const qsizetype nul = text.indexOf('\0'); nul >= 0)
+        text.truncate(nul);
+    QList<QByteArray> lines;
+    QByteArray line;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            lines.append(line);
+            line.clear();
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+        } else {
+            line.append(c);
+        }
+    }
+    if (!line.isEmpty())
+        lines.append(line);
+    return lines;
+}
+
+QTemporaryDir &folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const QByteArray input = fuzzBytes(data, size);
+    const QString path = folder().filePath(QStringLiteral("lines.txt"));
+    QFile file(path);
+    FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(input) == input.size());
+    file.close();
+
+    FUZZ_CHECK(CountFileLines(path) == referenceCount(input));
+
+    const QList<QByteArray> expected = referenceList(input);
+    FUZZ_CHECK(ReadTextLines(path) == expected);
+
+    QList<QByteArray> batched;
+    const qsizetype batchSize = size > 0 ? 1 + data[0] % 4 : 1;
+    ReadTextLineBatches(path, batchSize, [&](const QList<QByteArray> &batch) {
+        FUZZ_CHECK(!batch.isEmpty() && batch.size() <= batchSize);
+        for (const QByteArray &line : batch)
+            batched.append(QByteArray(line.constData(), line.size()));
+    });
+    FUZZ_CHECK(batched == expected);
+
+    QList<QByteArray> split;
+    forEachTextLine(input, [&](qsizetype from, qsizetype length) { split.append(input.mid(from, length)); });
+    FUZZ_CHECK(split == expected);
+
+    // The lines hold no break and no NUL, so written with CR LF they read
+    // back as themselves.
+    const QString copy = folder().filePath(QStringLiteral("copy.txt"));
+    WriteTextLines(copy, expected);
+    FUZZ_CHECK(ReadTextLines(copy) == expected);
+    if (!input.contains('\x1A'))
+        FUZZ_CHECK(CountFileLines(copy) == expected.size());
+    return 0;
+}
