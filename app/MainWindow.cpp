@@ -2,6 +2,7 @@
 
 #include "app/NumberListModel.h"
 #include "app/StatusPanels.h"
+#include "files/SettingsLocation.h"
 #include "files/TextLines.h"
 #include "platform/AnsiText.h"
 #include "platform/Dialogs.h"
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QToolButton>
 #include <QToolTip>
 #include <QTreeView>
@@ -112,6 +114,7 @@ WindowEnvironment WindowEnvironment::system()
     if (QFileInfo(name).suffix().isEmpty())
         name += QLatin1String(".exe");
     env.exeFileName = name;
+    env.userConfigDir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/harvelo");
     return env;
 }
 
@@ -291,7 +294,7 @@ void MainWindow::initialise()
 
 QString MainWindow::settingsFilePath() const
 {
-    return QDir(m_env.exeDir).filePath(Ansi::toUnicode(run().SettingsFileName));
+    return SettingsFilePath(m_env.exeDir, Ansi::toUnicode(run().SettingsFileName), m_env.userConfigDir);
 }
 
 QString MainWindow::panelText(int i) const
