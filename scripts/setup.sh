@@ -8,6 +8,7 @@ packages=(
     qt6-base-dev qt6-webengine-dev libqt6opengl6-dev qt6-translations-l10n
     libjpeg62-turbo-dev
     xvfb xauth xdotool fonts-noto-cjk
+    dpkg-dev lintian desktop-file-utils
     grep time
 )
 
