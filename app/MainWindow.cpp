@@ -4,6 +4,7 @@
 #include "app/NumberListView.h"
 #include "app/StatusPanels.h"
 #include "app/TrayCommands.h"
+#include "files/SettingsLocation.h"
 #include "files/TextLines.h"
 #include "platform/AnsiText.h"
 #include "platform/Dialogs.h"
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -109,6 +111,7 @@ WindowEnvironment WindowEnvironment::system()
     if (QFileInfo(name).suffix().isEmpty())
         name += QLatin1String(".exe");
     env.exeFileName = name;
+    env.userConfigDir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/harvelo");
     return env;
 }
 
@@ -283,7 +286,7 @@ void MainWindow::initialise()
 
 QString MainWindow::settingsFilePath() const
 {
-    return QDir(m_env.exeDir).filePath(Ansi::toUnicode(run().SettingsFileName));
+    return SettingsFilePath(m_env.exeDir, Ansi::toUnicode(run().SettingsFileName), m_env.userConfigDir);
 }
 
 QString MainWindow::panelText(int i) const

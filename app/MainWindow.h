@@ -42,6 +42,9 @@ struct WindowEnvironment
     QString exeFileName;
     // Hands web and mail addresses to the desktop; by default openWithDesktop.
     AddressOpener openAddress;
+    // Where the settings file goes when the executable's folder cannot take
+    // it (an installed program); empty keeps it beside the executable.
+    QString userConfigDir;
 
     static WindowEnvironment system();
 };
@@ -94,7 +97,8 @@ public:
 
     BrowserAdapter &browser() { return *m_browser; }
     const WindowEnvironment &environment() const { return m_env; }
-    // The settings file's full path: the executable's folder + SettingsFileName.
+    // The settings file's full path: the executable's folder + SettingsFileName,
+    // or the user's configuration folder where that folder cannot take it.
     QString settingsFilePath() const;
 
     // Commands. Each may raise HarveloError; the connections route that to

@@ -11,6 +11,8 @@ int main(int argc, char **argv)
     Application app(argc, argv);
     QApplication::setApplicationName(Dialogs::applicationTitle());
     QApplication::setWindowIcon(programIcon());
+    // Lets the desktop match the window to its menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("harvelo"));
 
     // The main window, then the about box and the keyword list builder; the
     // two dialogs stay hidden until shown modally and live as long as the

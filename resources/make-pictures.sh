@@ -116,9 +116,12 @@ glyph exit \
     -draw 'polygon 10,9 12,9 9,14 7,14' \
     -draw 'polygon 11,9 12,9 15,12 14,13'
 
-# The program icon: two mobile telephones, drawn large and scaled down.
+# The program icon: two mobile telephones, drawn large and scaled down. The
+# drawing is made on a 96 x 96 grid; for the desktop's large icon the grid is
+# magnified first, so the big picture is drawn sharp, not blown up.
 phones() { # size
-    convert -size 96x96 xc:none -antialias \
+    grid=$(( ($1 + 95) / 96 ))
+    convert -size "$((96 * grid))x$((96 * grid))" xc:none -antialias -affine "$grid,0,0,$grid,0,0" \
         -stroke black -strokewidth 3 \
         -fill '#2050C0' -draw 'roundrectangle 50,8 88,88 8,8' \
         -fill '#404040' -draw 'rectangle 78,0 84,10' \
@@ -137,6 +140,7 @@ phones() { # size
 phones 16
 phones 32
 phones 48
+phones 256
 convert icon-16.png icon-32.png icon-48.png ../harvelo.ico
 
 # The about box's two JPEG pictures. JPEG because the about box decodes its

@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "platform/AnsiText.h"
 #include "platform/Dialogs.h"
+#include "support/Files.h"
 #include "support/ScriptedBrowser.h"
 
 #include <QCheckBox>
@@ -174,6 +175,33 @@ private slots:
         QCOMPARE(again->speedBox->value(), 9);
         QCOMPARE(ini().count('\n'), 7); // the section and six keys, one line each
     }
+#ifdef Q_OS_LINUX
+    // An installed program's folder takes no new files (/proc refuses them
+    // even to root): the settings go to the user's configuration folder,
+    // which the first save creates, and come back from there at the next start.
+    void installedProgramKeepsSettingsInTheConfigFolder()
+    {
+        const QString config = m_dir->filePath(QStringLiteral("home/.config/harvelo"));
+        auto environment = [&] {
+            WindowEnvironment env = scriptedEnvironment(m_browser, QStringLiteral("/proc"));
+            env.userConfigDir = config;
+            return env;
+        };
+        auto w = std::make_unique<MainWindow>(environment());
+        QCOMPARE(w->settingsFilePath(), config + QStringLiteral("/harvelo.ini"));
+        w->speedBox->setValue(12);
+        w->progressButton->click();
+        QCOMPARE(m_requests.size(), 1);
+        QCOMPARE(m_requests[0].text, QStringLiteral("已经保存当前手机号码搜索进程！"));
+        QCOMPARE(fileBytes(config + QStringLiteral("/harvelo.ini")),
+                 QByteArray("[config]\r\nfilename=\r\nprocess=0\r\nquchong=0\r\nautosave=0\r\nspeed=12\r\n"
+                            "maxpage=76\r\n"));
+        w.reset();
+
+        auto again = std::make_unique<MainWindow>(environment());
+        QCOMPARE(again->speedBox->value(), 12);
+    }
+#endif
 
     // Running as root, a read-only folder does not refuse the write; a folder
     // that does not exist refuses it the same way.

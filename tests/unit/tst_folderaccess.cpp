@@ -29,6 +29,10 @@ private slots:
         QTest::newRow("a missing folder") << QStringLiteral("missing") << false;
         QTest::newRow("a file, not a folder") << QStringLiteral("file.txt") << false;
         QTest::newRow("no folder named") << QStringLiteral("-") << false;
+#ifdef Q_OS_LINUX
+        // Permission bits let root write anywhere; this folder refuses even root.
+        QTest::newRow("the kernel's read-only folder") << QStringLiteral("/proc") << false;
+#endif
     }
 
     void canCreateFiles()
