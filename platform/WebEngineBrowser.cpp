@@ -74,6 +74,9 @@ public:
     explicit WebEngineBrowser(QWidget *parent) : m_view(new QWebEngineView(parent))
     {
         speakChinese(m_view->page()->profile());
+        m_retry = new QTimer(m_view);
+        m_retry->setInterval(2000);
+        QObject::connect(m_retry, &QTimer::timeout, m_view, [this] { retryWaitingReads(); });
         // A page process that dies takes the reads it was asked for with it:
         // their answers would never come, so they are answered here, as
         // reads of a page without a document.
@@ -85,6 +88,12 @@ public:
                              for (auto &entry : waiting)
                                  answerUnreadable(view, std::move(entry.second));
                          });
+    }
+
+    ~WebEngineBrowser() override
+    {
+        // The view may outlive the adapter; its retry must not.
+        delete m_retry;
     }
 
     QWidget *widget() override { return m_view; }
@@ -108,6 +117,17 @@ public:
             answerUnreadable(m_view, std::move(done));
             return;
         }
+        const quint64 read = ++m_reads->lastRead;
+        m_reads->waiting.emplace(read, std::move(done));
+        runRead(read);
+        if (m_retry)
+            m_retry->start();
+    }
+
+private:
+    // Reads the body's text for read number `read`; the first answer counts.
+    void runRead(quint64 read)
+    {
         // Run in the application's own script world, so a page's scripts
         // cannot stand in for the body's text.
         static const QString script = QStringLiteral(
@@ -115,8 +135,6 @@ public:
             "  if (!document || !document.body) return null;"
             "  return String(document.body.outerText);"
             "})()");
-        const quint64 read = ++m_reads->lastRead;
-        m_reads->waiting.emplace(read, std::move(done));
         std::weak_ptr<PageReads> reads = m_reads;
         m_view->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [reads, read](const QVariant &result) {
             const std::shared_ptr<PageReads> shared = reads.lock();
@@ -134,7 +152,22 @@ public:
         });
     }
 
-private:
+    // A script sent while the page is being replaced (an error page of the
+    // engine's own comes in a page of its own) can be dropped with the old
+    // page and never answer. Reading is harmless, so a read still waiting
+    // is sent again to the page now shown; the run's own deadline stays the
+    // final bound.
+    void retryWaitingReads()
+    {
+        if (!m_view || m_reads->waiting.empty() || m_reads->processGone) {
+            if (m_retry)
+                m_retry->stop();
+            return;
+        }
+        for (const auto &entry : m_reads->waiting)
+            runRead(entry.first);
+    }
+
     // A read with no page to read, answered from the event loop as the
     // engine's own answers are, never from inside the engine's signal.
     static void answerUnreadable(QObject *context, TextCallback done)
@@ -145,6 +178,7 @@ private:
     // The panel owns the view; it may go first at shutdown.
     QPointer<QWebEngineView> m_view;
     std::shared_ptr<PageReads> m_reads = std::make_shared<PageReads>();
+    QPointer<QTimer> m_retry; // a child of the view
 };
 
 } // namespace

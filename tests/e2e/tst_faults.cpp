@@ -180,8 +180,12 @@ private slots:
         w->importButton->click();
         w->searchButton->click();
 
-        QTRY_COMPARE_WITH_TIMEOUT(w->panelText(6), kDone, 90000);
-        QCOMPARE(errors(), QStringList());
+        // Ends at the end of the list, or early at an error box.
+        const bool settled = QTest::qWaitFor([&] { return w->panelText(6) == kDone || !errors().isEmpty(); }, 150000);
+        QVERIFY2(settled && errors().isEmpty(),
+                 qPrintable(QStringLiteral("status \"%1\", errors %2, words asked %3")
+                                .arg(w->panelText(6), errors().join(u'|'), QString::fromLatin1(server.words.join(' ')))));
+        QCOMPARE(w->panelText(6), kDone);
         // Every keyword was asked for (the redirect loop many times over) and
         // the last one, the only good page, was harvested.
         for (const QByteArray &word : words)
