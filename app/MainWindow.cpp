@@ -10,6 +10,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Guard.h"
 #include "platform/LocalAddress.h"
+#include "platform/SpinEdit.h"
 #include "resources/Pictures.h"
 
 #include <QCheckBox>
@@ -78,7 +79,7 @@ QLabel *rowLabel(const QString &text, QWidget *parent)
 
 QSpinBox *spinEdit(const QString &name, int minimum, int maximum, int value, QWidget *parent)
 {
-    auto *spin = new QSpinBox(parent);
+    auto *spin = new SpinEdit(parent);
     spin->setObjectName(name);
     spin->setRange(minimum, maximum);
     spin->setValue(value);

@@ -12,12 +12,25 @@
 
 Application::Application(int &argc, char **argv) : QApplication(argc, argv)
 {
-    // Qt's own dialogs (file dialogs, context menus) in the users' language,
-    // where the translation is installed.
-    auto *translator = new QTranslator(this);
-    if (translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        installTranslator(translator);
+    speakChinese(this);
+}
+
+void Application::speakChinese(QCoreApplication *app)
+{
+    // The web engine takes its own language (its error pages, the language
+    // pages are told) from the default locale when it starts, so this comes
+    // before the first browser.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China));
+    // Qt's own dialogs and the browser's context menu in the users' language,
+    // where the translations are installed.
+    for (const QString &catalogue : {QStringLiteral("qtbase"), QStringLiteral("qtwebengine")}) {
+        auto *translator = new QTranslator(app);
+        if (translator->load(QLocale(QLocale::Chinese, QLocale::China), catalogue, QStringLiteral("_"),
+                             QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QCoreApplication::installTranslator(translator);
+        else
+            delete translator;
+    }
 }
 
 bool Application::notify(QObject *receiver, QEvent *event)

@@ -13,6 +13,10 @@ public:
     Application(int &argc, char **argv);
     bool notify(QObject *receiver, QEvent *event) override;
 
+    // Chinese for everything Qt and the web engine say themselves: their
+    // translations, and the default locale the engine starts in.
+    static void speakChinese(QCoreApplication *app);
+
     // The web engine refuses to start its sandbox as the superuser; must run
     // before the application object exists.
     static void prepareEnvironment();

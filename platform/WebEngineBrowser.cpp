@@ -1,11 +1,18 @@
 // The embedded browser on Qt WebEngine.
 #include "platform/Browser.h"
 
+#include <QFontDatabase>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineScript>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
+
+#include <map>
+#include <memory>
 
 namespace {
 
@@ -25,17 +32,78 @@ QString withCrLf(const QString &text)
     return out;
 }
 
+// The first of the faces this system has, or the first named.
+QString firstInstalled(std::initializer_list<const char16_t *> faces)
+{
+    const QStringList installed = QFontDatabase::families();
+    for (const char16_t *face : faces)
+        if (installed.contains(QString::fromUtf16(face), Qt::CaseInsensitive))
+            return QString::fromUtf16(face);
+    return QString::fromUtf16(*faces.begin());
+}
+
+// Pages as the users' browsers show them: Chinese asked for, and Chinese
+// text set in a Chinese face rather than whatever the engine falls back to.
+void speakChinese(QWebEngineProfile *profile)
+{
+    profile->setHttpAcceptLanguage(QStringLiteral("zh-CN,zh;q=0.9"));
+    QWebEngineSettings *settings = profile->settings();
+    const QString song = firstInstalled({u"SimSun", u"宋体", u"NSimSun", u"Noto Serif CJK SC", u"Noto Sans CJK SC",
+                                         u"WenQuanYi Zen Hei", u"Droid Sans Fallback"});
+    const QString hei = firstInstalled({u"Microsoft YaHei", u"SimHei", u"黑体", u"Noto Sans CJK SC",
+                                        u"WenQuanYi Micro Hei", u"Droid Sans Fallback"});
+    settings->setFontFamily(QWebEngineSettings::StandardFont, song);
+    settings->setFontFamily(QWebEngineSettings::SerifFont, song);
+    settings->setFontFamily(QWebEngineSettings::SansSerifFont, hei);
+}
+
+// What the adapter and the page's signals share. The view can outlive the
+// adapter at shutdown, so neither holds the other.
+struct PageReads
+{
+    // The page process died; a navigation starts a new one.
+    bool processGone = false;
+    quint64 lastRead = 0;
+    // Reads not yet answered, by number.
+    std::map<quint64, PageSource::TextCallback> waiting;
+};
+
 class WebEngineBrowser final : public BrowserAdapter
 {
 public:
-    explicit WebEngineBrowser(QWidget *parent) : m_view(new QWebEngineView(parent)) {}
+    explicit WebEngineBrowser(QWidget *parent) : m_view(new QWebEngineView(parent))
+    {
+        speakChinese(m_view->page()->profile());
+        m_retry = new QTimer(m_view);
+        m_retry->setInterval(2000);
+        QObject::connect(m_retry, &QTimer::timeout, m_view, [this] { retryWaitingReads(); });
+        // A page process that dies takes the reads it was asked for with it:
+        // their answers would never come, so they are answered here, as
+        // reads of a page without a document.
+        QObject::connect(m_view->page(), &QWebEnginePage::renderProcessTerminated, m_view,
+                         [reads = m_reads, view = m_view.data()] {
+                             reads->processGone = true;
+                             auto waiting = std::move(reads->waiting);
+                             reads->waiting.clear();
+                             for (auto &entry : waiting)
+                                 answerUnreadable(view, std::move(entry.second));
+                         });
+    }
+
+    ~WebEngineBrowser() override
+    {
+        // The view may outlive the adapter; its retry must not.
+        delete m_retry;
+    }
 
     QWidget *widget() override { return m_view; }
 
     void navigate(const QString &url) override
     {
-        if (m_view)
-            m_view->setUrl(QUrl(url, QUrl::TolerantMode));
+        if (!m_view)
+            return;
+        m_reads->processGone = false;
+        m_view->setUrl(QUrl(url, QUrl::TolerantMode));
     }
 
     void fetchBodyText(TextCallback done) override
@@ -44,6 +112,22 @@ public:
             done(std::nullopt);
             return;
         }
+        // Nothing would run the script in a dead page process.
+        if (m_reads->processGone) {
+            answerUnreadable(m_view, std::move(done));
+            return;
+        }
+        const quint64 read = ++m_reads->lastRead;
+        m_reads->waiting.emplace(read, std::move(done));
+        runRead(read);
+        if (m_retry)
+            m_retry->start();
+    }
+
+private:
+    // Reads the body's text for read number `read`; the first answer counts.
+    void runRead(quint64 read)
+    {
         // Run in the application's own script world, so a page's scripts
         // cannot stand in for the body's text.
         static const QString script = QStringLiteral(
@@ -51,19 +135,50 @@ public:
             "  if (!document || !document.body) return null;"
             "  return String(document.body.outerText);"
             "})()");
-        m_view->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
-                                      [done = std::move(done)](const QVariant &result) {
-                                          if (result.typeId() != QMetaType::QString) {
-                                              done(std::nullopt);
-                                              return;
-                                          }
-                                          done(withCrLf(result.toString()));
-                                      });
+        std::weak_ptr<PageReads> reads = m_reads;
+        m_view->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [reads, read](const QVariant &result) {
+            const std::shared_ptr<PageReads> shared = reads.lock();
+            if (!shared)
+                return;
+            const auto it = shared->waiting.find(read);
+            if (it == shared->waiting.end())
+                return;
+            TextCallback answer = std::move(it->second);
+            shared->waiting.erase(it);
+            if (result.typeId() != QMetaType::QString)
+                answer(std::nullopt);
+            else
+                answer(withCrLf(result.toString()));
+        });
     }
 
-private:
+    // A script sent while the page is being replaced (an error page of the
+    // engine's own comes in a page of its own) can be dropped with the old
+    // page and never answer. Reading is harmless, so a read still waiting
+    // is sent again to the page now shown; the run's own deadline stays the
+    // final bound.
+    void retryWaitingReads()
+    {
+        if (!m_view || m_reads->waiting.empty() || m_reads->processGone) {
+            if (m_retry)
+                m_retry->stop();
+            return;
+        }
+        for (const auto &entry : m_reads->waiting)
+            runRead(entry.first);
+    }
+
+    // A read with no page to read, answered from the event loop as the
+    // engine's own answers are, never from inside the engine's signal.
+    static void answerUnreadable(QObject *context, TextCallback done)
+    {
+        QTimer::singleShot(0, context, [done = std::move(done)] { done(std::nullopt); });
+    }
+
     // The panel owns the view; it may go first at shutdown.
     QPointer<QWebEngineView> m_view;
+    std::shared_ptr<PageReads> m_reads = std::make_shared<PageReads>();
+    QPointer<QTimer> m_retry; // a child of the view
 };
 
 } // namespace

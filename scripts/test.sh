@@ -15,4 +15,4 @@ export QTWEBENGINE_CHROMIUM_FLAGS="--disable-background-networking --disable-com
 export QT_QPA_PLATFORM=xcb
 
 cd "$root/build"
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --timeout 600 "$@"
+"$root/scripts/with-display.sh" -s "-screen 0 1280x1024x24" ctest --output-on-failure --timeout 600 "$@"

@@ -20,7 +20,9 @@ QByteArray UrlEncodeKeyword(QByteArrayView keyword)
     return out;
 }
 
-QByteArray TrimKeyword(QByteArrayView keyword)
+namespace {
+
+QByteArrayView trimmed(QByteArrayView keyword)
 {
     // Bytes are compared unsigned: the lead bytes of Chinese characters are
     // above 0x80 and must stay.
@@ -30,7 +32,34 @@ QByteArray TrimKeyword(QByteArrayView keyword)
         ++begin;
     while (end > begin && static_cast<unsigned char>(keyword[end - 1]) <= 0x20)
         --end;
-    return keyword.sliced(begin, end - begin).toByteArray();
+    return keyword.sliced(begin, end - begin);
+}
+
+} // namespace
+
+QByteArray TrimKeyword(QByteArrayView keyword)
+{
+    return trimmed(keyword).toByteArray();
+}
+
+QByteArrayView LimitKeyword(QByteArrayView keyword)
+{
+    qsizetype end = 0;
+    while (end < keyword.size()) {
+        const auto b = static_cast<unsigned char>(keyword[end]);
+        // A lead byte and the byte after it are one character; the service
+        // must never see half of one.
+        const qsizetype width = b >= 0x81 && b <= 0xFE && end + 1 < keyword.size() ? 2 : 1;
+        if (end + width > MaxKeywordBytes)
+            break;
+        end += width;
+    }
+    return keyword.first(end);
+}
+
+QByteArray SearchWord(QByteArrayView keyword)
+{
+    return UrlEncodeKeyword(LimitKeyword(trimmed(keyword)));
 }
 
 QByteArray MakeBaseUrl(QByteArrayView host, QByteArrayView encodedKeyword)

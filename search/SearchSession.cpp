@@ -28,6 +28,11 @@ SearchSession::SearchSession(PageSource *source, QObject *parent) : QObject(pare
     // promise to the search service.
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, [this] { guarded([this] { tick(); }); });
+
+    m_readDeadline.setObjectName(QStringLiteral("pageReadDeadline"));
+    m_readDeadline.setSingleShot(true);
+    m_readDeadline.setInterval(DefaultPageReadTimeout);
+    connect(&m_readDeadline, &QTimer::timeout, this, [this] { guarded([this] { pageReadTimedOut(); }); });
 }
 
 SearchSession::Options SearchSession::options() const
@@ -54,8 +59,11 @@ void SearchSession::start()
     if (m_run.KeywordIndex < 0 || m_run.KeywordIndex >= m_run.KeywordList.size())
         m_run.KeywordIndex = 0;
 
-    // From here on a page still being read for an earlier run is stale.
+    // From here on a page still being read for an earlier run is stale, and
+    // the new run does not wait for it.
     ++m_runGeneration;
+    m_readInFlight.reset();
+    m_readDeadline.stop();
     m_run.MobilePrefixes = standardMobilePrefixes();
     beginKeyword();
 
@@ -81,8 +89,7 @@ void SearchSession::start()
 
 void SearchSession::beginKeyword()
 {
-    const QByteArray keyword = TrimKeyword(m_run.KeywordList.at(m_run.KeywordIndex));
-    const QByteArray encoded = UrlEncodeKeyword(keyword);
+    const QByteArray encoded = SearchWord(m_run.KeywordList.at(m_run.KeywordIndex));
     ++m_run.KeywordIndex;
     m_run.BaseUrl = MakeBaseUrl(m_host, encoded);
 }
@@ -160,18 +167,23 @@ void SearchSession::capturePage(std::function<void()> then)
     // run is never due before the text arrives. A restarted run reads its own
     // page even while the stopped run's read is still under way.
     const quint64 generation = m_runGeneration;
-    if (m_captureInFlightFor == generation)
+    if (m_readInFlight && m_readInFlightGeneration == generation)
         return;
-    m_captureInFlightFor = generation;
+    const quint64 serial = ++m_readSerial;
+    m_readInFlight = serial;
+    m_readInFlightGeneration = generation;
+    m_readDeadline.start();
     QPointer<SearchSession> self(this);
-    m_source->fetchBodyText([self, generation, then = std::move(then)](std::optional<QString> text) {
+    m_source->fetchBodyText([self, serial, generation, then = std::move(then)](std::optional<QString> text) {
         if (!self)
             return;
         SearchSession *s = self.data();
-        if (s->m_captureInFlightFor == generation)
-            s->m_captureInFlightFor.reset();
-        // A page asked for by a run that has since been restarted belongs to
-        // nobody: the new run reads its own page at its own tick.
+        // A read given up on (too late, or asked for by a run that has since
+        // been restarted) belongs to nobody: its answer changes nothing.
+        if (s->m_readInFlight != serial)
+            return;
+        s->m_readInFlight.reset();
+        s->m_readDeadline.stop();
         if (generation != s->m_runGeneration)
             return;
         s->guarded([&] {
@@ -187,6 +199,17 @@ void SearchSession::capturePage(std::function<void()> then)
                 then();
         });
     });
+}
+
+void SearchSession::pageReadTimedOut()
+{
+    if (!m_readInFlight || m_readInFlightGeneration != m_runGeneration)
+        return;
+    // Given up on: an answer that still comes is stale. The run halts here
+    // as on any unreadable page (the pacing timer is already off); Stop
+    // gives the buttons back.
+    m_readInFlight.reset();
+    throw HarveloError(QStringLiteral("无法读取搜索结果页面：浏览器没有应答"));
 }
 
 void SearchSession::listPageNumbers()

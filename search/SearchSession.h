@@ -14,6 +14,7 @@
 #include <QList>
 #include <QObject>
 #include <QTimer>
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -52,6 +53,13 @@ public:
     // reaches the program's error handler instead of Qt's event loop.
     void setGuard(std::function<void(const std::function<void()> &)> guard) { m_guard = std::move(guard); }
 
+    // A page read that has not answered after this long counts as an
+    // unreadable page: a browser whose page process died or hangs never
+    // answers, and the run would wait for it for ever.
+    static constexpr std::chrono::milliseconds DefaultPageReadTimeout{30000};
+    void setPageReadTimeout(std::chrono::milliseconds timeout) { m_readDeadline.setInterval(timeout); }
+    const QTimer &pageReadDeadline() const { return m_readDeadline; }
+
     // The start position as typed, held to the list: returns true when it
     // lies beyond the list, the run then starting at the first keyword.
     // KeywordIndex holds the position (a negative one as 0) until then.
@@ -65,7 +73,12 @@ public:
     // The timer's tick; tests call it directly.
     void tick();
     // Closing the program: no tick more.
-    void cancelPacing() { m_timer.stop(); }
+    void cancelPacing()
+    {
+        m_timer.stop();
+        m_readDeadline.stop();
+        m_readInFlight.reset();
+    }
 
     // The steps of a tick, open to tests that feed a page by hand.
     void navigateTo(const QByteArray &url);
@@ -96,6 +109,7 @@ private:
     void finishSearch();
     void beginKeyword();
     void guarded(const std::function<void()> &work);
+    void pageReadTimedOut();
     Options options() const;
 
     PageSource *m_source;
@@ -108,6 +122,10 @@ private:
     // Each page read carries the run generation it was started in; a new run
     // makes older reads stale so they cannot act on the new run.
     quint64 m_runGeneration = 0;
-    // The run whose page is being read, while its text has not arrived.
-    std::optional<quint64> m_captureInFlightFor;
+    // The read whose answer the run waits for (by serial number), and the
+    // run it belongs to; an answer to any other read is stale.
+    quint64 m_readSerial = 0;
+    std::optional<quint64> m_readInFlight;
+    quint64 m_readInFlightGeneration = 0;
+    QTimer m_readDeadline;
 };

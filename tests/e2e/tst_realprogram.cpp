@@ -126,5 +126,9 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRealProgram)
+// The test keeps a connection to the display of its own for as long as it
+// runs: an X server that resets when its last client leaves drops a client
+// that connects in that moment, and the program starts while short-lived
+// xdotool clients come and go.
+QTEST_MAIN(TestRealProgram)
 #include "tst_realprogram.moc"

@@ -50,6 +50,39 @@ private slots:
         QCOMPARE(TrimKeyword(keyword), trimmed);
     }
 
+    void searchWordIsHeldToWholeCharacters_data()
+    {
+        const QByteArray han = Ansi::fromUnicode(u"手"); // two bytes
+        const QByteArray a511(511, 'a');
+        QTest::addColumn<QByteArray>("keyword");
+        QTest::addColumn<QByteArray>("carried"); // the bytes the request carries, before encoding
+        QTest::newRow("short keyword whole") << Ansi::fromUnicode(u" 手机 13 ") << Ansi::fromUnicode(u"手机 13");
+        QTest::newRow("at the limit") << QByteArray(512, 'a') << QByteArray(512, 'a');
+        QTest::newRow("one byte over") << QByteArray(513, 'a') << QByteArray(512, 'a');
+        QTest::newRow("character that fits") << QByteArray(510, 'a') + han + "b" << QByteArray(510, 'a') + han;
+        QTest::newRow("character that would be split") << a511 + han << a511;
+        QTest::newRow("chinese only") << han.repeated(300) << han.repeated(256);
+        QTest::newRow("blanks trimmed before the cut") << QByteArray(600, ' ') + "ab" + QByteArray(600, ' ')
+                                                       << QByteArray("ab");
+        QTest::newRow("lone lead byte at the end") << QByteArray("ab\xd6") << QByteArray("ab\xd6");
+    }
+    void searchWordIsHeldToWholeCharacters()
+    {
+        QFETCH(QByteArray, keyword);
+        QFETCH(QByteArray, carried);
+        QCOMPARE(SearchWord(keyword), UrlEncodeKeyword(carried));
+    }
+
+    void aHugeKeywordGivesAShortAddress()
+    {
+        // One 20 MB line of Chinese: the address is built from its first 256
+        // characters only.
+        const QByteArray keyword = Ansi::fromUnicode(u"手机").repeated(5 * 1024 * 1024);
+        const QByteArray url = MakePageUrl(MakeBaseUrl("www.baidu.com", SearchWord(keyword)), 750);
+        QVERIFY2(url.size() <= 2083, QByteArray::number(url.size()).constData());
+        QVERIFY(url.endsWith("%CA%D6%BB%FA&pn=750&cl=3"));
+    }
+
     void buildsPageAddresses()
     {
         const QByteArray base = MakeBaseUrl("www.baidu.com", UrlEncodeKeyword(Ansi::fromUnicode(u"手机 13")));

@@ -278,6 +278,65 @@ private slots:
         QVERIFY(h.savedPositions.isEmpty()); // Stop alone does not finish the run
     }
 
+    void aReadThatNeverAnswersHaltsTheRunUntilStop()
+    {
+        // A page process that died or hangs never answers the read.
+        Harness h({"k1", "k2"});
+        h.session.setPageReadTimeout(std::chrono::milliseconds(20));
+        h.start();
+        h.source.holdAnswers = true;
+        h.tick();
+        QVERIFY(h.errors.isEmpty());
+        QTRY_COMPARE(h.errors, QStringList{QStringLiteral("无法读取搜索结果页面：浏览器没有应答")});
+        QVERIFY(!h.timer().isActive());
+        QCOMPARE(h.busy, std::optional<bool>(true));
+        QCOMPARE(h.source.navigations.size(), 1);
+
+        // An answer after the bound is too late to move the halted run on.
+        h.source.held.takeFirst()(kPageWithMarker);
+        QVERIFY(h.listed.isEmpty());
+        QCOMPARE(h.source.navigations.size(), 1);
+        QVERIFY(!h.timer().isActive());
+
+        h.session.stop();
+        QCOMPARE(h.busy, std::optional<bool>(false));
+        QVERIFY(h.savedPositions.isEmpty());
+
+        // The next run reads its pages again.
+        h.source.holdAnswers = false;
+        h.start();
+        h.source.pageText = kLastPage;
+        h.tick();
+        QCOMPARE(h.listed, QList<QByteArray>{"15800000002"});
+        QCOMPARE(h.errors.size(), 1);
+        QVERIFY(h.timer().isActive());
+    }
+
+    void aReadAnsweredInTimeKeepsNoDeadline()
+    {
+        Harness h({"k1", "k2"});
+        h.session.setPageReadTimeout(std::chrono::milliseconds(20));
+        h.start();
+        h.source.holdAnswers = true;
+        h.tick();
+        QVERIFY(h.session.pageReadDeadline().isActive());
+        h.source.held.takeFirst()(kPageWithMarker);
+        QVERIFY(!h.session.pageReadDeadline().isActive());
+        QTest::qWait(60);
+        QVERIFY(h.errors.isEmpty());
+        QCOMPARE(h.source.navigations.last(), pageUrl(QStringLiteral("k1"), 10));
+    }
+
+    void aHugeKeywordIsSearchedByItsFirst512Bytes()
+    {
+        // One line of 16 MB: the address carries its first 256 characters.
+        const QByteArray han = Ansi::fromUnicode(u"手");
+        Harness h({han.repeated(8 * 1024 * 1024)});
+        h.start();
+        QCOMPARE(h.source.navigations.size(), 1);
+        QCOMPARE(h.source.navigations.first(), pageUrl(QStringLiteral("%CA%D6").repeated(256), 0));
+    }
+
     void aRefusedSaveAtTheEndLeavesTheRunUnfinished()
     {
         Harness h({"k1"});

@@ -1,0 +1,244 @@
+// A whole run as an unlucky user meets it, with the real window, browser and
+// timer: a search service that answers with errors, garbage, nothing at all,
+// endless redirects and a page that never finishes; and a page process that
+// dies in the middle of a run.
+#include "support/FakeSearchServer.h"
+
+#include "app/MainWindow.h"
+#include "app/NumberListModel.h"
+#include "platform/AnsiText.h"
+#include "platform/Dialogs.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <csignal>
+#include <sys/types.h>
+
+namespace {
+
+const QString kDone = QStringLiteral("搜索已经结束!");
+
+// A search service that misbehaves in a different way for every keyword.
+class MisbehavingServer : public QObject
+{
+public:
+    MisbehavingServer()
+    {
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection())
+                serve(socket);
+        });
+    }
+    bool listen() { return m_server.listen(QHostAddress::LocalHost, 0); }
+    QByteArray hostAndPort() const { return "127.0.0.1:" + QByteArray::number(m_server.serverPort()); }
+
+    QList<QByteArray> words; // the word of every search request, in order
+
+private:
+    static QByteArray reply(const QByteArray &status, const QByteArray &body, const QByteArray &extra = {})
+    {
+        return "HTTP/1.1 " + status + "\r\nContent-Type: text/html; charset=gbk\r\nConnection: close\r\n" + extra
+               + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    }
+    static QByteArray page(const QString &body)
+    {
+        return Ansi::fromUnicode(QString(QStringLiteral("<html><head><meta charset=\"gbk\"></head><body>") + body
+                                         + QStringLiteral("</body></html>")));
+    }
+
+    void serve(QTcpSocket *socket)
+    {
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+            QByteArray &head = m_heads[socket];
+            head += socket->readAll();
+            if (!head.contains("\r\n\r\n"))
+                return;
+            const QByteArray target = head.left(head.indexOf("\r\n")).split(' ').value(1);
+            m_heads.remove(socket);
+            if (!target.startsWith("/baidu")) {
+                socket->write(reply("404 Not Found", {}));
+                socket->disconnectFromHost();
+                return;
+            }
+            const QByteArray word = queryValue(target, "word");
+            words.append(word);
+            if (word == "e404") {
+                socket->write(reply("404 Not Found", page(QStringLiteral("页面不存在 13900000404"))));
+            } else if (word == "e500") {
+                socket->write(reply("500 Internal Server Error", page(QStringLiteral("服务器错误 13900000500"))));
+            } else if (word == "garbage") {
+                QByteArray bytes(4096, Qt::Uninitialized);
+                QRandomGenerator gen(12);
+                for (char &b : bytes)
+                    b = char(gen.bounded(256));
+                socket->write(bytes);
+            } else if (word == "empty") {
+                socket->write(reply("200 OK", {}));
+            } else if (word == "closed") {
+                socket->abort(); // not a byte of answer
+                return;
+            } else if (word == "loop") {
+                socket->write(reply("302 Found", {}, "Location: " + target + "\r\n"));
+            } else if (word == "hang") {
+                // Promises far more than it sends, and never closes.
+                const QByteArray body = page(QStringLiteral("半个页面 13900000777"));
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=gbk\r\nContent-Length: 1000000\r\n\r\n"
+                              + body.left(body.size() - 14));
+                return;
+            } else {
+                socket->write(reply("200 OK", page(QStringLiteral("联系电话：13700000007"))));
+            }
+            socket->disconnectFromHost();
+        });
+    }
+
+    QTcpServer m_server;
+    QHash<QTcpSocket *, QByteArray> m_heads;
+};
+
+} // namespace
+
+class TestFaults : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QList<Dialogs::Request> m_shown;
+    QString m_keywordFile;
+
+    std::unique_ptr<MainWindow> startProgram(const QByteArray &host, const QByteArray &keywords)
+    {
+        QFile ini(m_dir.filePath(QStringLiteral("harvelo.ini")));
+        if (!ini.open(QIODevice::WriteOnly))
+            return {};
+        ini.write("[config]\r\nhost=" + host + "\r\nspeed=1\r\n");
+        ini.close();
+        QFile kw(m_keywordFile);
+        if (!kw.open(QIODevice::WriteOnly))
+            return {};
+        kw.write(keywords);
+        kw.close();
+
+        WindowEnvironment env;
+        env.makeBrowser = makeWebEngineBrowser;
+        env.localAddress = [] { return QByteArrayLiteral("192.168.1.20"); };
+        env.exeDir = m_dir.path();
+        env.exeFileName = QStringLiteral("harvelo.exe");
+        auto w = std::make_unique<MainWindow>(env);
+        w->show();
+        return w;
+    }
+
+    QByteArray settingsFile() const
+    {
+        QFile f(m_dir.filePath(QStringLiteral("harvelo.ini")));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QStringList errors() const
+    {
+        QStringList out;
+        for (const auto &r : m_shown)
+            if (r.kind == Dialogs::Request::Error)
+                out << r.text;
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_keywordFile = m_dir.filePath(QStringLiteral("keywords.txt"));
+        Dialogs::setHook([this](const Dialogs::Request &r) {
+            m_shown.append(r);
+            Dialogs::Answer a;
+            if (r.kind == Dialogs::Request::OpenFile)
+                a.files = {m_keywordFile};
+            if (r.kind == Dialogs::Request::Input)
+                a.value = QStringLiteral("0");
+            return a;
+        });
+    }
+    void init() { m_shown.clear(); }
+    void cleanupTestCase() { Dialogs::setHook({}); }
+
+    void aRunGetsThroughAMisbehavingService()
+    {
+        MisbehavingServer server;
+        QVERIFY(server.listen());
+        const QList<QByteArray> words{"e404", "e500", "garbage", "empty", "closed", "loop", "hang", "ok"};
+        auto w = startProgram(server.hostAndPort(), words.join("\r\n") + "\r\n");
+        QVERIFY(w);
+        w->importButton->click();
+        w->searchButton->click();
+
+        // Ends at the end of the list, or early at an error box.
+        const bool settled = QTest::qWaitFor([&] { return w->panelText(6) == kDone || !errors().isEmpty(); }, 150000);
+        QVERIFY2(settled && errors().isEmpty(),
+                 qPrintable(QStringLiteral("status \"%1\", errors %2, words asked %3")
+                                .arg(w->panelText(6), errors().join(u'|'), QString::fromLatin1(server.words.join(' ')))));
+        QCOMPARE(w->panelText(6), kDone);
+        // Every keyword was asked for (the redirect loop many times over) and
+        // the last one, the only good page, was harvested.
+        for (const QByteArray &word : words)
+            QVERIFY2(server.words.contains(word), word.constData());
+        QCOMPARE(w->panelText(3), QStringLiteral("8"));
+        QVERIFY(w->resultModel->numbers().contains("13700000007"));
+        const QByteArray ini = settingsFile();
+        QVERIFY2(ini.contains("process=7\r\n"), ini.constData());
+        QVERIFY(w->searchButton->isEnabled());
+        QVERIFY(!w->stopButton->isEnabled());
+    }
+
+    void aPageProcessKilledMidRunHaltsTheRunUntilStop()
+    {
+        FakeSearchServer server([](const QByteArray &) {
+            return Ansi::fromUnicode(QStringLiteral("<html><head><meta charset=\"gbk\"></head><body>13900000001 "
+                                                    "<a href=\"#\">下一页&gt;</a></body></html>"));
+        });
+        QVERIFY(server.listen());
+        auto w = startProgram(server.hostAndPort(), "k1\r\nk2\r\n");
+        QVERIFY(w);
+        auto *view = qobject_cast<QWebEngineView *>(w->browserView);
+        QVERIFY(view);
+        w->importButton->click();
+        w->searchButton->click();
+        // The first page has loaded; the page process dies while the run
+        // waits to read it.
+        QTRY_VERIFY_WITH_TIMEOUT(!server.searchRequests.isEmpty() && view->page()->renderProcessPid() > 0, 30000);
+        QTest::qWait(500);
+        const qint64 pid = view->page()->renderProcessPid();
+        QVERIFY(pid > 0);
+        QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+
+        // The first tick reads nothing: the error is shown, the run halts.
+        QTRY_COMPARE_WITH_TIMEOUT(errors().size(), 1, 30000);
+        QVERIFY2(errors().first().startsWith(QStringLiteral("无法读取搜索结果页面")), qPrintable(errors().first()));
+        QVERIFY(!w->session->pacingTimer().isActive());
+        QVERIFY(w->stopButton->isEnabled());
+        QVERIFY(!w->searchButton->isEnabled());
+        QCOMPARE(server.searchRequests.size(), 1);
+
+        // Stop gives the buttons back, and a new run reads its pages again.
+        w->stopButton->click();
+        QVERIFY(w->searchButton->isEnabled());
+        QVERIFY(!w->stopButton->isEnabled());
+        w->searchButton->click();
+        QTRY_COMPARE_WITH_TIMEOUT(server.searchRequests.size(), 3, 30000);
+        QCOMPARE(errors().size(), 1);
+        QVERIFY(w->resultModel->numbers().contains("13900000001"));
+        w->stopButton->click();
+        QTRY_COMPARE_WITH_TIMEOUT(w->panelText(6), kDone, 30000);
+    }
+};
+
+QTEST_MAIN(TestFaults)
+#include "tst_faults.moc"
