@@ -81,18 +81,23 @@ qint32 ProfileInteger(QByteArrayView text, qint32 defaultValue)
 
 StoredSettings ReadSettings(const QString &path)
 {
-    const IniFile ini(path);
     StoredSettings s;
-    const auto integer = [&](const char *key, qint32 def) {
-        return ProfileInteger(ini.readString(Section, key, QByteArray()), def);
-    };
-    s.filename = ini.readString(Section, "filename", QByteArray());
-    s.process = integer("process", s.process);
-    s.quchong = ProfileTicked(integer("quchong", 0));
-    s.autosave = ProfileTicked(integer("autosave", 0));
-    s.speed = qBound(1, integer("speed", s.speed), 1000);
-    s.maxpage = qBound(1, integer("maxpage", s.maxpage), 76);
-    s.host = ini.readString(Section, "host", s.host);
+    const QList<QByteArray> v = IniFile(path).readStrings(Section, {
+        {"filename", QByteArray()},
+        {"process", QByteArray()},
+        {"quchong", QByteArray()},
+        {"autosave", QByteArray()},
+        {"speed", QByteArray()},
+        {"maxpage", QByteArray()},
+        {"host", s.host},
+    });
+    s.filename = v[0];
+    s.process = ProfileInteger(v[1], s.process);
+    s.quchong = ProfileTicked(ProfileInteger(v[2], 0));
+    s.autosave = ProfileTicked(ProfileInteger(v[3], 0));
+    s.speed = qBound(1, ProfileInteger(v[4], s.speed), 1000);
+    s.maxpage = qBound(1, ProfileInteger(v[5], s.maxpage), 76);
+    s.host = v[6];
     return s;
 }
 

@@ -83,9 +83,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     sections = sections.mid(0, 8);
     keys = keys.mid(0, 24);
 
-    for (const QByteArray &s : sections)
-        for (const QByteArray &k : keys)
+    for (const QByteArray &s : sections) {
+        QList<IniFile::Entry> lookups;
+        for (const QByteArray &k : keys) {
             FUZZ_CHECK(IniFile::valueIn(text, s, k, Default).size() <= IniFile::MaxValueLength);
+            lookups.append({k, Default});
+        }
+        // All keys from one pass read as each key by itself.
+        const QList<QByteArray> together = IniFile::valuesIn(text, s, lookups);
+        FUZZ_CHECK(together.size() == keys.size());
+        for (qsizetype i = 0; i < keys.size(); ++i)
+            FUZZ_CHECK(together[i] == IniFile::valueIn(text, s, keys[i], Default));
+    }
 
     // The program's own names are always written.
     FUZZ_CHECK(IniFile::withEntries(text, "config", {{"filename", parts.value(2)}, {"maxpage", "76"}}));

@@ -132,11 +132,11 @@ std::optional<QByteArray> load(const QString &path)
     return text;
 }
 
-QByteArray unquoted(QByteArrayView v)
+QByteArrayView unquoted(QByteArrayView v)
 {
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
         v = v.sliced(1, v.size() - 2);
-    return v.toByteArray();
+    return v;
 }
 
 // A name is written only if the reader will find it as itself: a line
@@ -206,14 +206,21 @@ QByteArray withEntry(const QByteArray &text, QByteArrayView section, QByteArrayV
 QByteArray IniFile::valueIn(QByteArrayView text, QByteArrayView section, QByteArrayView key,
                             const QByteArray &defaultValue)
 {
-    QByteArray value = defaultValue;
+    return valuesIn(text, section, {Entry{key.toByteArray(), defaultValue}}).front();
+}
+
+QList<QByteArray> IniFile::valuesIn(QByteArrayView text, QByteArrayView section, const QList<Entry> &keys)
+{
     const QList<Line> lines = parse(text);
-    const Found f = find(lines, section, key);
-    if (f.key >= 0)
-        value = unquoted(lines[f.key].value);
-    if (value.size() > MaxValueLength)
-        value.truncate(MaxValueLength);
-    return value;
+    QList<QByteArray> values;
+    values.reserve(keys.size());
+    for (const Entry &k : keys) {
+        const Found f = find(lines, section, k.key);
+        // Cut before copying: a value of many megabytes is never copied whole.
+        const QByteArrayView v = f.key >= 0 ? unquoted(lines[f.key].value) : QByteArrayView(k.value);
+        values.append(v.first(qMin(v.size(), MaxValueLength)).toByteArray());
+    }
+    return values;
 }
 
 std::optional<QByteArray> IniFile::withEntries(QByteArrayView text, QByteArrayView section,
@@ -232,8 +239,13 @@ std::optional<QByteArray> IniFile::withEntries(QByteArrayView text, QByteArrayVi
 
 QByteArray IniFile::readString(QByteArrayView section, QByteArrayView key, const QByteArray &defaultValue) const
 {
+    return readStrings(section, {Entry{key.toByteArray(), defaultValue}}).front();
+}
+
+QList<QByteArray> IniFile::readStrings(QByteArrayView section, const QList<Entry> &keys) const
+{
     // A file that cannot be read reads as no file.
-    return valueIn(load(m_path).value_or(QByteArray()), section, key, defaultValue);
+    return valuesIn(load(m_path).value_or(QByteArray()), section, keys);
 }
 
 bool IniFile::writeString(QByteArrayView section, QByteArrayView key, QByteArrayView value)

@@ -42,6 +42,10 @@ public:
     const QString &path() const { return m_path; }
 
     QByteArray readString(QByteArrayView section, QByteArrayView key, const QByteArray &defaultValue) const;
+    // Several keys of one section, each given with its default, from one
+    // read of the file: a big settings file is read and parsed once, not
+    // once per key. The values come in the order of the keys.
+    QList<QByteArray> readStrings(QByteArrayView section, const QList<Entry> &keysWithDefaults) const;
     // False when the file could not be written, or a name is refused; the
     // file then keeps its old content.
     bool writeString(QByteArrayView section, QByteArrayView key, QByteArrayView value);
@@ -52,6 +56,8 @@ public:
     // The same rules on the file's bytes in memory.
     static QByteArray valueIn(QByteArrayView text, QByteArrayView section, QByteArrayView key,
                               const QByteArray &defaultValue);
+    static QList<QByteArray> valuesIn(QByteArrayView text, QByteArrayView section,
+                                      const QList<Entry> &keysWithDefaults);
     // The text with the entries written into it; nothing when a name would
     // not read back as itself.
     static std::optional<QByteArray> withEntries(QByteArrayView text, QByteArrayView section,

@@ -116,6 +116,12 @@ private slots:
         QFETCH(QByteArray, expected);
         put(content);
         QCOMPARE(IniFile(m_path).readString(section, key, "<default>"), expected);
+
+        // Read among other keys from one read of the file, each key gets the
+        // same value, or its own default, in the order asked.
+        const QList<QByteArray> together =
+            IniFile(m_path).readStrings(section, {{"absent", "<a>"}, {key, "<default>"}, {key, "<b>"}});
+        QCOMPARE(together, (QList<QByteArray>{"<a>", expected, expected == "<default>" ? "<b>" : expected}));
     }
 
     void readMissingFileGivesDefault()
