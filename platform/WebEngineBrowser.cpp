@@ -64,9 +64,17 @@ struct PageReads
     // The page process died; a navigation starts a new one.
     bool processGone = false;
     quint64 lastRead = 0;
+    struct Read
+    {
+        PageSource::TextCallback done;
+        bool pollDue = false; // sent again shortly: the page was still arriving
+    };
     // Reads not yet answered, by number.
-    std::map<quint64, PageSource::TextCallback> waiting;
+    std::map<quint64, Read> waiting;
 };
+
+// How soon a read is sent again when the page it met had not arrived yet.
+constexpr int ArrivingPagePollMs = 150;
 
 class WebEngineBrowser final : public BrowserAdapter
 {
@@ -86,7 +94,7 @@ public:
                              auto waiting = std::move(reads->waiting);
                              reads->waiting.clear();
                              for (auto &entry : waiting)
-                                 answerUnreadable(view, std::move(entry.second));
+                                 answerUnreadable(view, std::move(entry.second.done));
                          });
     }
 
@@ -118,32 +126,53 @@ public:
             return;
         }
         const quint64 read = ++m_reads->lastRead;
-        m_reads->waiting.emplace(read, std::move(done));
-        runRead(read);
+        m_reads->waiting.emplace(read, PageReads::Read{std::move(done)});
+        runRead(m_view, m_reads, read);
         if (m_retry)
             m_retry->start();
     }
 
 private:
     // Reads the body's text for read number `read`; the first answer counts.
-    void runRead(quint64 read)
+    static void runRead(QWebEngineView *view, const std::weak_ptr<PageReads> &reads, quint64 read)
     {
         // Run in the application's own script world, so a page's scripts
-        // cannot stand in for the body's text.
+        // cannot stand in for the body's text. A document that is still
+        // arriving has no body yet (the engine shows a new page before it
+        // has parsed a byte of it): that is a page not read yet, not a page
+        // without a body, and it is read again shortly.
         static const QString script = QStringLiteral(
             "(function () {"
-            "  if (!document || !document.body) return null;"
-            "  return String(document.body.outerText);"
+            "  if (document && document.body) return String(document.body.outerText);"
+            "  if (document && document.readyState === 'loading') return false;"
+            "  return null;"
             "})()");
-        std::weak_ptr<PageReads> reads = m_reads;
-        m_view->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [reads, read](const QVariant &result) {
+        QPointer<QWebEngineView> guardedView(view);
+        view->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                                    [reads, read, guardedView](const QVariant &result) {
             const std::shared_ptr<PageReads> shared = reads.lock();
             if (!shared)
                 return;
             const auto it = shared->waiting.find(read);
             if (it == shared->waiting.end())
                 return;
-            TextCallback answer = std::move(it->second);
+            if (result.typeId() == QMetaType::Bool) {
+                if (!it->second.pollDue && guardedView) {
+                    it->second.pollDue = true;
+                    QTimer::singleShot(ArrivingPagePollMs, guardedView, [reads, read, guardedView] {
+                        const std::shared_ptr<PageReads> again = reads.lock();
+                        if (!again || !guardedView || again->processGone)
+                            return;
+                        const auto waiting = again->waiting.find(read);
+                        if (waiting == again->waiting.end())
+                            return;
+                        waiting->second.pollDue = false;
+                        runRead(guardedView, reads, read);
+                    });
+                }
+                return;
+            }
+            TextCallback answer = std::move(it->second.done);
             shared->waiting.erase(it);
             if (result.typeId() != QMetaType::QString)
                 answer(std::nullopt);
@@ -165,7 +194,7 @@ private:
             return;
         }
         for (const auto &entry : m_reads->waiting)
-            runRead(entry.first);
+            runRead(m_view, m_reads, entry.first);
     }
 
     // A read with no page to read, answered from the event loop as the

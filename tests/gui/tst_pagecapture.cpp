@@ -8,8 +8,11 @@
 #include "platform/Dialogs.h"
 #include "search/NumberScan.h"
 
+#include <QPointer>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEngineView>
@@ -139,6 +142,56 @@ private slots:
         QVERIFY(line.startsWith(QByteArray(QByteArray(2000, 'x') + " 13900000001 ")));
         // The number beyond the cut is lost; the one before is harvested.
         QCOMPARE(m_w->resultModel->numbers(), QList<QByteArray>{"13900000001"});
+    }
+
+    // The engine shows a new page before it has parsed its body; a read that
+    // comes then waits for the body instead of calling the page unreadable.
+    void aPageStillArrivingIsReadOnceItsBodyComes()
+    {
+        QTcpServer slow;
+        QVERIFY(slow.listen(QHostAddress::LocalHost, 0));
+        QPointer<QTcpSocket> socket;
+        connect(&slow, &QTcpServer::newConnection, this, [&] {
+            while (QTcpSocket *s = slow.nextPendingConnection()) {
+                connect(s, &QTcpSocket::readyRead, s, [&socket, s] {
+                    if (!s->readAll().contains("/baidu"))
+                        return; // the browser's own side requests go unanswered
+                    socket = s;
+                    s->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=gbk\r\nConnection: close\r\n\r\n"
+                             "<html><head><meta charset=\"gbk\"><title>t</title></head>");
+                    s->flush();
+                });
+            }
+        });
+        const QString url = QStringLiteral("http://127.0.0.1:%1/baidu?word=slow&pn=0&cl=3").arg(slow.serverPort());
+        m_w->session->navigateTo(url.toLatin1());
+        // The new page is shown, and has no body yet.
+        QString state;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                bool answered = false;
+                view()->page()->runJavaScript(
+                    QStringLiteral("location.href + ' ' + document.readyState + ' ' + (document.body === null)"),
+                    [&](const QVariant &v) {
+                        state = v.toString();
+                        answered = true;
+                    });
+                return QTest::qWaitFor([&] { return answered; }, 2000) && state == url + QStringLiteral(" loading true");
+            }(),
+            20000);
+
+        bool done = false;
+        m_w->session->capturePage([&done] { done = true; });
+        QTest::qWait(1000);
+        QVERIFY2(m_shown.isEmpty(), m_shown.isEmpty() ? "" : qPrintable(m_shown.first().text));
+        QVERIFY(!done);
+
+        QVERIFY(socket);
+        socket->write(Ansi::fromUnicode(QStringLiteral("<body><div>联系电话：13900000001</div></body></html>")));
+        socket->disconnectFromHost();
+        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+        QCOMPARE(m_w->resultModel->numbers(), QList<QByteArray>{"13900000001"});
+        QVERIFY(m_shown.isEmpty());
     }
 
     void emptyBodyGivesNoLines()
