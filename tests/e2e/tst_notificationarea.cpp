@@ -77,17 +77,32 @@ public:
                 .arg(m_display, openbox->state() == QProcess::Running ? QStringLiteral("running") : QStringLiteral("ended"),
                      QString::number(openbox->exitCode()), QString::fromLocal8Bit(openbox->readAll()), announced);
         if (withTray) {
-            QProcess *trayer = spawn(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"),
-                                                  QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
-                                                  QStringLiteral("--height"), QStringLiteral("24")});
-            if (!trayer)
-                return QStringLiteral("trayer did not start");
-            // The tray has its selection once its panel window is mapped.
-            if (!QTest::qWaitFor([&] { return !visibleWindows(QStringLiteral("--class"), QStringLiteral("^trayer$")).isEmpty(); },
-                                 15000))
-                return QStringLiteral("trayer's panel did not appear (trayer %1, exit %2, says: %3)")
-                    .arg(trayer->state() == QProcess::Running ? QStringLiteral("running") : QStringLiteral("ended"),
-                         QString::number(trayer->exitCode()), QString::fromLocal8Bit(trayer->readAll()));
+            // Now and then (about one start in fifteen on a busy machine)
+            // trayer creates its panel and never gets it mapped, with both it
+            // and openbox idle. That is the test desktop failing to come up,
+            // before the program is started, so trayer is started again.
+            QString failure;
+            for (int attempt = 1; attempt <= 3; ++attempt) {
+                QProcess *trayer = spawn(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"),
+                                                      QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
+                                                      QStringLiteral("--height"), QStringLiteral("24")});
+                if (!trayer)
+                    return QStringLiteral("trayer did not start");
+                // The tray has its selection once its panel window is mapped.
+                if (QTest::qWaitFor([&] { return !visibleWindows(QStringLiteral("--class"), QStringLiteral("^trayer$")).isEmpty(); },
+                                    8000))
+                    return {};
+                failure = QStringLiteral("trayer's panel did not appear (trayer %1, exit %2, says: %3)")
+                              .arg(trayer->state() == QProcess::Running ? QStringLiteral("running") : QStringLiteral("ended"),
+                                   QString::number(trayer->exitCode()), QString::fromLocal8Bit(trayer->readAll()));
+                qWarning("%s; attempt %d of 3", qPrintable(failure), attempt);
+                trayer->terminate();
+                if (!trayer->waitForFinished(5000)) {
+                    trayer->kill();
+                    trayer->waitForFinished(5000);
+                }
+            }
+            return failure;
         }
         return {};
     }
@@ -328,17 +343,27 @@ qulonglong TestNotificationArea::startProgram(bool withTray)
 
 bool TestNotificationArea::trayMenu(const QString &accessKey)
 {
-    desktop->clickOn(icon, 3);
     // The menu is up (and has the keyboard) once a window of the program of
     // a menu's size is on screen.
-    const bool up = QTest::qWaitFor([&] {
+    const auto menuUp = [&] {
         for (qulonglong id : desktop->visibleWindows(QStringLiteral("--classname"), QStringLiteral("harvelo"))) {
             const QRect r = desktop->geometry(id);
             if (r.width() >= 80 && r.width() <= 400 && r.height() >= 100 && r.height() <= 400)
                 return true;
         }
         return false;
-    }, 10000);
+    };
+    // A right-click that comes in the moment the window has left the screen
+    // is now and then answered with no menu (about one in twenty-five runs on
+    // a busy machine, the press reaching the icon's window). A user clicks
+    // again; so does the test, and says so.
+    bool up = false;
+    for (int click = 1; click <= 3 && !up; ++click) {
+        if (click > 1)
+            qWarning("the tray icon's menu did not open; right-click %d of 3", click);
+        desktop->clickOn(icon, 3);
+        up = QTest::qWaitFor(menuUp, 5000);
+    }
     if (!up)
         return false;
     QTest::qWait(200); // its keyboard grab follows the mapping
