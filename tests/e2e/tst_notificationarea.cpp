@@ -77,7 +77,7 @@ public:
                 .arg(m_display, openbox->state() == QProcess::Running ? QStringLiteral("running") : QStringLiteral("ended"),
                      QString::number(openbox->exitCode()), QString::fromLocal8Bit(openbox->readAll()), announced);
         if (withTray) {
-            // Now and then (about one start in fifteen on a busy machine)
+            // Now and then (about one start in forty on a busy machine)
             // trayer creates its panel and never gets it mapped, with both it
             // and openbox idle. That is the test desktop failing to come up,
             // before the program is started, so trayer is started again.
@@ -354,9 +354,9 @@ bool TestNotificationArea::trayMenu(const QString &accessKey)
         return false;
     };
     // A right-click that comes in the moment the window has left the screen
-    // is now and then answered with no menu (about one in twenty-five runs on
-    // a busy machine, the press reaching the icon's window). A user clicks
-    // again; so does the test, and says so.
+    // is now and then answered with no menu (about one run in ten on a busy
+    // machine, with the pointer on the icon). A user clicks again; so does
+    // the test, and says so.
     bool up = false;
     for (int click = 1; click <= 3 && !up; ++click) {
         if (click > 1)
