@@ -64,17 +64,17 @@ struct PageReads
     // The page process died; a navigation starts a new one.
     bool processGone = false;
     quint64 lastRead = 0;
-    struct Read
-    {
-        PageSource::TextCallback done;
-        bool pollDue = false; // sent again shortly: the page was still arriving
-    };
     // Reads not yet answered, by number.
-    std::map<quint64, Read> waiting;
+    std::map<quint64, PageSource::TextCallback> waiting;
+    // Sends the waiting reads again; a child of the view, gone with the
+    // adapter.
+    QPointer<QTimer> retry;
 };
 
-// How soon a read is sent again when the page it met had not arrived yet.
-constexpr int ArrivingPagePollMs = 150;
+// How often waiting reads are sent again: after a read that got no answer,
+// and, sooner, after one that met a page still arriving.
+constexpr int UnansweredRetryMs = 2000;
+constexpr int ArrivingPageRetryMs = 150;
 
 class WebEngineBrowser final : public BrowserAdapter
 {
@@ -82,9 +82,9 @@ public:
     explicit WebEngineBrowser(QWidget *parent) : m_view(new QWebEngineView(parent))
     {
         speakChinese(m_view->page()->profile());
-        m_retry = new QTimer(m_view);
-        m_retry->setInterval(2000);
-        QObject::connect(m_retry, &QTimer::timeout, m_view, [this] { retryWaitingReads(); });
+        m_reads->retry = new QTimer(m_view);
+        m_reads->retry->setInterval(UnansweredRetryMs);
+        QObject::connect(m_reads->retry, &QTimer::timeout, m_view, [this] { retryWaitingReads(); });
         // A page process that dies takes the reads it was asked for with it:
         // their answers would never come, so they are answered here, as
         // reads of a page without a document.
@@ -94,14 +94,14 @@ public:
                              auto waiting = std::move(reads->waiting);
                              reads->waiting.clear();
                              for (auto &entry : waiting)
-                                 answerUnreadable(view, std::move(entry.second.done));
+                                 answerUnreadable(view, std::move(entry.second));
                          });
     }
 
     ~WebEngineBrowser() override
     {
         // The view may outlive the adapter; its retry must not.
-        delete m_retry;
+        delete m_reads->retry;
     }
 
     QWidget *widget() override { return m_view; }
@@ -126,15 +126,15 @@ public:
             return;
         }
         const quint64 read = ++m_reads->lastRead;
-        m_reads->waiting.emplace(read, PageReads::Read{std::move(done)});
-        runRead(m_view, m_reads, read);
-        if (m_retry)
-            m_retry->start();
+        m_reads->waiting.emplace(read, std::move(done));
+        runRead(read);
+        if (m_reads->retry)
+            m_reads->retry->start(UnansweredRetryMs);
     }
 
 private:
     // Reads the body's text for read number `read`; the first answer counts.
-    static void runRead(QWebEngineView *view, const std::weak_ptr<PageReads> &reads, quint64 read)
+    void runRead(quint64 read)
     {
         // Run in the application's own script world, so a page's scripts
         // cannot stand in for the body's text. A document that is still
@@ -147,9 +147,8 @@ private:
             "  if (document && document.readyState === 'loading') return false;"
             "  return null;"
             "})()");
-        QPointer<QWebEngineView> guardedView(view);
-        view->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
-                                    [reads, read, guardedView](const QVariant &result) {
+        std::weak_ptr<PageReads> reads = m_reads;
+        m_view->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [reads, read](const QVariant &result) {
             const std::shared_ptr<PageReads> shared = reads.lock();
             if (!shared)
                 return;
@@ -157,22 +156,11 @@ private:
             if (it == shared->waiting.end())
                 return;
             if (result.typeId() == QMetaType::Bool) {
-                if (!it->second.pollDue && guardedView) {
-                    it->second.pollDue = true;
-                    QTimer::singleShot(ArrivingPagePollMs, guardedView, [reads, read, guardedView] {
-                        const std::shared_ptr<PageReads> again = reads.lock();
-                        if (!again || !guardedView || again->processGone)
-                            return;
-                        const auto waiting = again->waiting.find(read);
-                        if (waiting == again->waiting.end())
-                            return;
-                        waiting->second.pollDue = false;
-                        runRead(guardedView, reads, read);
-                    });
-                }
+                if (shared->retry)
+                    shared->retry->start(ArrivingPageRetryMs);
                 return;
             }
-            TextCallback answer = std::move(it->second.done);
+            TextCallback answer = std::move(it->second);
             shared->waiting.erase(it);
             if (result.typeId() != QMetaType::QString)
                 answer(std::nullopt);
@@ -189,12 +177,14 @@ private:
     void retryWaitingReads()
     {
         if (!m_view || m_reads->waiting.empty() || m_reads->processGone) {
-            if (m_retry)
-                m_retry->stop();
+            if (m_reads->retry)
+                m_reads->retry->stop();
             return;
         }
+        // Back to the slow pace until a read meets a page still arriving.
+        m_reads->retry->setInterval(UnansweredRetryMs);
         for (const auto &entry : m_reads->waiting)
-            runRead(m_view, m_reads, entry.first);
+            runRead(entry.first);
     }
 
     // A read with no page to read, answered from the event loop as the
@@ -207,7 +197,6 @@ private:
     // The panel owns the view; it may go first at shutdown.
     QPointer<QWebEngineView> m_view;
     std::shared_ptr<PageReads> m_reads = std::make_shared<PageReads>();
-    QPointer<QTimer> m_retry; // a child of the view
 };
 
 } // namespace
