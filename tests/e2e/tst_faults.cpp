@@ -3,13 +3,14 @@
 // endless redirects and a page that never finishes; and a page process that
 // dies in the middle of a run.
 #include "support/FakeSearchServer.h"
+#include "support/Files.h"
+#include "support/WebEngineWindow.h"
 
 #include "app/MainWindow.h"
 #include "app/NumberListModel.h"
 #include "platform/AnsiText.h"
 #include "platform/Dialogs.h"
 
-#include <QFile>
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -117,32 +118,13 @@ class TestFaults : public QObject
 
     std::unique_ptr<MainWindow> startProgram(const QByteArray &host, const QByteArray &keywords)
     {
-        QFile ini(m_dir.filePath(QStringLiteral("harvelo.ini")));
-        if (!ini.open(QIODevice::WriteOnly))
+        if (!writeBytes(m_dir.filePath(QStringLiteral("harvelo.ini")), "[config]\r\nhost=" + host + "\r\nspeed=1\r\n")
+            || !writeBytes(m_keywordFile, keywords))
             return {};
-        ini.write("[config]\r\nhost=" + host + "\r\nspeed=1\r\n");
-        ini.close();
-        QFile kw(m_keywordFile);
-        if (!kw.open(QIODevice::WriteOnly))
-            return {};
-        kw.write(keywords);
-        kw.close();
-
-        WindowEnvironment env;
-        env.makeBrowser = makeWebEngineBrowser;
-        env.localAddress = [] { return QByteArrayLiteral("192.168.1.20"); };
-        env.exeDir = m_dir.path();
-        env.exeFileName = QStringLiteral("harvelo.exe");
-        auto w = std::make_unique<MainWindow>(env);
-        w->show();
-        return w;
+        return showWebEngineWindow(m_dir.path());
     }
 
-    QByteArray settingsFile() const
-    {
-        QFile f(m_dir.filePath(QStringLiteral("harvelo.ini")));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    QByteArray settingsFile() const { return fileBytes(m_dir.filePath(QStringLiteral("harvelo.ini"))); }
 
     QStringList errors() const
     {

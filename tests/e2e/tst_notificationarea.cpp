@@ -27,13 +27,8 @@ public:
     {
         // Asked to end first, so that Xvfb takes its socket and lock file
         // with it and the next desktop does not meet them.
-        for (auto it = m_processes.rbegin(); it != m_processes.rend(); ++it) {
-            (*it)->terminate();
-            if (!(*it)->waitForFinished(5000)) {
-                (*it)->kill();
-                (*it)->waitForFinished(5000);
-            }
-        }
+        for (auto it = m_processes.rbegin(); it != m_processes.rend(); ++it)
+            end(it->get());
     }
 
     // Empty when the desktop is up, else what failed.
@@ -96,11 +91,7 @@ public:
                               .arg(trayer->state() == QProcess::Running ? QStringLiteral("running") : QStringLiteral("ended"),
                                    QString::number(trayer->exitCode()), QString::fromLocal8Bit(trayer->readAll()));
                 qWarning("%s; attempt %d of 3", qPrintable(failure), attempt);
-                trayer->terminate();
-                if (!trayer->waitForFinished(5000)) {
-                    trayer->kill();
-                    trayer->waitForFinished(5000);
-                }
+                end(trayer);
             }
             return failure;
         }
@@ -225,6 +216,16 @@ public:
     QString display() const { return m_display; }
 
 private:
+    // Asked to end, and killed if it does not.
+    static void end(QProcess *process)
+    {
+        process->terminate();
+        if (!process->waitForFinished(5000)) {
+            process->kill();
+            process->waitForFinished(5000);
+        }
+    }
+
     // Whether an X server listens on that display number.
     static bool displayInUse(int number)
     {

@@ -3,13 +3,14 @@
 // host at a fake service on 127.0.0.1, a keyword file imported through the
 // Import command, Search, the pages at speed 1, Stop, and a resumed run.
 #include "support/FakeSearchServer.h"
+#include "support/Files.h"
+#include "support/WebEngineWindow.h"
 
 #include "app/MainWindow.h"
 #include "app/NumberListModel.h"
 #include "platform/AnsiText.h"
 #include "platform/Dialogs.h"
 
-#include <QFile>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -67,37 +68,20 @@ class TestSearchRun : public QObject
 
     std::unique_ptr<MainWindow> startProgram()
     {
-        WindowEnvironment env;
-        env.makeBrowser = makeWebEngineBrowser;
-        env.localAddress = [] { return QByteArrayLiteral("192.168.1.20"); };
-        env.exeDir = m_dir.path();
-        env.exeFileName = QStringLiteral("harvelo.exe");
-        auto w = std::make_unique<MainWindow>(env);
-        w->show();
-        return w;
+        return showWebEngineWindow(m_dir.path());
     }
 
-    QByteArray settingsFile() const
-    {
-        QFile f(m_dir.filePath(QStringLiteral("harvelo.ini")));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    QByteArray settingsFile() const { return fileBytes(m_dir.filePath(QStringLiteral("harvelo.ini"))); }
 
 private slots:
     void initTestCase()
     {
         m_server = std::make_unique<FakeSearchServer>(respond);
         QVERIFY(m_server->listen());
-        QFile ini(m_dir.filePath(QStringLiteral("harvelo.ini")));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write("[config]\r\nhost=" + m_server->hostAndPort() + "\r\nspeed=1\r\nquchong=1\r\n");
-        ini.close();
-
+        QVERIFY(writeBytes(m_dir.filePath(QStringLiteral("harvelo.ini")),
+                           "[config]\r\nhost=" + m_server->hostAndPort() + "\r\nspeed=1\r\nquchong=1\r\n"));
         m_keywordFile = m_dir.filePath(QStringLiteral("keywords.txt"));
-        QFile kw(m_keywordFile);
-        QVERIFY(kw.open(QIODevice::WriteOnly));
-        kw.write(Ansi::fromUnicode(u"手机 13\r\n ab \r\n广州 服装\r\n"));
-        kw.close();
+        QVERIFY(writeBytes(m_keywordFile, Ansi::fromUnicode(u"手机 13\r\n ab \r\n广州 服装\r\n")));
 
         Dialogs::setHook([this](const Dialogs::Request &r) {
             m_shown.append(r);

@@ -1,6 +1,7 @@
 // Reading result pages through the real web engine, from pages in GBK served
 // on 127.0.0.1.
 #include "support/FakeSearchServer.h"
+#include "support/WebEngineWindow.h"
 
 #include "app/MainWindow.h"
 #include "app/NumberListModel.h"
@@ -76,13 +77,7 @@ private slots:
         });
         m_server = std::make_unique<FakeSearchServer>(respond);
         QVERIFY(m_server->listen());
-        WindowEnvironment env;
-        env.makeBrowser = makeWebEngineBrowser;
-        env.localAddress = [] { return QByteArrayLiteral("192.168.1.20"); };
-        env.exeDir = m_dir.path();
-        env.exeFileName = QStringLiteral("harvelo.exe");
-        m_w = std::make_unique<MainWindow>(env);
-        m_w->show();
+        m_w = showWebEngineWindow(m_dir.path());
         QVERIFY(view());
     }
 
