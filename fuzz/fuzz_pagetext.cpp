@@ -3,12 +3,15 @@
 // Input: the page's text; its first eight bytes also give a page offset and
 // a page limit. Checked against a plain reading of the rules: lines end at
 // CR LF only, each is cut to 4096 bytes, the text after the last CR LF is a
-// line when not empty; the next-page marker is found in any line; the page
+// line when not empty; a next-page caption ("下一页", blanks, ">" or "＞")
+// is found in any line, as a regular expression finds it; the page
 // limit compares in 64 bits.
 #include "FuzzCheck.h"
 #include "search/PageText.h"
 
 #include <cstring>
+#include <regex>
+#include <string>
 
 namespace {
 
@@ -36,9 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QList<QByteArray> lines = splitPageText(text);
     FUZZ_CHECK(lines == referenceLines(text));
 
+    // GBK bytes: 下一页, then space, tab or the ideographic space, then > or ＞.
+    static const std::regex caption("\xCF\xC2\xD2\xBB\xD2\xB3(?: |\t|\xA1\xA1)*(?:>|\xA3\xBE)");
     bool marked = false;
     for (const QByteArray &line : lines)
-        marked = marked || line.contains("\xCF\xC2\xD2\xBB\xD2\xB3>");
+        marked = marked || std::regex_search(line.toStdString(), caption);
     FUZZ_CHECK(containsNextPageMarker(lines) == marked);
 
     if (size >= 8) {

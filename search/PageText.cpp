@@ -1,5 +1,9 @@
 #include "search/PageText.h"
 
+#include "platform/AnsiText.h"
+
+#include <QString>
+
 namespace {
 
 constexpr qsizetype MaxLineLength = 4096;
@@ -25,18 +29,71 @@ QList<QByteArray> splitPageText(QByteArrayView text)
     return lines;
 }
 
+QByteArray pageTextToAnsi(QStringView text)
+{
+    // GBK holds the ideographic space (A1 A1) but none of these.
+    const auto unmappedSpace = [](char16_t c) {
+        return c == 0x00A0 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F || c == 0x205F;
+    };
+    qsizetype first = 0;
+    while (first < text.size() && !unmappedSpace(text[first].unicode()))
+        ++first;
+    if (first == text.size())
+        return Ansi::fromUnicode(text);
+    QString spaced = text.toString();
+    for (qsizetype i = first; i < spaced.size(); ++i) {
+        if (unmappedSpace(spaced[i].unicode()))
+            spaced[i] = u' ';
+    }
+    return Ansi::fromUnicode(spaced);
+}
+
 QByteArray nextPageMarker()
 {
     // "下一页>" in GBK, spelled out so the source does not depend on its own encoding.
     return QByteArray("\xCF\xC2\xD2\xBB\xD2\xB3>");
 }
 
+namespace {
+
+// Whether the caption "下一页" at `at` is followed by blanks and an angle
+// bracket. Bytes, as the marker always was: the page's line in GBK.
+bool angleFollows(const QByteArray &line, qsizetype at)
+{
+    const qsizetype size = line.size();
+    while (at < size) {
+        const uchar c = uchar(line[at]);
+        if (c == '>')
+            return true;
+        if (c == ' ' || c == '\t') {
+            ++at;
+            continue;
+        }
+        if (at + 1 >= size)
+            return false;
+        const uchar trail = uchar(line[at + 1]);
+        if (c == 0xA3 && trail == 0xBE) // ＞
+            return true;
+        if (c == 0xA1 && trail == 0xA1) { // the ideographic space
+            at += 2;
+            continue;
+        }
+        return false;
+    }
+    return false;
+}
+
+} // namespace
+
 bool containsNextPageMarker(const QList<QByteArray> &lines)
 {
-    const QByteArray marker = nextPageMarker();
+    // "下一页" without its angle bracket.
+    static const QByteArray caption = nextPageMarker().chopped(1);
     for (const QByteArray &line : lines) {
-        if (line.contains(marker))
-            return true;
+        for (qsizetype at = line.indexOf(caption); at >= 0; at = line.indexOf(caption, at + 1)) {
+            if (angleFollows(line, at + caption.size()))
+                return true;
+        }
     }
     return false;
 }

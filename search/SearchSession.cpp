@@ -189,7 +189,7 @@ void SearchSession::capturePage(std::function<void()> then)
         s->guarded([&] {
             if (!text)
                 throw HarveloError(QStringLiteral("无法读取搜索结果页面：浏览器中没有页面文档或页面正文"));
-            QList<QByteArray> lines = splitPageText(Ansi::fromUnicode(*text));
+            QList<QByteArray> lines = splitPageText(pageTextToAnsi(*text));
             s->m_run.HasNextPage = containsNextPageMarker(lines);
             if (pageLimitReached(s->m_run.PageOffset, s->options().pageLimit))
                 s->m_run.HasNextPage = false;

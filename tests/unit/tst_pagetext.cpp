@@ -16,6 +16,8 @@ private slots:
     void markerIsGbkNextPageCaption();
     void marker_data();
     void marker();
+    void conversion_data();
+    void conversion();
     void pageLimit_data();
     void pageLimit();
 };
@@ -54,28 +56,71 @@ void TestPageText::markerIsGbkNextPageCaption()
 
 void TestPageText::marker_data()
 {
-    QTest::addColumn<QByteArray>("text");
+    // The text as the browser gives it; the rule meets it as GBK lines.
+    QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("found");
 
-    const QByteArray marker = Ansi::fromUnicode(u"下一页>");
-    QTest::newRow("no lines") << QByteArray() << false;
-    QTest::newRow("marker alone on a line") << QByteArray("a\r\n" + marker + "\r\nb") << true;
-    QTest::newRow("marker inside a longer line")
-        << (Ansi::fromUnicode(u"<上一页 1 2 3 ") + marker + " 13900000001") << true;
-    QTest::newRow("marker on the last line") << QByteArray("a\r\nb\r\n" + marker) << true;
-    QTest::newRow("caption without the angle bracket") << Ansi::fromUnicode(u"下一页 >") << false;
-    QTest::newRow("marker split by a line break")
-        << (marker.left(4) + "\r\n" + marker.mid(4)) << false;
-    QTest::newRow("marker beyond the first 4096 bytes of its line")
-        << (QByteArray(4092, 'x') + marker) << false;
-    QTest::newRow("marker ending on byte 4096") << (QByteArray(4089, 'x') + marker) << true;
+    const QString marker = QStringLiteral("下一页>");
+    const QString x4092(4092, u'x');
+    QTest::newRow("no lines") << QString() << false;
+    QTest::newRow("marker alone on a line") << (u"a\r\n" + marker + u"\r\nb") << true;
+    QTest::newRow("marker inside a longer line") << (u"<上一页 1 2 3 " + marker + u" 13900000001") << true;
+    QTest::newRow("marker on the last line") << (u"a\r\nb\r\n" + marker) << true;
+    QTest::newRow("marker split by a line break") << QStringLiteral("下一\r\n页>") << false;
+    QTest::newRow("marker beyond the first 4096 bytes of its line") << (x4092 + marker) << false;
+    QTest::newRow("marker ending on byte 4096") << (QString(4089, u'x') + marker) << true;
+
+    // Today's pages: "下一页 &gt;", whatever blanks stand before the bracket.
+    QTest::newRow("space") << QStringLiteral("1 2 3 下一页 >") << true;
+    QTest::newRow("several spaces") << QStringLiteral("下一页   >") << true;
+    QTest::newRow("tab") << QStringLiteral("下一页\t>") << true;
+    QTest::newRow("no-break space of &nbsp;") << QStringLiteral("下一页\u00A0>") << true;
+    QTest::newRow("narrow no-break space") << QStringLiteral("下一页\u202F>") << true;
+    QTest::newRow("ideographic space") << QStringLiteral("下一页\u3000>") << true;
+    QTest::newRow("mixed blanks") << QStringLiteral("下一页 \u00A0\t\u3000 >") << true;
+    QTest::newRow("full-width bracket") << QStringLiteral("下一页＞") << true;
+    QTest::newRow("blank then full-width bracket") << QStringLiteral("下一页 ＞") << true;
+    QTest::newRow("first caption bare, a later one with its bracket")
+        << QStringLiteral("下一页面 更多 下一页 >") << true;
+    QTest::newRow("blanks and bracket ending on byte 4096") << (QString(4088, u'x') + u"下一页 >") << true;
+    QTest::newRow("bracket beyond byte 4096") << (QString(4089, u'x') + u"下一页 >") << false;
+
+    QTest::newRow("caption without a bracket") << QStringLiteral("下一页") << false;
+    QTest::newRow("caption then a blank, line ends") << QStringLiteral("下一页 ") << false;
+    QTest::newRow("caption then other text") << QStringLiteral("下一页 共10页 >") << false;
+    QTest::newRow("caption then a no-break space and text") << QStringLiteral("下一页\u00A0a>") << false;
+    QTest::newRow("caption then a question mark") << QStringLiteral("下一页?>") << false;
+    QTest::newRow("blanks then a line break") << QStringLiteral("下一页 \r\n>") << false;
+    QTest::newRow("other bracket") << QStringLiteral("下一页 》") << false;
+    QTest::newRow("less-than sign") << QStringLiteral("下一页 <") << false;
+    QTest::newRow("zero-width space is not a blank") << QStringLiteral("下一页\u200B\u200B x>") << false;
 }
 
 void TestPageText::marker()
 {
-    QFETCH(QByteArray, text);
+    QFETCH(QString, text);
     QFETCH(bool, found);
-    QCOMPARE(containsNextPageMarker(splitPageText(text)), found);
+    QCOMPARE(containsNextPageMarker(splitPageText(pageTextToAnsi(text))), found);
+}
+
+void TestPageText::conversion_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("no-break space as a space") << QStringLiteral("a\u00A0b") << QByteArray("a b");
+    QTest::newRow("en and thin spaces as spaces") << QStringLiteral("\u2002\u2009") << QByteArray("  ");
+    QTest::newRow("ideographic space kept") << QStringLiteral("\u3000") << QByteArray("\xA1\xA1");
+    QTest::newRow("other characters GBK lacks as ?") << QStringLiteral("\U0001F600\u20AC") << QByteArray("?\x80");
+    QTest::newRow("number beside a no-break space")
+        << QStringLiteral("\u00A013900000001\u00A0") << QByteArray(" 13900000001 ");
+}
+
+void TestPageText::conversion()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(pageTextToAnsi(text), bytes);
 }
 
 void TestPageText::pageLimit_data()
