@@ -65,7 +65,7 @@ struct PageReads
     bool processGone = false;
     quint64 lastRead = 0;
     // Reads not yet answered, by number.
-    std::map<quint64, PageSource::TextCallback> waiting;
+    std::map<quint64, PageSource::PageCallback> waiting;
     // Sends the waiting reads again; a child of the view, gone with the
     // adapter.
     QPointer<QTimer> retry;
@@ -114,7 +114,7 @@ public:
         m_view->setUrl(QUrl(url, QUrl::TolerantMode));
     }
 
-    void fetchBodyText(TextCallback done) override
+    void fetchPage(PageCallback done) override
     {
         if (!m_view) {
             done(std::nullopt);
@@ -133,7 +133,7 @@ public:
     }
 
 private:
-    // Reads the body's text for read number `read`; the first answer counts.
+    // Reads the page for read number `read`; the first answer counts.
     void runRead(quint64 read)
     {
         // Run in the application's own script world, so a page's scripts
@@ -143,7 +143,10 @@ private:
         // without a body, and it is read again shortly.
         static const QString script = QStringLiteral(
             "(function () {"
-            "  if (document && document.body) return String(document.body.outerText);"
+            "  if (document && document.body) return {"
+            "    address: String(document.location.href),"
+            "    title: String(document.title),"
+            "    text: String(document.body.outerText) };"
             "  if (document && document.readyState === 'loading') return false;"
             "  return null;"
             "})()");
@@ -160,12 +163,15 @@ private:
                     shared->retry->start(ArrivingPageRetryMs);
                 return;
             }
-            TextCallback answer = std::move(it->second);
+            PageCallback answer = std::move(it->second);
             shared->waiting.erase(it);
-            if (result.typeId() != QMetaType::QString)
+            if (result.typeId() != QMetaType::QVariantMap) {
                 answer(std::nullopt);
-            else
-                answer(withCrLf(result.toString()));
+                return;
+            }
+            const QVariantMap page = result.toMap();
+            answer(PageView{page.value(QStringLiteral("address")).toString(), page.value(QStringLiteral("title")).toString(),
+                            withCrLf(page.value(QStringLiteral("text")).toString())});
         });
     }
 
@@ -189,7 +195,7 @@ private:
 
     // A read with no page to read, answered from the event loop as the
     // engine's own answers are, never from inside the engine's signal.
-    static void answerUnreadable(QObject *context, TextCallback done)
+    static void answerUnreadable(QObject *context, PageCallback done)
     {
         QTimer::singleShot(0, context, [done = std::move(done)] { done(std::nullopt); });
     }

@@ -1,10 +1,19 @@
 #pragma once
 // What a search run needs of the browser, and no more: load an address, and
-// hand back the rendered text of the page's body. The program uses the web
-// engine; tests script it.
+// hand back what the page shown says of itself: its address, its title and
+// the rendered text of its body. The program uses the web engine; tests
+// script it.
 #include <QString>
 #include <functional>
 #include <optional>
+
+// The page the browser shows at the moment it was read.
+struct PageView
+{
+    QString address; // where the page came from, after any redirect
+    QString title;
+    QString text;    // the body's rendered text, blocks separated by CR LF
+};
 
 class PageSource
 {
@@ -12,9 +21,8 @@ public:
     virtual ~PageSource() = default;
     // Starts loading and returns at once.
     virtual void navigate(const QString &url) = 0;
-    // The body's rendered text, block elements separated by CR LF, delivered
-    // later on the same thread; std::nullopt when the page has no document or
-    // no body.
-    using TextCallback = std::function<void(std::optional<QString>)>;
-    virtual void fetchBodyText(TextCallback done) = 0;
+    // The page shown, delivered later on the same thread; std::nullopt when
+    // it has no document or no body.
+    using PageCallback = std::function<void(std::optional<PageView>)>;
+    virtual void fetchPage(PageCallback done) = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/AnsiText.h"
 #include "platform/Error.h"
+#include "search/CheckPage.h"
 #include "search/NumberScan.h"
 #include "search/PageText.h"
 #include "search/RequestUrl.h"
@@ -18,6 +19,8 @@ constexpr int kFirstPageMs = 10000;
 constexpr int kAutosaveSeconds = 600;
 // The interval the timer is made with; every run sets its own.
 constexpr int kIdleIntervalMs = 8000;
+// Polls a look at the held page may go unanswered before it is made again.
+constexpr int kLookRetryPolls = 10;
 } // namespace
 
 SearchSession::SearchSession(PageSource *source, QObject *parent) : QObject(parent), m_source(source)
@@ -33,6 +36,14 @@ SearchSession::SearchSession(PageSource *source, QObject *parent) : QObject(pare
     m_readDeadline.setSingleShot(true);
     m_readDeadline.setInterval(DefaultPageReadTimeout);
     connect(&m_readDeadline, &QTimer::timeout, this, [this] { guarded([this] { pageReadTimedOut(); }); });
+
+    m_checkWait.setObjectName(QStringLiteral("checkPageDeadline"));
+    m_checkWait.setSingleShot(true);
+    m_checkWait.setInterval(DefaultCheckPageWait);
+    connect(&m_checkWait, &QTimer::timeout, this, [this] { guarded([this] { checkWaitExpired(); }); });
+    m_checkPoll.setObjectName(QStringLiteral("checkPagePoll"));
+    m_checkPoll.setInterval(CheckPagePollInterval);
+    connect(&m_checkPoll, &QTimer::timeout, this, [this] { guarded([this] { lookForPassedCheck(); }); });
 }
 
 SearchSession::Options SearchSession::options() const
@@ -64,6 +75,7 @@ void SearchSession::start()
     ++m_runGeneration;
     m_readInFlight.reset();
     m_readDeadline.stop();
+    leaveCheckHold();
     m_run.MobilePrefixes = standardMobilePrefixes();
     beginKeyword();
 
@@ -174,7 +186,7 @@ void SearchSession::capturePage(std::function<void()> then)
     m_readInFlightGeneration = generation;
     m_readDeadline.start();
     QPointer<SearchSession> self(this);
-    m_source->fetchBodyText([self, serial, generation, then = std::move(then)](std::optional<QString> text) {
+    m_source->fetchPage([self, serial, generation, then = std::move(then)](std::optional<PageView> page) {
         if (!self)
             return;
         SearchSession *s = self.data();
@@ -187,9 +199,13 @@ void SearchSession::capturePage(std::function<void()> then)
         if (generation != s->m_runGeneration)
             return;
         s->guarded([&] {
-            if (!text)
+            if (!page)
                 throw HarveloError(QStringLiteral("无法读取搜索结果页面：浏览器中没有页面文档或页面正文"));
-            QList<QByteArray> lines = splitPageText(pageTextToAnsi(*text));
+            if (isCheckPage(*page)) {
+                s->holdForCheck();
+                return;
+            }
+            QList<QByteArray> lines = splitPageText(pageTextToAnsi(page->text));
             s->m_run.HasNextPage = containsNextPageMarker(lines);
             if (pageLimitReached(s->m_run.PageOffset, s->options().pageLimit))
                 s->m_run.HasNextPage = false;
@@ -210,6 +226,73 @@ void SearchSession::pageReadTimedOut()
     // gives the buttons back.
     m_readInFlight.reset();
     throw HarveloError(QStringLiteral("无法读取搜索结果页面：浏览器没有应答"));
+}
+
+void SearchSession::holdForCheck()
+{
+    // Stop pressed while this page loaded: the run ends as it would have.
+    if (m_run.StopRequested) {
+        finishSearch();
+        return;
+    }
+    // The pacing timer is already off; it stays off, so no request is made
+    // while the service refuses them.
+    m_heldForCheck = true;
+    m_lookPending = false;
+    m_checkWait.start();
+    m_checkPoll.start();
+    emit statusChanged(QStringLiteral("百度要求安全验证：请在右侧浏览器中完成验证，通过后搜索自动继续"));
+    emit checkPageShown();
+}
+
+void SearchSession::leaveCheckHold()
+{
+    m_heldForCheck = false;
+    m_checkWait.stop();
+    m_checkPoll.stop();
+    m_lookPending = false;
+}
+
+void SearchSession::lookForPassedCheck()
+{
+    if (!m_heldForCheck) {
+        m_checkPoll.stop();
+        return;
+    }
+    if (m_lookPending && ++m_lookUnanswered < kLookRetryPolls)
+        return;
+    m_lookPending = true;
+    m_lookUnanswered = 0;
+    const quint64 serial = ++m_lookSerial;
+    const quint64 generation = m_runGeneration;
+    QPointer<SearchSession> self(this);
+    m_source->fetchPage([self, serial, generation](std::optional<PageView> page) {
+        if (!self || self->m_lookSerial != serial)
+            return;
+        SearchSession *s = self.data();
+        s->m_lookPending = false;
+        if (!s->m_heldForCheck || generation != s->m_runGeneration)
+            return;
+        // Still the check, a page on its way, or a page elsewhere the person
+        // went to: the run keeps waiting.
+        if (!page || isCheckPage(*page) || !isOnSearchHost(page->address, s->m_host))
+            return;
+        s->leaveCheckHold();
+        emit s->statusChanged(QStringLiteral("安全验证已通过，继续搜索..."));
+        emit s->checkPagePassed();
+        // The usual pause, then the page shown is read as the page in hand.
+        s->m_timer.setInterval(std::clamp(s->options().pacingSeconds, kMinPacing, kMaxPacing) * 1000);
+        s->m_timer.start();
+    });
+}
+
+void SearchSession::checkWaitExpired()
+{
+    if (!m_heldForCheck)
+        return;
+    leaveCheckHold();
+    emit checkPageWaitExpired();
+    finishSearch();
 }
 
 void SearchSession::listPageNumbers()
@@ -243,6 +326,11 @@ void SearchSession::stop()
     m_run.StopRequested = true;
     emit statusChanged(QStringLiteral("终止搜索..."));
     emit busyChanged(false);
+    // A run held by a check page has no page due: it ends now.
+    if (m_heldForCheck) {
+        leaveCheckHold();
+        finishSearch();
+    }
 }
 
 void SearchSession::finishSearch()

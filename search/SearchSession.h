@@ -7,6 +7,13 @@
 // off, the page's text is read (asynchronously), its numbers listed, and
 // the next page or keyword requested (timer on again) or the run finished.
 // stop() lets the page in hand be read, and that tick ends the run.
+//
+// A page read that turns out to be the service's check page holds the run:
+// nothing is listed or requested and the pacing stops, while the page shown
+// is looked at every second. Once a person has passed the check in the
+// browser and it shows the service's pages again, the pacing resumes and the
+// next tick reads that page as the page in hand. stop(), or a check not
+// passed within the wait, ends the held run with its keyword's position.
 #include "search/PageSource.h"
 #include "search/SearchRun.h"
 
@@ -60,6 +67,15 @@ public:
     void setPageReadTimeout(std::chrono::milliseconds timeout) { m_readDeadline.setInterval(timeout); }
     const QTimer &pageReadDeadline() const { return m_readDeadline; }
 
+    // How long a check page may hold the run before it ends.
+    static constexpr std::chrono::milliseconds DefaultCheckPageWait{10 * 60 * 1000};
+    void setCheckPageWait(std::chrono::milliseconds wait) { m_checkWait.setInterval(wait); }
+    std::chrono::milliseconds checkPageWait() const { return m_checkWait.intervalAsDuration(); }
+    // How often a held run looks at the page shown.
+    static constexpr std::chrono::milliseconds CheckPagePollInterval{1000};
+    bool isHeldForCheck() const { return m_heldForCheck; }
+    const QTimer &checkPageDeadline() const { return m_checkWait; }
+
     // The start position as typed, held to the list: returns true when it
     // lies beyond the list, the run then starting at the first keyword.
     // KeywordIndex holds the position (a negative one as 0) until then.
@@ -78,6 +94,7 @@ public:
         m_timer.stop();
         m_readDeadline.stop();
         m_readInFlight.reset();
+        leaveCheckHold();
     }
 
     // The steps of a tick, open to tests that feed a page by hand.
@@ -101,6 +118,13 @@ signals:
     void statusChanged(const QString &text);
     // The run ended and its position was saved.
     void runFinished();
+    // The service answered with its check page, and the run waits for a
+    // person to pass it in the browser.
+    void checkPageShown();
+    // The check was passed: the run goes on.
+    void checkPagePassed();
+    // Nobody passed the check within the wait: the run is about to end.
+    void checkPageWaitExpired();
 
 private:
     void requestPage();
@@ -110,6 +134,10 @@ private:
     void beginKeyword();
     void guarded(const std::function<void()> &work);
     void pageReadTimedOut();
+    void holdForCheck();
+    void leaveCheckHold();
+    void lookForPassedCheck();
+    void checkWaitExpired();
     Options options() const;
 
     PageSource *m_source;
@@ -128,4 +156,14 @@ private:
     std::optional<quint64> m_readInFlight;
     quint64 m_readInFlightGeneration = 0;
     QTimer m_readDeadline;
+
+    bool m_heldForCheck = false;
+    QTimer m_checkWait;
+    QTimer m_checkPoll;
+    // The look at the page shown that the held run waits for, and how many
+    // polls it has been unanswered: a look lost with a page being replaced
+    // is given up on after a while and made again.
+    quint64 m_lookSerial = 0;
+    bool m_lookPending = false;
+    int m_lookUnanswered = 0;
 };

@@ -1,6 +1,6 @@
 #pragma once
 // A page source for tests: remembers the addresses it was sent to and answers
-// text requests with whatever the test has put up as the current page.
+// page reads with whatever the test has put up as the current page.
 #include "search/PageSource.h"
 
 #include <QList>
@@ -12,16 +12,29 @@ template<typename Base>
 class Scripted : public Base
 {
 public:
-    using TextCallback = PageSource::TextCallback;
+    using PageCallback = PageSource::PageCallback;
     QList<QString> navigations;                 // every address, in order
     std::optional<QString> pageText = QString(); // nullopt: no document/body
+    QString pageAddress = QStringLiteral("http://www.baidu.com/baidu?word=k"); // a result page's
+    QString pageTitle = QStringLiteral("k_百度搜索");
     int fetches = 0;
     bool answerAsynchronously = false;           // deliver on the next event loop turn, as the engine does
     bool holdAnswers = false;                    // keep the callbacks for the test to answer
-    QList<TextCallback> held;
+    QList<PageCallback> held;
+
+    // The page the test has put up.
+    std::optional<PageView> page() const
+    {
+        if (!pageText)
+            return std::nullopt;
+        return PageView{pageAddress, pageTitle, *pageText};
+    }
+
+    // The page put up, showing this text instead.
+    PageView pageWith(const QString &text) const { return PageView{pageAddress, pageTitle, text}; }
 
     void navigate(const QString &url) override { navigations.append(url); }
-    void fetchBodyText(TextCallback done) override
+    void fetchPage(PageCallback done) override
     {
         ++fetches;
         if (holdAnswers) {
@@ -29,11 +42,10 @@ public:
             return;
         }
         if (!answerAsynchronously) {
-            done(pageText);
+            done(page());
             return;
         }
-        auto text = pageText;
-        QTimer::singleShot(0, [done = std::move(done), text] { done(text); });
+        QTimer::singleShot(0, [done = std::move(done), shown = page()] { done(shown); });
     }
 };
 

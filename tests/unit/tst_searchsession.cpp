@@ -12,6 +12,9 @@ namespace {
 
 const QString kPageWithMarker = QStringLiteral("结果 13900000001\r\n上一页 1 2 3 下一页>\r\n");
 const QString kLastPage = QStringLiteral("结果 15800000002\r\n");
+const QString kCheckAddress = QStringLiteral("https://wappass.baidu.com/static/captcha/tuxing.html?backurl=x");
+// A number on the check page must not be listed: it is no result.
+const QString kCheckText = QStringLiteral("百度安全验证\r\n请完成下方验证后继续操作\r\n反馈 13700000009\r\n");
 
 QString pageUrl(const QString &word, int pn)
 {
@@ -34,6 +37,9 @@ struct Harness
     std::optional<bool> busy;
     int started = 0;
     int finished = 0;
+    int checksShown = 0;
+    int checksPassed = 0;
+    int checkWaitsExpired = 0;
 
     explicit Harness(const QList<QByteArray> &keywords)
     {
@@ -61,6 +67,33 @@ struct Harness
         QObject::connect(&session, &SearchSession::busyChanged, &session, [this](bool b) { busy = b; });
         QObject::connect(&session, &SearchSession::runStarted, &session, [this] { ++started; });
         QObject::connect(&session, &SearchSession::runFinished, &session, [this] { ++finished; });
+        QObject::connect(&session, &SearchSession::checkPageShown, &session, [this] { ++checksShown; });
+        QObject::connect(&session, &SearchSession::checkPagePassed, &session, [this] { ++checksPassed; });
+        QObject::connect(&session, &SearchSession::checkPageWaitExpired, &session, [this] { ++checkWaitsExpired; });
+    }
+    // The browser now shows the service's check page.
+    void showCheckPage()
+    {
+        source.pageAddress = kCheckAddress;
+        source.pageTitle = QStringLiteral("百度安全验证");
+        source.pageText = kCheckText;
+    }
+    // The browser shows a result page of the service again.
+    void showResultPage(const QString &text)
+    {
+        source.pageAddress = QStringLiteral("https://www.baidu.com/s?wd=k&pn=0");
+        source.pageTitle = QStringLiteral("k_百度搜索");
+        source.pageText = text;
+    }
+    // Held by a check page: nothing requested, listed or paced.
+    void verifyHeld(int navigationCount)
+    {
+        QVERIFY(session.isHeldForCheck());
+        QVERIFY(!timer().isActive());
+        QCOMPARE(source.navigations.size(), navigationCount);
+        QVERIFY(listed.isEmpty());
+        QCOMPARE(busy, std::optional<bool>(true));
+        QCOMPARE(finished, 0);
     }
     void start(qint32 position = 0)
     {
@@ -293,7 +326,7 @@ private slots:
         QCOMPARE(h.source.navigations.size(), 1);
 
         // An answer after the bound is too late to move the halted run on.
-        h.source.held.takeFirst()(kPageWithMarker);
+        h.source.held.takeFirst()(h.source.pageWith(kPageWithMarker));
         QVERIFY(h.listed.isEmpty());
         QCOMPARE(h.source.navigations.size(), 1);
         QVERIFY(!h.timer().isActive());
@@ -320,7 +353,7 @@ private slots:
         h.source.holdAnswers = true;
         h.tick();
         QVERIFY(h.session.pageReadDeadline().isActive());
-        h.source.held.takeFirst()(kPageWithMarker);
+        h.source.held.takeFirst()(h.source.pageWith(kPageWithMarker));
         QVERIFY(!h.session.pageReadDeadline().isActive());
         QTest::qWait(60);
         QVERIFY(h.errors.isEmpty());
@@ -385,17 +418,149 @@ private slots:
         QCOMPARE(h.source.fetches, 2); // the new run asked for its own page
         QCOMPARE(h.source.held.size(), 2);
 
-        h.source.held.takeLast()(QStringLiteral("13700000007\r\n下一页>\r\n"));
+        h.source.held.takeLast()(h.source.pageWith(QStringLiteral("13700000007\r\n下一页>\r\n")));
         QCOMPARE(h.listed, QList<QByteArray>{"13700000007"});
         QCOMPARE(h.source.navigations.last(), pageUrl(QStringLiteral("k2"), 10));
         QVERIFY(h.timer().isActive());
 
         // The old run's answer, arriving at last, changes nothing.
-        h.source.held.takeFirst()(QStringLiteral("13900000001\r\n"));
+        h.source.held.takeFirst()(h.source.pageWith(QStringLiteral("13900000001\r\n")));
         QCOMPARE(h.listed.size(), 1);
         QCOMPARE(h.source.navigations.last(), pageUrl(QStringLiteral("k2"), 10));
         QVERIFY(h.timer().isActive());
         QCOMPARE(h.busy, std::optional<bool>(true));
+    }
+
+    void aCheckPageHoldsTheRunUntilThePaneShowsResultsAgain()
+    {
+        Harness h({"k1", "k2"});
+        h.start();
+        h.showCheckPage();
+        h.tick();
+        h.verifyHeld(1);
+        QCOMPARE(h.checksShown, 1);
+        QCOMPARE(h.status(), QStringLiteral("百度要求安全验证：请在右侧浏览器中完成验证，通过后搜索自动继续"));
+        QVERIFY(h.session.checkPageDeadline().isActive());
+
+        // The person is still at it, or has wandered off to another site.
+        QTest::qWait(2500);
+        h.verifyHeld(1);
+        h.source.pageAddress = QStringLiteral("https://www.example.com/");
+        h.source.pageTitle = QStringLiteral("Example");
+        h.source.pageText = QStringLiteral("13600000001\r\n");
+        QTest::qWait(2500);
+        h.verifyHeld(1);
+
+        // Passed: the service sends the pane back to the search. The usual
+        // pause, then that page is read as the first page of k1.
+        h.options.pacingSeconds = 3;
+        h.showResultPage(kPageWithMarker);
+        QTRY_VERIFY(!h.session.isHeldForCheck());
+        QCOMPARE(h.checksPassed, 1);
+        QCOMPARE(h.status(), QStringLiteral("安全验证已通过，继续搜索..."));
+        QVERIFY(h.timer().isActive());
+        QCOMPARE(h.timer().interval(), 3000);
+        QVERIFY(!h.session.checkPageDeadline().isActive());
+        QCOMPARE(h.source.navigations.size(), 1);
+        QVERIFY(h.listed.isEmpty());
+
+        h.tick();
+        QCOMPARE(h.listed, QList<QByteArray>{"13900000001"});
+        QCOMPARE(h.source.navigations.last(), pageUrl(QStringLiteral("k1"), 10));
+        QCOMPARE(h.keywordNumbers.last(), 1);
+        QVERIFY(h.timer().isActive());
+        QVERIFY(h.errors.isEmpty());
+    }
+
+    void aCheckPageMetLaterInTheRunHoldsThatPage()
+    {
+        // The check comes on the second page of the second keyword; that
+        // page, once passed, is read as the second page, not as the first.
+        Harness h({"k1", "k2", "k3"});
+        h.start(1);
+        h.showResultPage(kPageWithMarker);
+        h.tick();
+        h.showCheckPage();
+        h.tick();
+        QVERIFY(h.session.isHeldForCheck());
+        QCOMPARE(h.source.navigations.size(), 2);
+        QCOMPARE(h.session.run().PageOffset, 20);
+        h.showResultPage(kLastPage);
+        QTRY_VERIFY(h.timer().isActive());
+        h.tick();
+        QCOMPARE(h.listed, (QList<QByteArray>{"13900000001", "15800000002"}));
+        QCOMPARE(h.source.navigations.last(), pageUrl(QStringLiteral("k3"), 0));
+    }
+
+    void stopWhileHeldEndsTheRunAtTheHeldKeyword()
+    {
+        Harness h({"k1", "k2", "k3"});
+        h.start(1);
+        h.showCheckPage();
+        h.tick();
+        h.verifyHeld(1);
+        h.session.stop();
+        QVERIFY(!h.session.isHeldForCheck());
+        QCOMPARE(h.finished, 1);
+        QCOMPARE(h.savedPositions, QList<qint32>{2}); // k2, the second keyword: "process" 1
+        QCOMPARE(h.status(), QStringLiteral("搜索已经结束!"));
+        QCOMPARE(h.busy, std::optional<bool>(false));
+        QVERIFY(!h.timer().isActive());
+        QVERIFY(!h.session.checkPageDeadline().isActive());
+
+        // A page that comes back now starts nothing.
+        h.showResultPage(kPageWithMarker);
+        QTest::qWait(1500);
+        QCOMPARE(h.source.navigations.size(), 1);
+        QVERIFY(!h.timer().isActive());
+        QCOMPARE(h.finished, 1);
+    }
+
+    void stopBeforeACheckPageIsReadEndsTheRun()
+    {
+        Harness h({"k1", "k2"});
+        h.start();
+        h.session.stop();
+        h.showCheckPage();
+        h.tick();
+        QVERIFY(!h.session.isHeldForCheck());
+        QCOMPARE(h.finished, 1);
+        QCOMPARE(h.savedPositions, QList<qint32>{1});
+        QVERIFY(h.listed.isEmpty());
+        QCOMPARE(h.checksShown, 0);
+    }
+
+    void aCheckNotPassedInTimeEndsTheRunAtTheHeldKeyword()
+    {
+        Harness h({"k1", "k2", "k3"});
+        h.session.setCheckPageWait(std::chrono::milliseconds(300));
+        h.start(2);
+        h.showCheckPage();
+        h.tick();
+        h.verifyHeld(1);
+        QTRY_COMPARE(h.finished, 1);
+        QCOMPARE(h.checkWaitsExpired, 1);
+        QCOMPARE(h.savedPositions, QList<qint32>{3});
+        QVERIFY(!h.session.isHeldForCheck());
+        QCOMPARE(h.busy, std::optional<bool>(false));
+        QCOMPARE(h.source.navigations.size(), 1);
+        QVERIFY(h.listed.isEmpty());
+        QVERIFY(h.errors.isEmpty());
+    }
+
+    void aCheckPageIsHeldAgainWhenItComesBack()
+    {
+        Harness h({"k1"});
+        h.start();
+        h.showCheckPage();
+        h.tick();
+        h.showResultPage(kPageWithMarker);
+        QTRY_VERIFY(h.timer().isActive());
+        // Back to the check before the pause was over.
+        h.showCheckPage();
+        h.tick();
+        h.verifyHeld(1);
+        QCOMPARE(h.checksShown, 2);
     }
 
     void pacingIsHeldToTheBoxRangeAtTheTick_data()
