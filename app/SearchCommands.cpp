@@ -3,17 +3,33 @@
 #include "app/MainWindow.h"
 #include "app/NumberListModel.h"
 #include "app/NumberListView.h"
+#include "app/TrayCommands.h"
 #include "platform/AnsiText.h"
 #include "platform/Dialogs.h"
 #include "platform/Error.h"
 #include "platform/Guard.h"
 #include "platform/LocalAddress.h"
 #include "platform/SpinEdit.h"
+#include "platform/TrayIcon.h"
 #include "search/StartPosition.h"
 
 #include <QCheckBox>
 #include <QSpinBox>
+#include <QTimer>
 #include <QToolButton>
+
+namespace {
+
+// "10分钟", or seconds where the wait is no whole number of minutes.
+QString waitText(std::chrono::milliseconds wait)
+{
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait).count();
+    if (seconds >= 60 && seconds % 60 == 0)
+        return QStringLiteral("%1分钟").arg(seconds / 60);
+    return QStringLiteral("%1秒").arg(std::max<qint64>(seconds, 1));
+}
+
+} // namespace
 
 void MainWindow::connectSearchSession()
 {
@@ -44,6 +60,22 @@ void MainWindow::connectSearchSession()
     connect(session, &SearchSession::numbersListed, this, &MainWindow::listNumbers);
     connect(session, &SearchSession::statusChanged, this, [this](const QString &text) { setPanelText(6, text); });
     connect(session, &SearchSession::runFinished, this, [this] { repaint(); });
+
+    // The run waits for the person: hidden in the tray, the window could not
+    // say so, so the icon does.
+    connect(session, &SearchSession::checkPageShown, this, [this] {
+        if (tray && !isVisible())
+            tray->icon()->showMessage(QStringLiteral("搜索已暂停"),
+                                      QStringLiteral("百度要求安全验证。请打开主程序，在右侧浏览器中完成验证，通过后搜索自动继续。"));
+    });
+    connect(session, &SearchSession::checkPageWaitExpired, this, [this] {
+        const QString text = QStringLiteral("百度安全验证在%1内没有完成，搜索已经终止。当前关键字的位置已经保存，下次搜索时可从这里继续。")
+                                 .arg(waitText(session->checkPageWait()));
+        if (tray && !isVisible())
+            tray->icon()->showMessage(QStringLiteral("搜索已终止"), text);
+        // After the run has ended and saved its position, not in the middle of it.
+        QTimer::singleShot(0, this, [this, text] { Dialogs::showWarning(this, text); });
+    });
 }
 
 void MainWindow::startSearch()
@@ -56,7 +88,7 @@ void MainWindow::startSearch()
     if (run().KeywordList.isEmpty())
         throw HarveloError(QStringLiteral("请先导入关键字列表文件"));
 
-    QString answer = QString::number(run().KeywordIndex);
+    QString answer = QString::number(session->proposedStartPosition());
     if (!Dialogs::inputQuery(this, QStringLiteral("搜索参数设置"), QStringLiteral("请输入关键字搜索断点位置        "), answer))
         return;
     const std::optional<qint32> position = ParseStartPosition(Ansi::fromUnicode(answer));

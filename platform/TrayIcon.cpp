@@ -48,6 +48,12 @@ QString TrayIcon::toolTip() const
     return m_icon->toolTip();
 }
 
+void TrayIcon::showMessage(const QString &title, const QString &text)
+{
+    m_icon->showMessage(title, text, QSystemTrayIcon::Information);
+    emit messageShown(title, text);
+}
+
 bool TrayIcon::available()
 {
     return QSystemTrayIcon::isSystemTrayAvailable();

@@ -19,11 +19,15 @@ public:
     ~TrayIcon() override;
 
     QString toolTip() const;
+    // A balloon from the icon, for news while the window is hidden.
+    void showMessage(const QString &title, const QString &text);
     // Whether the desktop has a notification area right now.
     static bool available();
 
 signals:
     void clicked();
+    // Every balloon asked for, as it was asked for.
+    void messageShown(const QString &title, const QString &text);
 
 private:
     QSystemTrayIcon *m_icon;

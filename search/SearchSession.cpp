@@ -59,6 +59,13 @@ void SearchSession::guarded(const std::function<void()> &work)
         work();
 }
 
+qint32 SearchSession::proposedStartPosition() const
+{
+    if (m_heldEnd && m_heldEnd->keywordIndex == m_run.KeywordIndex)
+        return m_heldEnd->heldIndex;
+    return m_run.KeywordIndex;
+}
+
 bool SearchSession::acceptStartPosition(qint32 position)
 {
     m_run.KeywordIndex = std::max(position, 0);
@@ -76,6 +83,7 @@ void SearchSession::start()
     m_readInFlight.reset();
     m_readDeadline.stop();
     leaveCheckHold();
+    m_heldEnd.reset();
     m_run.MobilePrefixes = standardMobilePrefixes();
     beginKeyword();
 
@@ -253,6 +261,16 @@ void SearchSession::leaveCheckHold()
     m_lookPending = false;
 }
 
+void SearchSession::finishHeldRun()
+{
+    leaveCheckHold();
+    // KeywordIndex is the held keyword's 1-based number, so the settings
+    // file gets its index; the next Search proposes it too, since it was
+    // never searched.
+    m_heldEnd = HeldEnd{m_run.KeywordIndex, std::max(m_run.KeywordIndex - 1, 0)};
+    finishSearch();
+}
+
 void SearchSession::lookForPassedCheck()
 {
     if (!m_heldForCheck) {
@@ -290,9 +308,8 @@ void SearchSession::checkWaitExpired()
 {
     if (!m_heldForCheck)
         return;
-    leaveCheckHold();
     emit checkPageWaitExpired();
-    finishSearch();
+    finishHeldRun();
 }
 
 void SearchSession::listPageNumbers()
@@ -327,10 +344,8 @@ void SearchSession::stop()
     emit statusChanged(QStringLiteral("终止搜索..."));
     emit busyChanged(false);
     // A run held by a check page has no page due: it ends now.
-    if (m_heldForCheck) {
-        leaveCheckHold();
-        finishSearch();
-    }
+    if (m_heldForCheck)
+        finishHeldRun();
 }
 
 void SearchSession::finishSearch()

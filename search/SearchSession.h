@@ -76,6 +76,11 @@ public:
     bool isHeldForCheck() const { return m_heldForCheck; }
     const QTimer &checkPageDeadline() const { return m_checkWait; }
 
+    // The start position the Search command proposes: KeywordIndex, or,
+    // after a run that ended held by a check page, the held keyword, which
+    // was never searched.
+    qint32 proposedStartPosition() const;
+
     // The start position as typed, held to the list: returns true when it
     // lies beyond the list, the run then starting at the first keyword.
     // KeywordIndex holds the position (a negative one as 0) until then.
@@ -136,6 +141,7 @@ private:
     void pageReadTimedOut();
     void holdForCheck();
     void leaveCheckHold();
+    void finishHeldRun();
     void lookForPassedCheck();
     void checkWaitExpired();
     Options options() const;
@@ -158,6 +164,14 @@ private:
     QTimer m_readDeadline;
 
     bool m_heldForCheck = false;
+    // A run that ended held: the held keyword's index, valid while
+    // KeywordIndex still is the value it had then.
+    struct HeldEnd
+    {
+        qint32 keywordIndex;
+        qint32 heldIndex;
+    };
+    std::optional<HeldEnd> m_heldEnd;
     QTimer m_checkWait;
     QTimer m_checkPoll;
     // The look at the page shown that the held run waits for, and how many

@@ -1,6 +1,8 @@
 #pragma once
 // A search service of the tests' own on 127.0.0.1: answers every GET with a
 // page the test chose, and remembers every request line it received.
+// Besides pages, a reply can be a redirect, and paths other than the search
+// path can be served (a check page, say).
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -10,15 +12,35 @@
 #include <QUrl>
 #include <QUrlQuery>
 #include <functional>
+#include <optional>
+
+// One answer of the service.
+struct FakeReply
+{
+    QByteArray body;
+    QByteArray contentType = "text/html; charset=gbk";
+    QByteArray location; // not empty: a 302 redirect there
+    FakeReply() = default;
+    FakeReply(QByteArray page) : body(std::move(page)) {}
+    static FakeReply redirect(QByteArray to)
+    {
+        FakeReply r;
+        r.location = std::move(to);
+        return r;
+    }
+};
 
 class FakeSearchServer : public QObject
 {
 public:
-    // Given the request target ("/baidu?...&pn=10&cl=3"), the page's body in
-    // GBK; an empty optional means 404.
-    using Responder = std::function<QByteArray(const QByteArray &target)>;
+    // Given the request target ("/baidu?...&pn=10&cl=3"), the answer: the
+    // page's body in GBK, or a redirect.
+    using Responder = std::function<FakeReply(const QByteArray &target)>;
+    // Any other path: its answer, or std::nullopt for 404.
+    using OtherPaths = std::function<std::optional<FakeReply>(const QByteArray &target)>;
 
-    explicit FakeSearchServer(Responder responder) : m_responder(std::move(responder))
+    explicit FakeSearchServer(Responder responder, OtherPaths others = {})
+        : m_responder(std::move(responder)), m_others(std::move(others))
     {
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *socket = m_server.nextPendingConnection())
@@ -33,6 +55,8 @@ public:
     // Request targets of the search path, in the order received (the
     // browser's own side requests, such as the icon, are left out).
     QList<QByteArray> searchRequests;
+    // Request targets of the other paths served.
+    QList<QByteArray> otherRequests;
 
 private:
     void serve(QTcpSocket *socket)
@@ -51,16 +75,27 @@ private:
             buffer->remove(0, end + 4);
             const QList<QByteArray> parts = requestLine.split(' ');
             const QByteArray target = parts.size() >= 2 ? parts.at(1) : QByteArray();
-            QByteArray body;
-            QByteArray status = "200 OK";
+            std::optional<FakeReply> reply;
             if (target.startsWith("/baidu")) {
                 searchRequests.append(target);
-                body = m_responder(target);
-            } else {
-                status = "404 Not Found";
+                reply = m_responder(target);
+            } else if (m_others) {
+                reply = m_others(target);
+                if (reply)
+                    otherRequests.append(target);
             }
-            QByteArray response = "HTTP/1.1 " + status + "\r\n"
-                                  "Content-Type: text/html; charset=gbk\r\n"
+            QByteArray status = "200 OK";
+            QByteArray headers;
+            if (!reply) {
+                status = "404 Not Found";
+                reply.emplace();
+            } else if (!reply->location.isEmpty()) {
+                status = "302 Found";
+                headers = "Location: " + reply->location + "\r\n";
+            }
+            const QByteArray &body = reply->body;
+            QByteArray response = "HTTP/1.1 " + status + "\r\n" + headers
+                                  + "Content-Type: " + reply->contentType + "\r\n"
                                   "Cache-Control: no-store\r\n"
                                   "Connection: close\r\n"
                                   "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
@@ -71,6 +106,7 @@ private:
 
     QTcpServer m_server;
     Responder m_responder;
+    OtherPaths m_others;
 };
 
 // The value of one query key of a request target, still percent-encoded.

@@ -503,6 +503,7 @@ private slots:
         QVERIFY(!h.session.isHeldForCheck());
         QCOMPARE(h.finished, 1);
         QCOMPARE(h.savedPositions, QList<qint32>{2}); // k2, the second keyword: "process" 1
+        QCOMPARE(h.session.proposedStartPosition(), 1);
         QCOMPARE(h.status(), QStringLiteral("搜索已经结束!"));
         QCOMPARE(h.busy, std::optional<bool>(false));
         QVERIFY(!h.timer().isActive());
@@ -514,6 +515,10 @@ private slots:
         QCOMPARE(h.source.navigations.size(), 1);
         QVERIFY(!h.timer().isActive());
         QCOMPARE(h.finished, 1);
+
+        // A position set since (an import, say) is proposed instead.
+        h.session.run().KeywordIndex = 0;
+        QCOMPARE(h.session.proposedStartPosition(), 0);
     }
 
     void stopBeforeACheckPageIsReadEndsTheRun()
@@ -528,6 +533,8 @@ private slots:
         QCOMPARE(h.savedPositions, QList<qint32>{1});
         QVERIFY(h.listed.isEmpty());
         QCOMPARE(h.checksShown, 0);
+        // Not held: the next keyword is proposed, as after any stop.
+        QCOMPARE(h.session.proposedStartPosition(), 1);
     }
 
     void aCheckNotPassedInTimeEndsTheRunAtTheHeldKeyword()
@@ -541,6 +548,7 @@ private slots:
         QTRY_COMPARE(h.finished, 1);
         QCOMPARE(h.checkWaitsExpired, 1);
         QCOMPARE(h.savedPositions, QList<qint32>{3});
+        QCOMPARE(h.session.proposedStartPosition(), 2);
         QVERIFY(!h.session.isHeldForCheck());
         QCOMPARE(h.busy, std::optional<bool>(false));
         QCOMPARE(h.source.navigations.size(), 1);
