@@ -1,0 +1,250 @@
+// Runs against the search service's pages as it writes them today, through
+// the real window and browser: result pages whose next-page link reads
+// "下一页 &gt;", and the check page the service answers with when it takes
+// the requests for automated traffic, which holds the run until a person
+// has passed it in the browser pane.
+#include "support/FakeSearchServer.h"
+#include "support/Files.h"
+#include "support/WebEngineWindow.h"
+
+#include "app/MainWindow.h"
+#include "app/NumberListModel.h"
+#include "platform/AnsiText.h"
+#include "platform/Dialogs.h"
+#include "search/RequestUrl.h"
+
+#include <QFile>
+#include <QHash>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+const QString kDone = QStringLiteral("搜索已经结束!");
+const QString kHeld = QStringLiteral("百度要求安全验证：请在右侧浏览器中完成验证，通过后搜索自动继续");
+constexpr int kCheckPassSeconds = 4;
+
+QByteArray word(const char16_t *keyword)
+{
+    return UrlEncodeKeyword(Ansi::fromUnicode(keyword));
+}
+
+QByteArray target(const QByteArray &encoded, int pn)
+{
+    return "/baidu?lm=0&si=&rn=10&ie=gb2312&ct=0&word=" + encoded + "&pn=" + QByteArray::number(pn) + "&cl=3";
+}
+
+QString fixture(const char *name)
+{
+    QFile f(QStringLiteral(HARVELO_TEST_DATA_DIR "/") + QLatin1String(name));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// The service: keywords by their encoded word. "三页" has three pages, the
+// others one; "验证" is answered with the check page the first time, which a
+// person passes after a few seconds; "停留" always, and nobody passes it.
+class Service
+{
+public:
+    Service()
+        : m_server([this](const QByteArray &t) { return search(t); },
+                   [this](const QByteArray &t) { return other(t); })
+    {
+    }
+
+    FakeSearchServer &server() { return m_server; }
+
+private:
+    FakeReply search(const QByteArray &t)
+    {
+        const QByteArray w = queryValue(t, "word");
+        const int page = queryValue(t, "pn").toInt() / 10 + 1;
+        const QByteArray back = QUrl::toPercentEncoding(QString::fromLatin1("http://" + m_server.hostAndPort() + t));
+        if (w == word(u"停留"))
+            return FakeReply::redirect("/static/captcha/tuxing.html?backurl=" + back);
+        if (w == word(u"验证") && !m_checked.contains(w)) {
+            m_checked.insert(w);
+            return FakeReply::redirect("/static/captcha/tuxing.html?wait=" + QByteArray::number(kCheckPassSeconds)
+                                       + "&backurl=" + back);
+        }
+        static const QHash<QByteArray, QStringList> numbers{
+            {word(u"三页"), {QStringLiteral("13900000001"), QStringLiteral("15800000002"), QStringLiteral("18600000003")}},
+            {word(u"验证"), {QStringLiteral("13700000004")}},
+            {word(u"一页"), {QStringLiteral("14700000005")}},
+        };
+        const QStringList pages = numbers.value(w);
+        if (page > pages.size())
+            return FakeReply(QByteArray());
+        QString html = fixture("result-page.html");
+        html.replace(QLatin1String("{{keyword}}"), Ansi::toUnicode(QByteArray::fromPercentEncoding(w)));
+        html.replace(QLatin1String("{{number}}"), pages.at(page - 1));
+        html.replace(QLatin1String("{{page}}"), QString::number(page));
+        html.replace(QLatin1String("{{next}}"),
+                     page < pages.size() ? QStringLiteral("<a href=\"/s?wd=x&amp;pn=%1&amp;rsv_page=1\" class=\"n\">下一页 &gt;</a>")
+                                               .arg(page * 10)
+                                         : QString());
+        FakeReply reply(html.toUtf8());
+        reply.contentType = "text/html; charset=utf-8";
+        return reply;
+    }
+
+    std::optional<FakeReply> other(const QByteArray &t)
+    {
+        if (!t.startsWith("/static/captcha/tuxing.html"))
+            return std::nullopt;
+        FakeReply reply(fixture("check-page.html").toUtf8());
+        reply.contentType = "text/html; charset=utf-8";
+        return reply;
+    }
+
+    FakeSearchServer m_server;
+    QSet<QByteArray> m_checked;
+};
+
+} // namespace
+
+class TestServicePages : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<Service> m_service;
+    QList<Dialogs::Request> m_shown;
+    QString m_keywordFile;
+    bool m_cancelInput = false;
+    Dialogs::Answer::Button m_exitAnswer = Dialogs::Answer::Yes;
+
+    QList<QByteArray> &requests() { return m_service->server().searchRequests; }
+    QByteArray settingsFile() const { return fileBytes(m_dir.filePath(QStringLiteral("harvelo.ini"))); }
+
+    std::unique_ptr<MainWindow> searchWith(const char16_t *keywords)
+    {
+        requests().clear();
+        m_shown.clear();
+        [&] { QVERIFY(writeBytes(m_keywordFile, Ansi::fromUnicode(keywords))); }();
+        auto w = showWebEngineWindow(m_dir.path());
+        w->importButton->click();
+        m_cancelInput = false;
+        w->searchButton->click();
+        return w;
+    }
+
+    void verifyNoErrorBox()
+    {
+        for (const auto &r : m_shown)
+            QVERIFY2(r.kind != Dialogs::Request::Error, qPrintable(r.text));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(!fixture("result-page.html").isEmpty());
+        QVERIFY(!fixture("check-page.html").isEmpty());
+        m_service = std::make_unique<Service>();
+        QVERIFY(m_service->server().listen());
+        // Two seconds a page: a redirect and the check page load well within it.
+        QVERIFY(writeBytes(m_dir.filePath(QStringLiteral("harvelo.ini")),
+                           "[config]\r\nhost=" + m_service->server().hostAndPort() + "\r\nspeed=2\r\nquchong=0\r\n"));
+        m_keywordFile = m_dir.filePath(QStringLiteral("keywords.txt"));
+        Dialogs::setHook([this](const Dialogs::Request &r) {
+            m_shown.append(r);
+            Dialogs::Answer a;
+            if (r.kind == Dialogs::Request::OpenFile)
+                a.files = {m_keywordFile};
+            if (r.kind == Dialogs::Request::Input) {
+                a.value = QStringLiteral("0");
+                if (m_cancelInput)
+                    a.button = Dialogs::Answer::Cancel;
+            }
+            if (r.kind == Dialogs::Request::Confirmation)
+                a.button = m_exitAnswer;
+            return a;
+        });
+    }
+
+    void cleanupTestCase() { Dialogs::setHook({}); }
+
+    void everyPageIsReadAndACheckIsWaitedFor()
+    {
+        auto w = searchWith(u"三页\r\n验证\r\n一页\r\n");
+
+        // All three pages of the first keyword, then the check page.
+        QTRY_VERIFY_WITH_TIMEOUT(w->session->isHeldForCheck(), 60000);
+        QCOMPARE(w->panelText(6), kHeld);
+        QCOMPARE(requests(), (QList<QByteArray>{target(word(u"三页"), 0), target(word(u"三页"), 10),
+                                                 target(word(u"三页"), 20), target(word(u"验证"), 0)}));
+        QCOMPARE(m_service->server().otherRequests.size(), 1);
+        QCOMPARE(w->panelText(3), QStringLiteral("2"));
+        QVERIFY(w->stopButton->isEnabled());
+        QVERIFY(!w->searchButton->isEnabled());
+
+        // Held: nothing is asked of the service until the person is through;
+        // the one request that comes is the pane's own way back to the search.
+        QTRY_VERIFY_WITH_TIMEOUT(!w->session->isHeldForCheck(), 30000);
+        QCOMPARE(requests().size(), 5);
+        QCOMPARE(requests().last(), target(word(u"验证"), 0));
+        QCOMPARE(w->panelText(6), QStringLiteral("安全验证已通过，继续搜索..."));
+
+        QTRY_COMPARE_WITH_TIMEOUT(w->panelText(6), kDone, 60000);
+        QCOMPARE(requests().size(), 6);
+        QCOMPARE(requests().last(), target(word(u"一页"), 0));
+        QCOMPARE(w->resultModel->numbers(), (QList<QByteArray>{"13900000001", "15800000002", "18600000003",
+                                                                "13700000004", "14700000005"}));
+        QVERIFY2(settingsFile().contains("process=2\r\n"), settingsFile().constData());
+        verifyNoErrorBox();
+    }
+
+    void stopWhileHeldSavesTheHeldKeyword()
+    {
+        auto w = searchWith(u"一页\r\n停留\r\n三页\r\n");
+        QTRY_VERIFY_WITH_TIMEOUT(w->session->isHeldForCheck(), 60000);
+        QCOMPARE(w->panelText(6), kHeld);
+
+        // Exit asks as ever; No keeps the run held.
+        m_exitAnswer = Dialogs::Answer::No;
+        w->exitButton->click();
+        m_exitAnswer = Dialogs::Answer::Yes;
+        QCOMPARE(m_shown.last().kind, Dialogs::Request::Confirmation);
+        QCOMPARE(m_shown.last().text, QStringLiteral("确认退出Harvelo吗?"));
+        QVERIFY(w->isVisible());
+        QVERIFY(w->session->isHeldForCheck());
+
+        w->stopButton->click();
+        QCOMPARE(w->panelText(6), kDone);
+        QVERIFY(!w->session->isHeldForCheck());
+        QVERIFY(w->searchButton->isEnabled());
+        QVERIFY(!w->stopButton->isEnabled());
+        QVERIFY2(settingsFile().contains("process=1\r\n"), settingsFile().constData());
+        QTest::qWait(3000);
+        QCOMPARE(requests(), (QList<QByteArray>{target(word(u"一页"), 0), target(word(u"停留"), 0)}));
+        QCOMPARE(w->resultModel->numbers(), QList<QByteArray>{"14700000005"});
+
+        // The next Search proposes the held keyword.
+        m_cancelInput = true;
+        w->searchButton->click();
+        QCOMPARE(m_shown.last().kind, Dialogs::Request::Input);
+        QCOMPARE(m_shown.last().value, QStringLiteral("1"));
+        verifyNoErrorBox();
+    }
+
+    void aCheckNotPassedInTimeEndsTheRun()
+    {
+        auto w = searchWith(u"一页\r\n停留\r\n三页\r\n");
+        w->session->setCheckPageWait(std::chrono::seconds(3));
+        QTRY_VERIFY_WITH_TIMEOUT(w->session->isHeldForCheck(), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->panelText(6), kDone, 10000);
+        QVERIFY(!w->session->isHeldForCheck());
+        QVERIFY(w->searchButton->isEnabled());
+        QVERIFY2(settingsFile().contains("process=1\r\n"), settingsFile().constData());
+        QTRY_COMPARE(m_shown.last().kind, Dialogs::Request::Warning);
+        QCOMPARE(m_shown.last().text,
+                 QStringLiteral("百度安全验证在3秒内没有完成，搜索已经终止。当前关键字的位置已经保存，下次搜索时可从这里继续。"));
+        QCOMPARE(requests(), (QList<QByteArray>{target(word(u"一页"), 0), target(word(u"停留"), 0)}));
+        verifyNoErrorBox();
+    }
+};
+
+QTEST_MAIN(TestServicePages)
+#include "tst_servicepages.moc"
