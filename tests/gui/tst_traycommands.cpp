@@ -43,6 +43,8 @@ private slots:
     void minimiseHidesToTrayAndShowRestoresTheState();
     void minimiseWithoutTrayStaysAMinimise();
     void pacingGoesOnWhileHidden();
+    void aCheckPageIsToldByTheIconWhileHidden_data();
+    void aCheckPageIsToldByTheIconWhileHidden();
     void exitAsksTheQuestion_data();
     void exitAsksTheQuestion();
     void aboutWhileHiddenShowsTheBoxAlone();
@@ -239,6 +241,47 @@ void TestTrayCommands::pacingGoesOnWhileHidden()
     trigger(window->tray->showAction);
     QVERIFY(window->session->pacingTimer().isActive());
     window->session->pacingTimer().stop();
+}
+
+void TestTrayCommands::aCheckPageIsToldByTheIconWhileHidden_data()
+{
+    QTest::addColumn<bool>("hidden");
+    QTest::newRow("hidden in the tray") << true;
+    QTest::newRow("shown: the status bar says it") << false;
+}
+
+void TestTrayCommands::aCheckPageIsToldByTheIconWhileHidden()
+{
+    QFETCH(bool, hidden);
+    if (hidden)
+        trigger(window->tray->hideAction);
+    QSignalSpy balloons(window->tray->icon(), &TrayIcon::messageShown);
+    window->session->setCheckPageWait(std::chrono::milliseconds(200));
+    window->run().KeywordList = {"k1", "k2"};
+    window->session->start();
+    browser->pageAddress = QStringLiteral("https://wappass.baidu.com/static/captcha/tuxing.html");
+    browser->pageTitle = QStringLiteral("百度安全验证");
+    browser->pageText = QStringLiteral("请完成下方验证后继续操作\r\n");
+    window->session->tick();
+    QVERIFY(window->session->isHeldForCheck());
+    QCOMPARE(window->isVisible(), !hidden);
+
+    // Nobody passes the check: the run ends, and the warning says why.
+    QTRY_COMPARE(window->panelText(6), QStringLiteral("搜索已经结束!"));
+    QTRY_VERIFY(!requests.isEmpty());
+    QCOMPARE(requests.last().kind, Request::Warning);
+    QVERIFY2(requests.last().text.startsWith(QStringLiteral("百度安全验证在1秒内没有完成")), qPrintable(requests.last().text));
+    if (!hidden) {
+        QCOMPARE(balloons.size(), 0);
+        return;
+    }
+    QCOMPARE(balloons.size(), 2);
+    QCOMPARE(balloons.at(0).at(0).toString(), QStringLiteral("搜索已暂停"));
+    QCOMPARE(balloons.at(0).at(1).toString(),
+             QStringLiteral("百度要求安全验证。请打开主程序，在右侧浏览器中完成验证，通过后搜索自动继续。"));
+    QCOMPARE(balloons.at(1).at(0).toString(), QStringLiteral("搜索已终止"));
+    QCOMPARE(balloons.at(1).at(1).toString(), requests.last().text);
+    QVERIFY(!window->isVisible()); // the window stays where the user put it
 }
 
 void TestTrayCommands::exitAsksTheQuestion_data()
