@@ -102,9 +102,8 @@ private slots:
         QTRY_VERIFY2_WITH_TIMEOUT(fileContains(ini.fileName(), "process=1\r\n"),
                                   server.searchRequests.join('\n').constData(), 60000);
         QCOMPARE(server.searchRequests,
-                 (QList<QByteArray>{"/baidu?lm=0&si=&rn=10&ie=gb2312&ct=0&word=%CA%D6%BB%FA+13&pn=0&cl=3",
-                                    "/baidu?lm=0&si=&rn=10&ie=gb2312&ct=0&word=%CA%D6%BB%FA+13&pn=10&cl=3",
-                                    "/baidu?lm=0&si=&rn=10&ie=gb2312&ct=0&word=ab&pn=0&cl=3"}));
+                 (QList<QByteArray>{searchTarget("%CA%D6%BB%FA+13", 0), searchTarget("%CA%D6%BB%FA+13", 10),
+                                    searchTarget("ab", 0)}));
 
         // 保存: a name without extension gets ".txt".
         dialog = clickFor(button(origin, 3), QStringLiteral("搜索结果保存为"));

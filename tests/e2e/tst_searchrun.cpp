@@ -49,11 +49,6 @@ QByteArray respond(const QByteArray &target)
                                      + QStringLiteral("</body></html>")));
 }
 
-QByteArray expectedTarget(const QByteArray &word, int pn)
-{
-    return "/baidu?lm=0&si=&rn=10&ie=gb2312&ct=0&word=" + word + "&pn=" + QByteArray::number(pn) + "&cl=3";
-}
-
 } // namespace
 
 class TestSearchRun : public QObject
@@ -110,10 +105,10 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(w->panelText(6), kDone, 60000);
 
         QCOMPARE(m_server->searchRequests,
-                 (QList<QByteArray>{expectedTarget("%CA%D6%BB%FA+13", 0), expectedTarget("%CA%D6%BB%FA+13", 10),
-                                    expectedTarget("%CA%D6%BB%FA+13", 20), expectedTarget("ab", 0),
-                                    expectedTarget("%B9%E3%D6%DD+%B7%FE%D7%B0", 0),
-                                    expectedTarget("%B9%E3%D6%DD+%B7%FE%D7%B0", 10)}));
+                 (QList<QByteArray>{searchTarget("%CA%D6%BB%FA+13", 0), searchTarget("%CA%D6%BB%FA+13", 10),
+                                    searchTarget("%CA%D6%BB%FA+13", 20), searchTarget("ab", 0),
+                                    searchTarget("%B9%E3%D6%DD+%B7%FE%D7%B0", 0),
+                                    searchTarget("%B9%E3%D6%DD+%B7%FE%D7%B0", 10)}));
         // "去重" is ticked in the settings file: 13900000001 is listed once.
         QCOMPARE(w->resultModel->numbers(),
                  (QList<QByteArray>{"13900000001", "15800000002", "18600000003", "15800000009", "13700000004",
@@ -157,8 +152,8 @@ private slots:
         QCOMPARE(m_shown.last().value, QStringLiteral("1"));
         QTRY_COMPARE_WITH_TIMEOUT(w->panelText(6), kDone, 60000);
         QCOMPARE(m_server->searchRequests,
-                 (QList<QByteArray>{expectedTarget("ab", 0), expectedTarget("%B9%E3%D6%DD+%B7%FE%D7%B0", 0),
-                                    expectedTarget("%B9%E3%D6%DD+%B7%FE%D7%B0", 10)}));
+                 (QList<QByteArray>{searchTarget("ab", 0), searchTarget("%B9%E3%D6%DD+%B7%FE%D7%B0", 0),
+                                    searchTarget("%B9%E3%D6%DD+%B7%FE%D7%B0", 10)}));
         QVERIFY(settingsFile().contains("process=2\r\n"));
     }
 };

@@ -31,11 +31,6 @@ QByteArray word(const char16_t *keyword)
     return UrlEncodeKeyword(Ansi::fromUnicode(keyword));
 }
 
-QByteArray target(const QByteArray &encoded, int pn)
-{
-    return "/baidu?lm=0&si=&rn=10&ie=gb2312&ct=0&word=" + encoded + "&pn=" + QByteArray::number(pn) + "&cl=3";
-}
-
 QString fixture(const char *name)
 {
     QFile f(QStringLiteral(HARVELO_TEST_DATA_DIR "/") + QLatin1String(name));
@@ -173,8 +168,8 @@ private slots:
         // All three pages of the first keyword, then the check page.
         QTRY_VERIFY_WITH_TIMEOUT(w->session->isHeldForCheck(), 60000);
         QCOMPARE(w->panelText(6), kHeld);
-        QCOMPARE(requests(), (QList<QByteArray>{target(word(u"三页"), 0), target(word(u"三页"), 10),
-                                                 target(word(u"三页"), 20), target(word(u"验证"), 0)}));
+        QCOMPARE(requests(), (QList<QByteArray>{searchTarget(word(u"三页"), 0), searchTarget(word(u"三页"), 10),
+                                                 searchTarget(word(u"三页"), 20), searchTarget(word(u"验证"), 0)}));
         QCOMPARE(m_service->server().otherRequests.size(), 1);
         QCOMPARE(w->panelText(3), QStringLiteral("2"));
         QVERIFY(w->stopButton->isEnabled());
@@ -184,12 +179,12 @@ private slots:
         // the one request that comes is the pane's own way back to the search.
         QTRY_VERIFY_WITH_TIMEOUT(!w->session->isHeldForCheck(), 30000);
         QCOMPARE(requests().size(), 5);
-        QCOMPARE(requests().last(), target(word(u"验证"), 0));
+        QCOMPARE(requests().last(), searchTarget(word(u"验证"), 0));
         QCOMPARE(w->panelText(6), QStringLiteral("安全验证已通过，继续搜索..."));
 
         QTRY_COMPARE_WITH_TIMEOUT(w->panelText(6), kDone, 60000);
         QCOMPARE(requests().size(), 6);
-        QCOMPARE(requests().last(), target(word(u"一页"), 0));
+        QCOMPARE(requests().last(), searchTarget(word(u"一页"), 0));
         QCOMPARE(w->resultModel->numbers(), (QList<QByteArray>{"13900000001", "15800000002", "18600000003",
                                                                 "13700000004", "14700000005"}));
         QVERIFY2(settingsFile().contains("process=2\r\n"), settingsFile().constData());
@@ -218,7 +213,7 @@ private slots:
         QVERIFY(!w->stopButton->isEnabled());
         QVERIFY2(settingsFile().contains("process=1\r\n"), settingsFile().constData());
         QTest::qWait(3000);
-        QCOMPARE(requests(), (QList<QByteArray>{target(word(u"一页"), 0), target(word(u"停留"), 0)}));
+        QCOMPARE(requests(), (QList<QByteArray>{searchTarget(word(u"一页"), 0), searchTarget(word(u"停留"), 0)}));
         QCOMPARE(w->resultModel->numbers(), QList<QByteArray>{"14700000005"});
 
         // The next Search proposes the held keyword.
@@ -241,7 +236,7 @@ private slots:
         QTRY_COMPARE(m_shown.last().kind, Dialogs::Request::Warning);
         QCOMPARE(m_shown.last().text,
                  QStringLiteral("百度安全验证在3秒内没有完成，搜索已经终止。当前关键字的位置已经保存，下次搜索时可从这里继续。"));
-        QCOMPARE(requests(), (QList<QByteArray>{target(word(u"一页"), 0), target(word(u"停留"), 0)}));
+        QCOMPARE(requests(), (QList<QByteArray>{searchTarget(word(u"一页"), 0), searchTarget(word(u"停留"), 0)}));
         verifyNoErrorBox();
     }
 };

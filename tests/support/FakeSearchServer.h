@@ -122,3 +122,9 @@ inline QByteArray queryValue(const QByteArray &target, const QByteArray &key)
     }
     return {};
 }
+
+// The request target of a result page as the program asks for it.
+inline QByteArray searchTarget(const QByteArray &encodedWord, int pn)
+{
+    return "/baidu?lm=0&si=&rn=10&ie=gb2312&ct=0&word=" + encodedWord + "&pn=" + QByteArray::number(pn) + "&cl=3";
+}
