@@ -69,6 +69,7 @@ struct PageReads
     // Sends the waiting reads again; a child of the view, gone with the
     // adapter.
     QPointer<QTimer> retry;
+    PageSource::LoadedHandler loaded;
 };
 
 // How often waiting reads are sent again: after a read that got no answer,
@@ -96,6 +97,12 @@ public:
                              for (auto &entry : waiting)
                                  answerUnreadable(view, std::move(entry.second));
                          });
+        QObject::connect(m_view->page(), &QWebEnginePage::loadFinished, m_view,
+                         [reads = std::weak_ptr<PageReads>(m_reads), view = m_view.data()] {
+                             const std::shared_ptr<PageReads> shared = reads.lock();
+                             if (shared && shared->loaded)
+                                 shared->loaded(view->url().toString(), view->title());
+                         });
     }
 
     ~WebEngineBrowser() override
@@ -113,6 +120,8 @@ public:
         m_reads->processGone = false;
         m_view->setUrl(QUrl(url, QUrl::TolerantMode));
     }
+
+    void setLoadedHandler(LoadedHandler handler) override { m_reads->loaded = std::move(handler); }
 
     void fetchPage(PageCallback done) override
     {

@@ -25,4 +25,10 @@ public:
     // it has no document or no body.
     using PageCallback = std::function<void(std::optional<PageView>)>;
     virtual void fetchPage(PageCallback done) = 0;
+    // Told, on the same thread, of every page that has finished loading,
+    // with its address and title (its text is read with fetchPage). The
+    // handler replaces the previous one; a source that cannot tell never
+    // calls it.
+    using LoadedHandler = std::function<void(const QString &address, const QString &title)>;
+    virtual void setLoadedHandler(LoadedHandler handler) { (void)handler; }
 };

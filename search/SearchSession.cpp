@@ -44,6 +44,12 @@ SearchSession::SearchSession(PageSource *source, QObject *parent) : QObject(pare
     m_checkPoll.setObjectName(QStringLiteral("checkPagePoll"));
     m_checkPoll.setInterval(CheckPagePollInterval);
     connect(&m_checkPoll, &QTimer::timeout, this, [this] { guarded([this] { lookForPassedCheck(); }); });
+
+    QPointer<SearchSession> self(this);
+    m_source->setLoadedHandler([self](const QString &address, const QString &title) {
+        if (self)
+            self->guarded([&] { self->pageLoaded(address, title); });
+    });
 }
 
 SearchSession::Options SearchSession::options() const
@@ -236,8 +242,31 @@ void SearchSession::pageReadTimedOut()
     throw HarveloError(QStringLiteral("无法读取搜索结果页面：浏览器没有应答"));
 }
 
+void SearchSession::pageLoaded(const QString &address, const QString &title)
+{
+    if (m_heldForCheck) {
+        // Perhaps the person is through: look now rather than at the next poll.
+        m_lookPending = false;
+        lookForPassedCheck();
+        return;
+    }
+    // Only a page the run waits for. Told at once, the person sees why the
+    // run stands still and cannot leave the check page unnoticed before
+    // the tick would have read it.
+    const bool readingPage = m_readInFlight && m_readInFlightGeneration == m_runGeneration;
+    if ((!m_timer.isActive() && !readingPage) || !isCheckPage(PageView{address, title, QString()}))
+        return;
+    m_timer.stop();
+    holdForCheck();
+}
+
 void SearchSession::holdForCheck()
 {
+    if (m_heldForCheck)
+        return;
+    // A read still under way belongs to the page the check replaced.
+    m_readInFlight.reset();
+    m_readDeadline.stop();
     // Stop pressed while this page loaded: the run ends as it would have.
     if (m_run.StopRequested) {
         finishSearch();

@@ -8,9 +8,10 @@
 // the next page or keyword requested (timer on again) or the run finished.
 // stop() lets the page in hand be read, and that tick ends the run.
 //
-// A page read that turns out to be the service's check page holds the run:
-// nothing is listed or requested and the pacing stops, while the page shown
-// is looked at every second. Once a person has passed the check in the
+// A page read that turns out to be the service's check page, or a page that
+// loads as one while the run waits for its page, holds the run: nothing is
+// listed or requested and the pacing stops, while the page shown is looked
+// at every second and whenever a page has loaded. Once a person has passed the check in the
 // browser and it shows the service's pages again, the pacing resumes and the
 // next tick reads that page as the page in hand. stop(), or a check not
 // passed within the wait, ends the held run with its keyword's position.
@@ -140,6 +141,7 @@ private:
     void guarded(const std::function<void()> &work);
     void pageReadTimedOut();
     void holdForCheck();
+    void pageLoaded(const QString &address, const QString &title);
     void leaveCheckHold();
     void finishHeldRun();
     void lookForPassedCheck();

@@ -224,19 +224,25 @@ private slots:
         verifyNoErrorBox();
     }
 
-    void aCheckNotPassedInTimeEndsTheRun()
+    void aCheckIsHeldOnceLoadedAndEndsTheRunWhenNotPassedInTime()
     {
-        auto w = searchWith(u"一页\r\n停留\r\n三页\r\n");
+        auto w = searchWith(u"停留\r\n一页\r\n");
         w->session->setCheckPageWait(std::chrono::seconds(3));
-        QTRY_VERIFY_WITH_TIMEOUT(w->session->isHeldForCheck(), 60000);
+        // Held as soon as the check page has loaded, not when the first page
+        // would have been read, ten seconds after Search.
+        QTRY_VERIFY_WITH_TIMEOUT(w->session->isHeldForCheck(), 30000);
+        QCOMPARE(w->run().ElapsedSeconds, 0); // no tick yet
+        QCOMPARE(w->panelText(6), kHeld);
+
         QTRY_COMPARE_WITH_TIMEOUT(w->panelText(6), kDone, 10000);
         QVERIFY(!w->session->isHeldForCheck());
         QVERIFY(w->searchButton->isEnabled());
-        QVERIFY2(settingsFile().contains("process=1\r\n"), settingsFile().constData());
+        QVERIFY2(settingsFile().contains("process=0\r\n"), settingsFile().constData());
         QTRY_COMPARE(m_shown.last().kind, Dialogs::Request::Warning);
         QCOMPARE(m_shown.last().text,
                  QStringLiteral("百度安全验证在3秒内没有完成，搜索已经终止。当前关键字的位置已经保存，下次搜索时可从这里继续。"));
-        QCOMPARE(requests(), (QList<QByteArray>{searchTarget(word(u"一页"), 0), searchTarget(word(u"停留"), 0)}));
+        QCOMPARE(requests(), QList<QByteArray>{searchTarget(word(u"停留"), 0)});
+        QVERIFY(w->resultModel->numbers().isEmpty());
         verifyNoErrorBox();
     }
 };

@@ -34,6 +34,14 @@ public:
     PageView pageWith(const QString &text) const { return PageView{pageAddress, pageTitle, text}; }
 
     void navigate(const QString &url) override { navigations.append(url); }
+    void setLoadedHandler(PageSource::LoadedHandler handler) override { loaded = std::move(handler); }
+    // The page put up has finished loading, as the browser would tell.
+    void finishLoading()
+    {
+        if (loaded)
+            loaded(pageAddress, pageTitle);
+    }
+    PageSource::LoadedHandler loaded;
     void fetchPage(PageCallback done) override
     {
         ++fetches;

@@ -472,6 +472,54 @@ private slots:
         QVERIFY(h.errors.isEmpty());
     }
 
+    void aCheckPageHoldsTheRunAsSoonAsItHasLoaded()
+    {
+        Harness h({"k1", "k2"});
+        // Idle: a check page in the pane is nobody's business.
+        h.showCheckPage();
+        h.source.finishLoading();
+        QVERIFY(!h.session.isHeldForCheck());
+
+        h.start();
+        h.showResultPage(kPageWithMarker);
+        h.source.finishLoading();
+        QVERIFY(!h.session.isHeldForCheck());
+        QVERIFY(h.timer().isActive());
+
+        // The request was answered with the check page: held before the
+        // first page is due, and so before the person could leave the
+        // check page unnoticed.
+        h.showCheckPage();
+        h.source.finishLoading();
+        h.verifyHeld(1);
+        QCOMPARE(h.status(), QStringLiteral("百度要求安全验证：请在右侧浏览器中完成验证，通过后搜索自动继续"));
+        QCOMPARE(h.source.fetches, 0);
+
+        // A page loading while held is looked at at once: back on the service.
+        h.showResultPage(kPageWithMarker);
+        h.source.finishLoading();
+        QVERIFY(!h.session.isHeldForCheck());
+        QVERIFY(h.timer().isActive());
+        h.tick();
+        QCOMPARE(h.listed, QList<QByteArray>{"13900000001"});
+        QCOMPARE(h.source.navigations.last(), pageUrl(QStringLiteral("k1"), 10));
+    }
+
+    void aReadUnderWayWhenTheCheckPageLoadsIsDropped()
+    {
+        Harness h({"k1", "k2"});
+        h.start();
+        h.source.holdAnswers = true;
+        h.tick();
+        // The check loads while the tick's read is under way; that read,
+        // answered late from the page before, is the check's to drop.
+        h.showCheckPage();
+        h.source.finishLoading();
+        QVERIFY(h.session.isHeldForCheck());
+        h.source.held.takeFirst()(h.source.pageWith(kLastPage));
+        h.verifyHeld(1);
+    }
+
     void aCheckPageMetLaterInTheRunHoldsThatPage()
     {
         // The check comes on the second page of the second keyword; that
