@@ -197,6 +197,39 @@ void foldedForm(QByteArrayView line, std::vector<uchar> &out, Undecodable undeco
     out.resize(size_t(o - out.data()));
 }
 
+// The hash of a line's folded form, made in pieces for a line too long to
+// fold whole into memory. Lines that are repeats have the same length, so
+// both are hashed one way or both the other.
+size_t foldedHash(QByteArrayView line, std::vector<uchar> &buffer)
+{
+    constexpr size_t Seed = 0x9e3779b9u;
+    if (line.size() <= LongLine) {
+        foldedForm(line, buffer);
+        return qHashBits(buffer.data(), buffer.size(), Seed);
+    }
+    constexpr qsizetype Piece = qsizetype(1) << 16;
+    buffer.resize(size_t(Piece) * 3 + 8);
+    const Ansi::CharTable &table = Ansi::CharTable::instance();
+    const uchar *p = ubytes(line);
+    const qsizetype n = line.size();
+    size_t hash = Seed;
+    qsizetype i = 0;
+    while (i < n) {
+        uchar *o = buffer.data();
+        const qsizetype end = std::min(n, i + Piece);
+        while (i < end) {
+            if (p[i] < 0x80) {
+                *o++ = uchar(asciiLower(char(p[i])));
+                ++i;
+            } else {
+                o += foldedPiece(table, p, n, i, o, Undecodable::AsByte);
+            }
+        }
+        hash = qHashBits(buffer.data(), size_t(o - buffer.data()), hash);
+    }
+    return hash;
+}
+
 // The folded forms of two lines compared, piece by piece.
 int compareFolded(QByteArrayView a, QByteArrayView b, Undecodable undecodable = Undecodable::AsByte)
 {
@@ -443,8 +476,7 @@ public:
 private:
     void addIfNew(const Line &line, std::vector<quint64> &seen, std::vector<uchar> &folded)
     {
-        foldedForm(line.view(), folded);
-        const size_t hash = qHashBits(folded.data(), folded.size(), 0x9e3779b9u);
+        const size_t hash = foldedHash(line.view(), folded);
         const quint64 tag = quint64(quint32(hash >> 32 ^ hash)) << 32;
         for (quint64 slot = hash & m_slotMask;; slot = (slot + 1) & m_slotMask) {
             const quint64 entry = seen[slot];
