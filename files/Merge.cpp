@@ -168,11 +168,34 @@ int foldedPiece(const Ansi::CharTable &table, const uchar *p, qsizetype n, qsize
     return used;
 }
 
-// The folded form into out (which is cleared first).
-void foldedForm(QByteArrayView line, std::vector<uchar> &out, Undecodable undecodable = Undecodable::AsByte)
+// Room for folded forms, reused line after line and never cleared: only
+// what was written is read.
+class FoldBuffer
 {
-    out.resize(size_t(line.size()) * 3 + 8);
-    uchar *o = out.data();
+public:
+    uchar *room(size_t size)
+    {
+        if (size > m_capacity) {
+            m_capacity = std::max(size, m_capacity * 2);
+            m_data = std::make_unique_for_overwrite<uchar[]>(m_capacity);
+        }
+        return m_data.get();
+    }
+    const uchar *data() const { return m_data.get(); }
+    size_t size() const { return m_size; }
+    void setSize(size_t size) { m_size = size; }
+
+private:
+    std::unique_ptr<uchar[]> m_data;
+    size_t m_capacity = 0;
+    size_t m_size = 0;
+};
+
+// The folded form into out.
+void foldedForm(QByteArrayView line, FoldBuffer &out, Undecodable undecodable = Undecodable::AsByte)
+{
+    uchar *const start = out.room(size_t(line.size()) * 3 + 8);
+    uchar *o = start;
     const qsizetype n = line.size();
     const uchar *p = ubytes(line);
     qsizetype i = 0;
@@ -194,13 +217,13 @@ void foldedForm(QByteArrayView line, std::vector<uchar> &out, Undecodable undeco
             o += foldedPiece(table, p, n, i, o, undecodable);
         }
     }
-    out.resize(size_t(o - out.data()));
+    out.setSize(size_t(o - start));
 }
 
 // The hash of a line's folded form, made in pieces for a line too long to
 // fold whole into memory. Lines that are repeats have the same length, so
 // both are hashed one way or both the other.
-size_t foldedHash(QByteArrayView line, std::vector<uchar> &buffer)
+size_t foldedHash(QByteArrayView line, FoldBuffer &buffer)
 {
     constexpr size_t Seed = 0x9e3779b9u;
     if (line.size() <= LongLine) {
@@ -208,14 +231,14 @@ size_t foldedHash(QByteArrayView line, std::vector<uchar> &buffer)
         return qHashBits(buffer.data(), buffer.size(), Seed);
     }
     constexpr qsizetype Piece = qsizetype(1) << 16;
-    buffer.resize(size_t(Piece) * 3 + 8);
+    uchar *const start = buffer.room(size_t(Piece) * 3 + 8);
     const Ansi::CharTable &table = Ansi::CharTable::instance();
     const uchar *p = ubytes(line);
     const qsizetype n = line.size();
     size_t hash = Seed;
     qsizetype i = 0;
     while (i < n) {
-        uchar *o = buffer.data();
+        uchar *o = start;
         const qsizetype end = std::min(n, i + Piece);
         while (i < end) {
             if (p[i] < 0x80) {
@@ -225,7 +248,7 @@ size_t foldedHash(QByteArrayView line, std::vector<uchar> &buffer)
                 o += foldedPiece(table, p, n, i, o, Undecodable::AsByte);
             }
         }
-        hash = qHashBits(buffer.data(), size_t(o - buffer.data()), hash);
+        hash = qHashBits(start, size_t(o - start), hash);
     }
     return hash;
 }
@@ -392,11 +415,23 @@ public:
             m_slotMask = m_slotMask * 2 + 1;
         std::vector<quint64> seen(m_slotMask + 1, 0);
 
-        std::vector<uchar> folded;
+        // The table is far bigger than the processor's caches: lines are
+        // hashed a batch at a time and their slots fetched ahead, then
+        // looked up in order (so the first met of repeats still stays).
+        FoldBuffer folded;
+        constexpr int Batch = 16;
+        Pending batch[Batch];
+        int pending = 0;
+        const auto lookUp = [&] {
+            for (int b = 0; b < pending; ++b)
+                __builtin_prefetch(&seen[batch[b].hash & m_slotMask]);
+            for (int b = 0; b < pending; ++b)
+                addIfNew(batch[b], seen);
+            pending = 0;
+        };
         qint64 bytesDone = 0;
         quint32 sinceCheck = 0;
         for (QByteArray &text : texts) {
-            const size_t linesBefore = m_lines.size();
             bool anyText = false;
             forEachTextLine(text, [&](qsizetype from, qsizetype length) {
                 if (++sinceCheck == CheckEvery) {
@@ -412,10 +447,14 @@ public:
                     return;
                 }
                 anyText = true;
-                addIfNew(Line{p, length}, seen, folded);
+                const Line line{p, length};
+                batch[pending++] = Pending{line, foldedHash(line.view(), folded)};
+                if (pending == Batch)
+                    lookUp();
             });
+            lookUp();
             bytesDone += text.size();
-            if (!anyText && m_lines.size() == linesBefore)
+            if (!anyText)
                 text = QByteArray();
         }
     }
@@ -466,6 +505,12 @@ public:
                 writeNumbers(n, outside);
                 n = outside;
             }
+            // The lines lie all over the sources' texts in sorted order:
+            // fetch them ahead.
+            if (t + 32 < textCount)
+                __builtin_prefetch(&m_lines[m_entries[size_t(t + 32)].line]);
+            if (t + 16 < textCount)
+                __builtin_prefetch(m_lines[m_entries[size_t(t + 16)].line].bytes);
             writeLine(m_lines[m_entries[size_t(t)].line].view());
             ++t;
         }
@@ -474,9 +519,16 @@ public:
     }
 
 private:
-    void addIfNew(const Line &line, std::vector<quint64> &seen, std::vector<uchar> &folded)
+    struct Pending
     {
-        const size_t hash = foldedHash(line.view(), folded);
+        Line line;
+        size_t hash;
+    };
+
+    void addIfNew(const Pending &pending, std::vector<quint64> &seen)
+    {
+        const Line &line = pending.line;
+        const size_t hash = pending.hash;
         const quint64 tag = quint64(quint32(hash >> 32 ^ hash)) << 32;
         for (quint64 slot = hash & m_slotMask;; slot = (slot + 1) & m_slotMask) {
             const quint64 entry = seen[slot];
@@ -504,7 +556,7 @@ private:
         const auto work = [this](size_t from, size_t to, KeyStore &store, const UserCollation &collation,
                                  std::vector<quint32> &longLines, std::exception_ptr &failure) {
             try {
-                std::vector<uchar> folded;
+                FoldBuffer folded;
                 quint32 sinceCheck = 0;
                 for (size_t i = from; i < to; ++i) {
                     if (++sinceCheck == CheckEvery) {
