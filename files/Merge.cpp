@@ -25,7 +25,7 @@ namespace {
 // needs a key (and its text in UTF-16) kept beside it.
 constexpr qsizetype LongLine = qsizetype(1) << 20;
 constexpr qint64 ReadPiece = qint64(8) << 20;
-constexpr qsizetype KeyChunk = qsizetype(8) << 20;
+constexpr qsizetype KeyChunk = qsizetype(4) << 20;
 // How often the long loops look at the observer.
 constexpr quint32 CheckEvery = 1u << 14;
 
@@ -329,13 +329,18 @@ struct Line
 };
 
 // A distinct line's place in the sort: the first 8 bytes of its key, big end
-// first, decide most comparisons without touching the key.
+// first, decide most comparisons without touching the rest of the key, which
+// is all the key store keeps (8 bytes a line less).
 struct SortEntry
 {
+    static constexpr quint32 NoKey = 0xFFFFFFFFu; // a long line
+
     quint64 prefix;
-    const char *key; // null for a long line
-    quint32 keyLength;
+    const char *tail; // the key from its ninth byte on
+    quint32 keyLength; // the whole key's
     quint32 line;
+
+    bool hasKey() const { return keyLength != NoKey; }
 };
 
 quint64 keyPrefix(const char *key, qsizetype length)
@@ -348,12 +353,25 @@ quint64 keyPrefix(const char *key, qsizetype length)
     return prefix;
 }
 
-int compareKeys(const char *a, qsizetype na, const char *b, qsizetype nb)
+// Two keys whose first 8 bytes are equal, by the rest.
+int compareTails(const char *a, qsizetype na, const char *b, qsizetype nb)
 {
-    const int c = std::memcmp(a, b, size_t(std::min(na, nb)));
-    if (c != 0)
-        return c;
+    const qsizetype common = std::min(na, nb) - 8;
+    if (common > 0) {
+        const int c = std::memcmp(a, b, size_t(common));
+        if (c != 0)
+            return c;
+    }
     return na < nb ? -1 : na > nb ? 1 : 0;
+}
+
+// A whole key against an entry's.
+int compareWithEntry(const char *key, qsizetype length, const SortEntry &entry)
+{
+    const quint64 prefix = keyPrefix(key, length);
+    if (prefix != entry.prefix)
+        return prefix < entry.prefix ? -1 : 1;
+    return compareTails(key + std::min<qsizetype>(length, 8), length, entry.tail, entry.keyLength);
 }
 
 // Keys made by one thread, in blocks that never move.
@@ -567,8 +585,8 @@ private:
                     entry.line = quint32(i);
                     const Line &line = m_lines[i];
                     if (line.length > LongLine) {
-                        entry.key = nullptr;
-                        entry.keyLength = 0;
+                        entry.tail = nullptr;
+                        entry.keyLength = SortEntry::NoKey;
                         entry.prefix = 0;
                         longLines.push_back(quint32(i));
                         continue;
@@ -590,10 +608,13 @@ private:
                             length = collation.sortKey(text, key, store.room());
                         }
                     }
-                    store.take(length);
-                    entry.key = key;
-                    entry.keyLength = quint32(length);
                     entry.prefix = keyPrefix(key, length);
+                    entry.keyLength = quint32(length);
+                    entry.tail = key;
+                    if (length > 8) {
+                        std::memmove(key, key + 8, size_t(length - 8));
+                        store.take(length - 8);
+                    }
                 }
             } catch (...) {
                 failure = std::current_exception();
@@ -621,7 +642,7 @@ private:
         // Long lines are placed after the sort, one by one.
         if (!m_longLines.empty()) {
             m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
-                                           [](const SortEntry &e) { return e.key == nullptr; }),
+                                           [](const SortEntry &e) { return !e.hasKey(); }),
                             m_entries.end());
         }
     }
@@ -631,13 +652,9 @@ private:
     {
         if (a.prefix != b.prefix)
             return a.prefix < b.prefix;
-        if (a.keyLength > 8 || b.keyLength > 8) {
-            const int c = compareKeys(a.key, a.keyLength, b.key, b.keyLength);
-            if (c != 0)
-                return c < 0;
-        } else if (a.keyLength != b.keyLength) {
-            return a.keyLength < b.keyLength;
-        }
+        const int c = compareTails(a.tail, a.keyLength, b.tail, b.keyLength);
+        if (c != 0)
+            return c < 0;
         return compareFolded(m_lines[a.line].view(), m_lines[b.line].view()) < 0;
     }
 
@@ -711,7 +728,7 @@ private:
             const auto at = std::partition_point(m_entries.begin(), m_entries.end(), [&](const SortEntry &e) {
                 return fullCompare(m_lines[e.line].view(), nullptr, line, &text) < 0;
             });
-            SortEntry entry{0, nullptr, 0, index};
+            SortEntry entry{0, nullptr, SortEntry::NoKey, index};
             m_entries.insert(at, entry);
         }
     }
@@ -725,19 +742,20 @@ private:
         const QByteArrayView number(digits, count);
         const SortEntry &entry = m_entries[size_t(t)];
         const QByteArrayView line = m_lines[entry.line].view();
-        if (!entry.key)
+        if (!entry.hasKey())
             return fullCompare(number, nullptr, line, nullptr) < 0;
         int c;
         if (m_collation.isCodePointOrder()) {
-            c = compareKeys(digits, count, entry.key, entry.keyLength);
+            c = compareWithEntry(digits, count, entry);
         } else {
             char16_t text[MaxKeyDigits];
             for (qsizetype i = 0; i < count; ++i)
                 text[i] = char16_t(digits[i]);
             char key[8 * MaxKeyDigits + 16];
             const qsizetype length = m_collation.sortKey(QStringView(text, count), key, sizeof key);
-            Q_ASSERT(length <= qsizetype(sizeof key));
-            c = compareKeys(key, length, entry.key, entry.keyLength);
+            if (length > qsizetype(sizeof key)) // never seen; the plain comparison then
+                return fullCompare(number, nullptr, line, nullptr) < 0;
+            c = compareWithEntry(key, length, entry);
         }
         if (c != 0)
             return c < 0;
@@ -790,19 +808,34 @@ QByteArray readSource(const QString &path, const Watch &watch, qint64 &done, qin
     QByteArray text;
     const qint64 size = file.size();
     text.reserve(qsizetype(std::max<qint64>(size, 0)));
+    const auto take = [&](qint64 got) {
+        if (got < 0)
+            throw HarveloError(Ansi::ascii("Stream read error"));
+        done += got;
+        watch.report(MergeStage::Reading, done, total);
+    };
     for (;;) {
         watch.check();
         const qsizetype used = text.size();
-        const qint64 want = size > used ? std::min(ReadPiece, size - used) : ReadPiece;
-        text.resize(used + qsizetype(want));
-        const qint64 got = file.read(text.data() + used, want);
-        if (got < 0)
-            throw HarveloError(Ansi::ascii("Stream read error"));
-        text.resize(used + qsizetype(got));
-        done += got;
-        watch.report(MergeStage::Reading, done, total);
+        if (size > used) {
+            const qint64 want = std::min(ReadPiece, size - used);
+            text.resize(used + qsizetype(want));
+            const qint64 got = file.read(text.data() + used, want);
+            take(got);
+            text.resize(used + qsizetype(std::max<qint64>(got, 0)));
+            if (got == 0)
+                break;
+            continue;
+        }
+        // Where the file was to end: whatever it has grown by since (or a
+        // file whose size is not known beforehand) is added piece by piece,
+        // so the text read so far is not moved for a last empty read.
+        char piece[1 << 16];
+        const qint64 got = file.read(piece, sizeof piece);
+        take(got);
         if (got == 0)
             break;
+        text.append(piece, qsizetype(got));
     }
     return text;
 }
