@@ -22,7 +22,9 @@ struct MergeResult
 enum class MergeStage { Reading, Sorting, Writing };
 
 // Watches a merge from another thread: asked often whether to stop, and told
-// how far it has come. Both are called on the merging thread.
+// how far it has come. progress() is called on the merging thread; cancelled()
+// on its helper threads too (the merge sorts on both cores), so it must be
+// safe to call from any thread.
 class MergeObserver
 {
 public:

@@ -139,6 +139,8 @@ private slots:
                 const QStringList files = m_answers.isEmpty() ? QStringList() : m_answers.takeFirst();
                 a.button = files.isEmpty() ? Answer::Cancel : Answer::Ok;
                 a.files = files;
+            } else if (r.kind == Request::Input) {
+                a.value = QStringLiteral("0"); // a search starts at the first keyword
             }
             return a;
         });
@@ -455,6 +457,41 @@ private slots:
         QCOMPARE(m_window->panelText(6), Done + QString::number(written.size()));
         QVERIFY(written.size() > 1000);
         QVERIFY(m_window->mergeButton->isEnabled());
+    }
+
+    // A search run goes on while a merge runs: its pages are requested and
+    // read, tick after tick, before the merge has ended.
+    void aSearchRunGoesOnDuringAMerge()
+    {
+        const QString big = writeBigFile(QStringLiteral("big.txt"), 3000000);
+        const QString output = m_dir.filePath(QStringLiteral("merged.txt"));
+        const QByteArray saved = qgetenv("LC_ALL");
+        qputenv("LC_ALL", "zh_CN.UTF-8"); // the slower collation: a longer merge
+        const auto restore = qScopeGuard([&] { saved.isEmpty() ? qunsetenv("LC_ALL") : qputenv("LC_ALL", saved); });
+        m_window->run().KeywordList = {QByteArrayLiteral("keyword")};
+        m_browser->pageText = QStringLiteral("结果 13900000001\r\n上一页 1 2 3 下一页>\r\n");
+        m_window->searchButton->click();
+        QCOMPARE(m_browser->navigations.size(), 1);
+
+        m_answers = {{big}, {output}};
+        m_window->mergeButton->click();
+        QVERIFY(running());
+        // The run's pace, shortened so that ticks come while the merge works:
+        // each time the run arms its timer, it is brought forward.
+        QTimer hurry;
+        connect(&hurry, &QTimer::timeout, this, [this] {
+            QTimer &pacing = m_window->session->pacingTimer();
+            if (pacing.isActive() && pacing.remainingTime() > 20)
+                pacing.start(10);
+        });
+        hurry.start(5);
+        QTRY_VERIFY_WITH_TIMEOUT(m_browser->navigations.size() >= 4 || !running(), 60000);
+        QVERIFY2(running(), "the merge ended before the run had gone on");
+        QVERIFY(m_browser->navigations.size() >= 4);
+        m_window->stopButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!running(), 120000);
+        QCOMPARE(boxesOf(Request::Error).size(), 0);
+        QVERIFY(fileBytes(output).size() > 1000);
     }
 };
 
