@@ -96,10 +96,10 @@ qsizetype keyDigits(quint64 key, char *out)
 //
 // A line's folded form, as bytes: each character as the UTF-8 of its simple
 // case folding, each undecodable byte as 0xFF and the byte. Two lines are
-// repeats exactly when their folded forms are equal, and the folded forms
-// compare with memcmp in the tiebreak order (code points; undecodable bytes
-// after every character, among themselves by their value). For ASCII it is
-// the line in lower case.
+// repeats exactly when their folded forms are equal. With U+FFFD for each
+// undecodable byte instead, the folded forms compare with memcmp as the C
+// locale orders lines (code points, case folded). For ASCII it is the line
+// in lower case.
 
 const uchar *ubytes(QByteArrayView v)
 {
@@ -301,6 +301,17 @@ int compareFolded(QByteArrayView a, QByteArrayView b, Undecodable undecodable = 
         ++posA;
         ++posB;
     }
+}
+
+// Lines the collation holds equal without being repeats, in a fixed order:
+// by their bytes (a shorter line first where one begins the other).
+int compareBytes(QByteArrayView a, QByteArrayView b)
+{
+    const qsizetype common = std::min(a.size(), b.size());
+    const int c = common > 0 ? std::memcmp(a.data(), b.data(), size_t(common)) : 0;
+    if (c != 0)
+        return c;
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
 // The line as UTF-16 for the collator: U+FFFD for each undecodable byte.
@@ -647,7 +658,7 @@ private:
         }
     }
 
-    // Two distinct lines with keys: by key, then by the folded form.
+    // Two distinct lines with keys: by key, then by their bytes.
     bool entryLess(const SortEntry &a, const SortEntry &b) const
     {
         if (a.prefix != b.prefix)
@@ -655,7 +666,7 @@ private:
         const int c = compareTails(a.tail, a.keyLength, b.tail, b.keyLength);
         if (c != 0)
             return c < 0;
-        return compareFolded(m_lines[a.line].view(), m_lines[b.line].view()) < 0;
+        return compareBytes(m_lines[a.line].view(), m_lines[b.line].view()) < 0;
     }
 
     void sortEntries()
@@ -700,7 +711,7 @@ private:
         }
     }
 
-    // The collation of two texts, ties broken by their folded forms.
+    // The collation of two texts, ties broken by their bytes.
     int fullCompare(QByteArrayView a, const QString *aText, QByteArrayView b, const QString *bText) const
     {
         if (m_collation.isCodePointOrder()) {
@@ -714,7 +725,7 @@ private:
             if (c != 0)
                 return c;
         }
-        return compareFolded(a, b);
+        return compareBytes(a, b);
     }
 
     // Each long line goes where a binary search over the sorted lines puts
@@ -759,7 +770,7 @@ private:
         }
         if (c != 0)
             return c < 0;
-        return compareFolded(number, line) < 0;
+        return compareBytes(number, line) < 0;
     }
 
     void writeNumbers(qsizetype from, qsizetype to)

@@ -48,10 +48,9 @@ public:
 // case (each character's simple case folding; bytes GBK cannot decode must be
 // the same bytes); of repeats the first met stays, byte for byte. The output
 // holds the remaining lines in the order of the collation, ties between lines
-// that are not repeats broken by their case-folded text in code point order
-// (an undecodable byte after every character, such bytes in byte order), so
-// the order never depends on the order of the input. Each line is followed by
-// CR LF.
+// that are not repeats broken by their bytes, so the order never depends on
+// the order of the input, except through which of two repeats is kept. Each
+// line is followed by CR LF.
 //
 // A source that cannot be read ends the reading there and its failure is
 // returned; the sources before it are still merged, unless the output is

@@ -5,8 +5,7 @@
 // when they are the same line apart from letter case: the same characters
 // after simple case folding, and the same bytes where GBK cannot decode them.
 // The order is the collation of the texts (U+FFFD for each undecodable byte),
-// then, for lines the collation holds equal, the folded characters by code
-// point, an undecodable byte after every character and such bytes by value.
+// then, for lines the collation holds equal, their bytes.
 #include "platform/AnsiText.h"
 #include "platform/Collation.h"
 
@@ -68,15 +67,7 @@ inline QString collatedText(const QByteArray &line)
 
 inline int tiebreak(const QByteArray &a, const QByteArray &b)
 {
-    const QList<Unit> ua = units(a);
-    const QList<Unit> ub = units(b);
-    for (qsizetype i = 0; i < std::min(ua.size(), ub.size()); ++i) {
-        if (ua[i].decoded != ub[i].decoded)
-            return ua[i].decoded ? -1 : 1;
-        if (ua[i].value != ub[i].value)
-            return ua[i].value < ub[i].value ? -1 : 1;
-    }
-    return ua.size() < ub.size() ? -1 : ua.size() > ub.size() ? 1 : 0;
+    return a < b ? -1 : b < a ? 1 : 0;
 }
 
 inline bool before(const QByteArray &a, const QByteArray &b, const UserCollation &collation)

@@ -167,13 +167,22 @@ private slots:
         const QList<QByteArray> expected = MergeRule::merge(all, collation);
         QCOMPARE(result.lineCount, expected.size());
         QCOMPARE(MergeRule::textLines(fileBytes(out)), expected);
-        // The order of the input decides only which of two repeats stays.
+        // The files the other way round: the same lines apart from which of
+        // two repeats stays.
         std::reverse(sources.begin(), sources.end());
+        all.clear();
+        for (const QByteArray &content : sources)
+            all += MergeRule::textLines(content);
         MergeDataFiles(writeSources(sources), out, collation);
-        QList<QByteArray> again = MergeRule::textLines(fileBytes(out));
-        QCOMPARE(again.size(), expected.size());
-        for (qsizetype i = 0; i < again.size(); ++i)
-            QCOMPARE(MergeRule::repeatKey(again[i]), MergeRule::repeatKey(expected[i]));
+        const QList<QByteArray> again = MergeRule::textLines(fileBytes(out));
+        QCOMPARE(again, MergeRule::merge(all, collation));
+        QSet<QString> kinds;
+        QSet<QString> kindsAgain;
+        for (qsizetype i = 0; i < again.size(); ++i) {
+            kinds.insert(MergeRule::repeatKey(expected[i]));
+            kindsAgain.insert(MergeRule::repeatKey(again[i]));
+        }
+        QCOMPARE(kindsAgain, kinds);
     }
 
     // Only letter case makes two lines one: every other difference keeps
