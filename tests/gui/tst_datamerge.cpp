@@ -459,6 +459,23 @@ private slots:
         QVERIFY(m_window->mergeButton->isEnabled());
     }
 
+    // The program may end while a merge runs: the merge is stopped, the
+    // output stays as it was, and nothing is left behind.
+    void closingTheWindowStopsTheMerge()
+    {
+        const QString big = writeBigFile(QStringLiteral("big.txt"), 2000000);
+        const QString output = writeFile(QStringLiteral("merged.txt"), "old\r\n");
+        m_answers = {{big}, {output}};
+        m_window->mergeButton->click();
+        QVERIFY(running());
+        QTRY_VERIFY(running()->progressBar->value() > 0);
+        m_window.reset();
+        QCOMPARE(fileBytes(output), QByteArray("old\r\n"));
+        QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("merged*")}, QDir::Files),
+                 QStringList{QStringLiteral("merged.txt")});
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+    }
+
     // A search run goes on while a merge runs: its pages are requested and
     // read, tick after tick, before the merge has ended.
     void aSearchRunGoesOnDuringAMerge()
