@@ -126,7 +126,9 @@ void MainWindow::mergeDataFiles()
                 throw HarveloError(merge->failure());
             const MergeResult &result = merge->result();
             if (result.cancelled) {
-                setPanelText(6, panelBefore);
+                // Unless a search run has shown something since.
+                if (panelText(6) == QStringLiteral("数据正处理中..."))
+                    setPanelText(6, panelBefore);
                 return;
             }
             if (result.written)
