@@ -13,6 +13,7 @@
 #include <QHashFunctions>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -582,7 +583,7 @@ private:
     {
         const size_t count = m_lines.size();
         m_entries.resize(count);
-        const auto work = [this](size_t from, size_t to, KeyStore &store, const UserCollation &collation,
+        const auto work = [this](size_t from, size_t to, bool shows, KeyStore &store, const UserCollation &collation,
                                  std::vector<quint32> &longLines, std::exception_ptr &failure) {
             try {
                 FoldBuffer folded;
@@ -591,6 +592,10 @@ private:
                     if (++sinceCheck == CheckEvery) {
                         sinceCheck = 0;
                         m_watch.check();
+                        // The bar from 450 to 800 (the thread that shows it).
+                        if (shows)
+                            m_watch.report(MergeStage::Sorting, 450 + qint64(i - from) * 350 / qint64(to - from),
+                                           1000);
                     }
                     SortEntry &entry = m_entries[i];
                     entry.line = quint32(i);
@@ -638,11 +643,11 @@ private:
         std::exception_ptr failFirst;
         std::exception_ptr failSecond;
         if (count >= 4096) {
-            std::thread helper([&] { work(half, count, m_secondKeys, second, longSecond, failSecond); });
-            work(0, half, m_keys, m_collation, longFirst, failFirst);
+            std::thread helper([&] { work(half, count, false, m_secondKeys, second, longSecond, failSecond); });
+            work(0, half, true, m_keys, m_collation, longFirst, failFirst);
             helper.join();
         } else {
-            work(0, count, m_keys, m_collation, longFirst, failFirst);
+            work(0, count, true, m_keys, m_collation, longFirst, failFirst);
         }
         if (failFirst)
             std::rethrow_exception(failFirst);
@@ -673,13 +678,22 @@ private:
     {
         // Each half on a core of its own, then the two runs merged. The
         // comparisons count themselves so that a cancel is seen mid-sort.
-        const auto sortRange = [this](SortEntry *from, SortEntry *to, std::exception_ptr &failure) {
+        const auto sortRange = [this](SortEntry *from, SortEntry *to, bool shows, std::exception_ptr &failure) {
             try {
+                // About n log2 n comparisons make the sort; the bar follows
+                // their count from 800 to 950 (the thread that shows it).
+                const qint64 n = to - from;
+                const qint64 expected = std::max<qint64>(1, n * std::max(1, int(std::bit_width(quint64(n)))));
+                qint64 done = 0;
                 quint32 calls = 0;
                 std::sort(from, to, [&](const SortEntry &a, const SortEntry &b) {
                     if (++calls == CheckEvery * 8) {
                         calls = 0;
                         m_watch.check();
+                        done += CheckEvery * 8;
+                        if (shows)
+                            m_watch.report(MergeStage::Sorting, 800 + std::min<qint64>(done * 150 / expected, 149),
+                                           1000);
                     }
                     return entryLess(a, b);
                 });
@@ -693,8 +707,8 @@ private:
         std::exception_ptr failSecond;
         if (m_entries.size() >= 8192) {
             SortEntry *middle = begin + m_entries.size() / 2;
-            std::thread helper([&] { sortRange(middle, end, failSecond); });
-            sortRange(begin, middle, failFirst);
+            std::thread helper([&] { sortRange(middle, end, false, failSecond); });
+            sortRange(begin, middle, true, failFirst);
             helper.join();
             if (failFirst)
                 std::rethrow_exception(failFirst);
@@ -705,7 +719,7 @@ private:
                 return entryLess(a, b);
             });
         } else {
-            sortRange(begin, end, failFirst);
+            sortRange(begin, end, true, failFirst);
             if (failFirst)
                 std::rethrow_exception(failFirst);
         }

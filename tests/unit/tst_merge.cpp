@@ -243,11 +243,14 @@ private slots:
     {
         QByteArray content;
         QSet<QByteArray> distinct;
-        for (char32_t c = 0x4E00; distinct.size() < 50000; ++c) {
-            const QByteArray line = QString::fromUcs4(&c, 1).toUtf8() + QString::fromUcs4(&c, 1).toUtf8().left(2);
+        for (int i = 0; i < 50000; ++i) {
+            // Two Chinese characters, in UTF-8.
+            const QString text = QString(QChar(char16_t(0x4E00 + i % 20000))) + QChar(char16_t(0x4E00 + i / 20000));
+            const QByteArray line = text.toUtf8();
             distinct.insert(line);
             content += line + "\r\n";
         }
+        QCOMPARE(distinct.size(), 50000);
         const QString out = m_dir.filePath(QStringLiteral("merged.txt"));
         for (const QString &locale : locales()) {
             const MergeResult result = MergeDataFiles(writeSources({content}), out, UserCollation(locale));
