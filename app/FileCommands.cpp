@@ -1,6 +1,7 @@
 // The main window's file commands: import a keyword list, save the result
 // list, the settings file (read at start, written by 进程), merge and the
 // keyword list builder.
+#include "app/BackgroundMerge.h"
 #include "app/BusyCursor.h"
 #include "app/MainWindow.h"
 #include "app/KeywordBuilderDialog.h"
@@ -12,11 +13,15 @@
 #include "platform/Collation.h"
 #include "platform/Dialogs.h"
 #include "platform/Error.h"
+#include "platform/Guard.h"
 #include "platform/SpinEdit.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QToolButton>
+
+#include <memory>
 
 void MainWindow::importKeywords()
 {
@@ -104,15 +109,35 @@ void MainWindow::mergeDataFiles()
                                   output))
         return;
 
-    const BusyCursor busy;
+    // The merge runs on a thread of its own, so the window, the tray and a
+    // search run go on meanwhile; one merge at a time.
+    auto busy = std::make_shared<BusyCursor>();
+    const QString panelBefore = panelText(6);
     setPanelText(6, QStringLiteral("数据正处理中..."));
     repaint();
-    // The merge holds the window until it ends (a search run's next tick
-    // waits); it is fast enough for that.
-    const MergeResult result = MergeDataFiles(sources, output, UserCollation());
-    setPanelText(6, QStringLiteral("文件合并整理完毕！共计：") + QString::number(result.lineCount));
-    // What was read before an unreadable source is merged and written; then
-    // the user learns which source stopped it.
-    if (!result.sourceFailure.isEmpty())
-        throw HarveloError(result.sourceFailure);
+    mergeButton->setEnabled(false);
+    auto *merge = new BackgroundMerge(sources, output, this);
+    connect(merge, &BackgroundMerge::finished, this, [this, merge, busy, panelBefore]() mutable {
+        mergeButton->setEnabled(true);
+        merge->deleteLater();
+        busy.reset(); // the normal cursor is back before any message
+        runGuarded([&] {
+            if (!merge->failure().isEmpty())
+                throw HarveloError(merge->failure());
+            const MergeResult &result = merge->result();
+            if (result.cancelled) {
+                // Unless a search run has shown something since.
+                if (panelText(6) == QStringLiteral("数据正处理中..."))
+                    setPanelText(6, panelBefore);
+                return;
+            }
+            if (result.written)
+                setPanelText(6, QStringLiteral("文件合并整理完毕！共计：") + QString::number(result.lineCount));
+            // What was read before an unreadable source is merged and
+            // written; then the user learns which source stopped it.
+            if (!result.sourceFailure.isEmpty())
+                throw HarveloError(result.sourceFailure);
+        });
+    });
+    merge->start();
 }

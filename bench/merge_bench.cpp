@@ -5,6 +5,9 @@
 //   merge_bench mixed DIR [LINES]     LINES mixed lines (default 1,000,000): GBK
 //                                     Chinese words, Latin words in both cases,
 //                                     digits, in DIR/mixed1..2.txt
+//   merge_bench text DIR [LINES]      LINES text lines (default 5,000,000), one in
+//                                     five a repeat of an earlier one, half of
+//                                     those in other letter case, in DIR/text1..2.txt
 #include "platform/AnsiText.h"
 
 #include <QByteArray>
@@ -109,6 +112,45 @@ int main(int argc, char *argv[])
             }
         }) ? 0 : 1;
     }
-    std::fprintf(stderr, "usage: merge_bench numbers|mixed DIR [LINES]\n");
+    if (std::strcmp(argv[1], "text") == 0) {
+        const qint64 lines = argc > 3 ? std::atoll(argv[3]) : 5'000'000;
+        const QList<QByteArray> chinese = [] {
+            QList<QByteArray> words;
+            for (const char16_t *w : {u"广州", u"服装", u"北京", u"上海", u"深圳", u"批发", u"市场", u"电子",
+                                       u"五金", u"家具", u"建材", u"物流", u"酒店", u"装修", u"公司", u"工厂"})
+                words.append(Ansi::fromUnicode(QStringView(w)));
+            return words;
+        }();
+        const QList<QByteArray> latin = {"Shop", "Trade", "Mall", "Guangzhou", "Textile", "Logistics", "Hotel",
+                                         "Factory", "Electronics", "Market"};
+        // Line number k of the distinct ones, made from its digits in
+        // mixed radix, so different k give different lines.
+        const auto line = [&](quint64 k, bool upper) -> QByteArray {
+            const QByteArray a = chinese[k % 16];
+            const QByteArray b = chinese[k / 16 % 16];
+            QByteArray word = latin[k / 256 % 10];
+            if (upper)
+                word = word.toUpper();
+            const QByteArray number = QByteArray::number(k / 2560);
+            switch (k / 2560 % 4) {
+            case 0: return a + b + ' ' + word + number;
+            case 1: return word + ' ' + a + b + ' ' + number;
+            case 2: return a + b + number + word;
+            default: return word + number + ' ' + a + b;
+            }
+        };
+        const quint64 distinct = quint64(lines) * 4 / 5 + 1;
+        quint64 made = 0;
+        return writeFiles(dir, "text", 2, lines, [&](QByteArray &out) {
+            if (made > 0 && random() % 5 == 0) {
+                out += line((random() % made) * 2'654'435'761ull % distinct, random() % 2);
+                return;
+            }
+            // The distinct lines in a scrambled order (a bijection of 0..distinct-1).
+            out += line(made * 2'654'435'761ull % distinct, false);
+            ++made;
+        }) ? 0 : 1;
+    }
+    std::fprintf(stderr, "usage: merge_bench numbers|mixed|text DIR [LINES]\n");
     return 2;
 }

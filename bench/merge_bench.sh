@@ -2,18 +2,26 @@
 # Reproduce (from the repository root):
 #   cmake -G Ninja -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHARVELO_CORE_ONLY=ON
 #   cmake --build build -j2 --target harvelo-cli merge_bench
-#   bench/merge_bench.sh build        # optional: number lines (default 10000000), mixed lines (1000000)
+#   bench/merge_bench.sh build     # optional: rounds (5), number lines (10000000),
+#                                  # text lines (5000000), mixed lines (1000000)
 #
-# Writes 10,000,000 eleven-digit numbers with repeats in 4 files (124 MiB) and
-# 1,000,000 mixed GBK lines in 2 files, then on the same files, in the same run:
+# Writes, the same bytes on every run, 10,000,000 eleven-digit numbers with
+# repeats in 4 files, 5,000,000 text lines (one in five a repeat, half of those
+# in other letter case) in 2 files and 1,000,000 mixed lines in 2 files. Then,
+# on the same files in the same run, each contender `rounds` times in turn:
 #   numbers: harvelo-cli merge  against  LC_ALL=C sort -u
-#   mixed:   harvelo-cli merge  against  sort -f -u   under a UTF-8 locale
-# printing wall time and peak resident memory (GNU time) of each, and the ratios.
+#   text, mixed: harvelo-cli merge (under zh_CN, ICU's collation, and under C)
+#                against  sort -f -u  under a UTF-8 locale of the C library
+# and prints for each the median wall time, the median CPU time (user +
+# system: both programs use both cores) and the median peak resident memory
+# (GNU time), and the ratios of the medians, harvelo over sort.
 set -euo pipefail
 
 build=${1:-build}
-numbers=${2:-10000000}
-mixed=${3:-1000000}
+rounds=${2:-5}
+numbers=${3:-10000000}
+text=${4:-5000000}
+mixed=${5:-1000000}
 cli=$build/bin/harvelo-cli
 gen=$build/bin/merge_bench
 for program in "$cli" "$gen"; do
@@ -24,43 +32,67 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$gen" numbers "$work" "$numbers"
+"$gen" text "$work" "$text"
 "$gen" mixed "$work" "$mixed"
-cat "$work"/*.txt > /dev/null # into the page cache, so every contender reads from memory
-
-# Runs a command with its output in a file; prints "wall-seconds peak-KiB
-# cpu-seconds" (user + system: sort works on both cores).
-measure() {
-    /usr/bin/time -f '%e %M %U %S' -o "$work/time" "$@" > /dev/null
-    awk '{ printf "%s %s %.2f\n", $1, $2, $3 + $4 }' "$work/time"
-}
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-row() { # name seconds kib cpu-seconds lines
-    printf '%-42s %7.2f s wall %7.2f s cpu %8.1f MiB %9s lines\n' "$1" "$2" "$4" \
-        "$(awk -v k="$3" 'BEGIN { print k / 1024 }')" "$5"
-}
-# CR LF lines; sort keeps the CR as part of each line, which changes nothing
-# in the order of these files.
-lines() { wc -l < "$1" | tr -d ' '; }
-
-bytes=$(cat "$work"/numbers*.txt | wc -c)
-printf '\nnumbers: %s lines, %.1f MiB in 4 files\n' "$numbers" "$(awk -v b="$bytes" 'BEGIN { print b / 1048576 }')"
-read -r t_sort m_sort c_sort < <(measure env LC_ALL=C sort -u -o "$work/sorted.txt" "$work"/numbers*.txt)
-read -r t_cli m_cli c_cli < <(measure env LC_ALL=C "$cli" merge -o "$work/merged.txt" "$work"/numbers*.txt)
-row "LC_ALL=C sort -u" "$t_sort" "$m_sort" "$c_sort" "$(lines "$work/sorted.txt")"
-row "harvelo-cli merge" "$t_cli" "$m_cli" "$c_cli" "$(lines "$work/merged.txt")"
-cmp -s "$work/sorted.txt" "$work/merged.txt" && same=yes || same=no
-echo "same bytes as sort -u: $same"
-echo "ratios harvelo / sort: wall $(ratio "$t_cli" "$t_sort")  cpu $(ratio "$c_cli" "$c_sort")  peak memory $(ratio "$m_cli" "$m_sort")"
 
 # A UTF-8 locale the C library has, for sort's case folding and collation.
 utf8=$(locale -a 2>/dev/null | grep -iE '^(zh_CN|en_US)\.utf-?8$' | head -1 || true)
 [[ -n $utf8 ]] || utf8=C.UTF-8
-bytes=$(cat "$work"/mixed*.txt | wc -c)
-printf '\nmixed: %s lines, %.1f MiB in 2 files, sort under %s\n' "$mixed" "$(awk -v b="$bytes" 'BEGIN { print b / 1048576 }')" "$utf8"
-read -r t_sort m_sort c_sort < <(measure env LC_ALL="$utf8" sort -f -u -o "$work/sorted.txt" "$work"/mixed*.txt)
-row "LC_ALL=$utf8 sort -f -u" "$t_sort" "$m_sort" "$c_sort" "$(lines "$work/sorted.txt")"
-for locale in "$utf8" zh_CN.UTF-8; do
-    read -r t_cli m_cli c_cli < <(measure env LC_ALL="$locale" "$cli" merge -o "$work/merged.txt" "$work"/mixed*.txt)
-    row "LC_ALL=$locale harvelo-cli merge" "$t_cli" "$m_cli" "$c_cli" "$(lines "$work/merged.txt")"
-    echo "  ratios harvelo / sort: wall $(ratio "$t_cli" "$t_sort")  cpu $(ratio "$c_cli" "$c_sort")  peak memory $(ratio "$m_cli" "$m_sort")"
-done
+
+# One run: "wall-seconds peak-KiB cpu-seconds".
+measure() {
+    /usr/bin/time -f '%e %M %U %S' -o "$work/time" "$@" > /dev/null
+    awk '{ printf "%s %s %.2f\n", $1, $2, $3 + $4 }' "$work/time"
+}
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+lines() { wc -l < "$1" | tr -d ' '; }
+
+# contest NAME FILES...: the contenders in turn, round after round, then the table.
+contest() {
+    local name=$1
+    shift
+    local files=("$@")
+    local bytes
+    bytes=$(cat "${files[@]}" | wc -c)
+    cat "${files[@]}" > /dev/null # into the page cache, so every contender reads from memory
+    printf '\n%s: %s lines, %.1f MiB in %d files, %d rounds\n' "$name" "$(cat "${files[@]}" | wc -l)" \
+        "$(awk -v b="$bytes" 'BEGIN { print b / 1048576 }')" "${#files[@]}" "$rounds"
+    local -a labels commands
+    if [[ $name == numbers ]]; then
+        labels=("LC_ALL=C sort -u" "LC_ALL=C harvelo-cli merge")
+        commands=("env LC_ALL=C sort -u -o $work/out0.txt" "env LC_ALL=C $cli merge -o $work/out1.txt")
+    else
+        labels=("LC_ALL=$utf8 sort -f -u" "LC_ALL=zh_CN.UTF-8 harvelo-cli merge" "LC_ALL=C harvelo-cli merge")
+        commands=("env LC_ALL=$utf8 sort -f -u -o $work/out0.txt" "env LC_ALL=zh_CN.UTF-8 $cli merge -o $work/out1.txt"
+                  "env LC_ALL=C $cli merge -o $work/out2.txt")
+    fi
+    local i r
+    for ((i = 0; i < ${#commands[@]}; i++)); do : > "$work/runs$i"; done
+    for ((r = 0; r < rounds; r++)); do
+        for ((i = 0; i < ${#commands[@]}; i++)); do
+            # shellcheck disable=SC2086
+            measure ${commands[$i]} "${files[@]}" >> "$work/runs$i"
+        done
+    done
+    local t m c t0 m0 c0
+    for ((i = 0; i < ${#commands[@]}; i++)); do
+        t=$(awk '{ print $1 }' "$work/runs$i" | median)
+        m=$(awk '{ print $2 }' "$work/runs$i" | median)
+        c=$(awk '{ print $3 }' "$work/runs$i" | median)
+        if ((i == 0)); then t0=$t; m0=$m; c0=$c; fi
+        printf '%-40s %7.2f s wall %7.2f s cpu %8.1f MiB %9s lines' "${labels[$i]}" "$t" "$c" \
+            "$(awk -v k="$m" 'BEGIN { print k / 1024 }')" "$(lines "$work/out$i.txt")"
+        if ((i > 0)); then
+            printf '   ratio to sort: wall %s cpu %s memory %s' "$(ratio "$t" "$t0")" "$(ratio "$c" "$c0")" "$(ratio "$m" "$m0")"
+        fi
+        printf '\n'
+    done
+    if [[ $name == numbers ]]; then
+        cmp -s "$work/out0.txt" "$work/out1.txt" && echo "same bytes as sort -u: yes" || echo "same bytes as sort -u: no"
+    fi
+}
+
+contest numbers "$work"/numbers*.txt
+contest text "$work"/text*.txt
+contest mixed "$work"/mixed*.txt

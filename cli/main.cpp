@@ -50,10 +50,12 @@ constexpr Command Commands[] = {
      runExtract},
     {"merge", "merge -o OUTPUT FILE...",
      "Merges the lines of the FILEs into OUTPUT, sorted by the collation of the\n"
-     "    user's locale (LC_ALL, else LC_COLLATE, else LANG) with case ignored, each\n"
-     "    line once, and prints the number of lines written. OUTPUT may be one of the\n"
+     "    user's locale (LC_ALL, else LC_COLLATE, else LANG; C when none is set) with\n"
+     "    case ignored, each line once (lines that differ only in letter case are\n"
+     "    one line), and prints the number of lines written. OUTPUT may be one of the\n"
      "    FILEs. A FILE that cannot be read ends the list there: the FILEs before it\n"
-     "    are merged and written, the failure is reported on stderr, and the exit\n"
+     "    are merged and written (unless OUTPUT is that FILE or one after it: then\n"
+     "    nothing is written), the failure is reported on stderr, and the exit\n"
      "    status is 1. When OUTPUT cannot be written it is left as it was.",
      runMerge},
 };
@@ -218,7 +220,8 @@ int runMerge(std::span<char *const> args)
         std::fprintf(stderr, "%s\n", error.message().toLocal8Bit().constData());
         return ExitFailure;
     }
-    std::printf("%lld\n", static_cast<long long>(result.lineCount));
+    if (result.written)
+        std::printf("%lld\n", static_cast<long long>(result.lineCount));
     if (std::fflush(stdout) != 0) {
         std::fprintf(stderr, "harvelo-cli: cannot write the count: %s\n", std::strerror(errno));
         return ExitFailure;

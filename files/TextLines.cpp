@@ -275,30 +275,51 @@ HarveloError writeError()
     return HarveloError(Ansi::ascii("Stream write error"));
 }
 
-void openWhole(QSaveFile &file, const QString &path)
+// A new file beside the target, renamed into place by commitWhole. Where the
+// folder takes no new file but the target exists and may be written, the
+// target itself, emptied: the user's file can still be saved, at the cost of
+// a cut file should the writing fail midway. Returns the open file; inPlace
+// tells which kind it is.
+std::unique_ptr<QFileDevice> openWhole(const QString &path, bool &inPlace)
 {
     // Unbuffered: a buffered QSaveFile commits even when its last flush fell
     // short (a full disk), leaving a cut file in place of the old one. Every
     // short write is caught by the writer instead and the old file stays.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw HarveloError(Ansi::ascii("Cannot create file %1").arg(shownPath(path)));
+    auto whole = std::make_unique<QSaveFile>(path);
+    inPlace = false;
+    if (whole->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return whole;
+    const QFileInfo target(path);
+    if (target.isFile()) {
+        auto direct = std::make_unique<QFile>(path);
+        if (direct->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+            inPlace = true;
+            return direct;
+        }
+    }
+    throw HarveloError(Ansi::ascii("Cannot create file %1").arg(shownPath(path)));
 }
 
-void commitWhole(QSaveFile &file, const QString &path)
+void commitWhole(QFileDevice &file, const QString &path)
 {
-    if (!file.commit()) {
-        // The text is complete but could not be put in place of the old file.
-        if (file.error() == QFileDevice::RenameError)
-            throw HarveloError(Ansi::ascii("Cannot create file %1").arg(shownPath(path)));
-        throw writeError();
+    if (auto *whole = qobject_cast<QSaveFile *>(&file)) {
+        if (!whole->commit()) {
+            // The text is complete but could not be put in place of the old file.
+            if (whole->error() == QFileDevice::RenameError)
+                throw HarveloError(Ansi::ascii("Cannot create file %1").arg(shownPath(path)));
+            throw writeError();
+        }
+        return;
     }
+    file.close();
+    if (file.error() != QFileDevice::NoError)
+        throw writeError();
 }
 
 } // namespace
 
-TextLineWriter::TextLineWriter(const QString &path) : m_path(path), m_file(std::make_unique<QSaveFile>(path))
+TextLineWriter::TextLineWriter(const QString &path) : m_path(path), m_file(openWhole(path, m_inPlace))
 {
-    openWhole(*m_file, path);
     // The block grows with the text up to its limit, and keeps its size
     // from then on: saving a few numbers should not take a megabyte.
 }
@@ -306,8 +327,8 @@ TextLineWriter::TextLineWriter(const QString &path) : m_path(path), m_file(std::
 TextLineWriter::~TextLineWriter()
 {
     // Not committed: the temporary file goes, the old file stays.
-    if (m_file->isOpen())
-        m_file->cancelWriting();
+    if (auto *whole = qobject_cast<QSaveFile *>(m_file.get()); whole && whole->isOpen())
+        whole->cancelWriting();
 }
 
 void TextLineWriter::flush()
@@ -346,9 +367,12 @@ void WriteTextLines(const QString &path, const QList<QByteArray> &lines)
 
 void WriteTextFile(const QString &path, QByteArrayView text)
 {
-    QSaveFile file(path);
-    openWhole(file, path);
-    if (!text.isEmpty() && file.write(text.data(), text.size()) != text.size())
+    bool inPlace = false;
+    const std::unique_ptr<QFileDevice> file = openWhole(path, inPlace);
+    if (!text.isEmpty() && file->write(text.data(), text.size()) != text.size()) {
+        if (auto *whole = qobject_cast<QSaveFile *>(file.get()))
+            whole->cancelWriting();
         throw writeError();
-    commitWhole(file, path);
+    }
+    commitWhole(*file, path);
 }

@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-class QSaveFile;
+class QFileDevice;
 
 // Lines under the text-reader rule: a line ends at LF (a CR before it belongs
 // to the break); the text ends at end of file or the first 0x1A. Raises
@@ -79,16 +79,19 @@ void forEachTextLine(QByteArrayView text, OnLine &&onLine)
 }
 
 // Each line followed by CR LF, nothing else; written whole (temporary file,
-// then rename). Raises "Cannot create file %s" or "Stream write error".
+// then rename). Where no temporary file can be made beside the target (a
+// folder closed to new files) but the target itself may be written, it is
+// written in place instead: then a failure midway leaves it cut. Raises
+// "Cannot create file %s" or "Stream write error".
 void WriteTextLines(const QString &path, const QList<QByteArray> &lines);
 
-// These bytes exactly, nothing added; written whole like WriteTextLines.
+// These bytes exactly, nothing added; written like WriteTextLines.
 // Raises "Cannot create file %s" or "Stream write error".
 void WriteTextFile(const QString &path, QByteArrayView text);
 
 // The writer behind WriteTextLines, for lines that are not held as a list.
 // The target is replaced only by commit(); a writer dropped without it
-// leaves the old file as it was.
+// leaves the old file as it was, unless it writes in place.
 class TextLineWriter
 {
 public:
@@ -103,11 +106,15 @@ public:
     // Puts the new file in place of the old. Raises "Stream write error" or
     // "Cannot create file %s".
     void commit();
+    // True when the target is being overwritten directly (see
+    // WriteTextLines): it was emptied when the writer was made.
+    bool inPlace() const { return m_inPlace; }
 
 private:
     void flush();
 
     QString m_path;
-    std::unique_ptr<QSaveFile> m_file;
+    bool m_inPlace = false; // set while m_file is opened
+    std::unique_ptr<QFileDevice> m_file;
     QByteArray m_block;
 };

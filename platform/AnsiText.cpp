@@ -33,4 +33,48 @@ QString Decoder::operator()(QByteArrayView bytes)
     return m_decoder.decode(bytes);
 }
 
+const CharTable &CharTable::instance()
+{
+    static const CharTable table;
+    return table;
+}
+
+CharTable::CharTable()
+{
+    // Every character GBK has, asked of the converter once: the same
+    // characters the rest of the program decodes, looked up by index after.
+    QStringDecoder decoder("GBK");
+    Q_ASSERT(decoder.isValid());
+    const auto decodeOne = [&decoder](const char *bytes, qsizetype length) -> char16_t {
+        decoder.resetState();
+        const QString text = decoder.decode(QByteArrayView(bytes, length));
+        if (decoder.hasError() || text.size() != 1 || text[0] == QChar::ReplacementCharacter)
+            return NoChar;
+        return text[0].unicode();
+    };
+    const auto folded = [](char16_t ch) -> char16_t {
+        if (ch == NoChar)
+            return NoChar;
+        const char32_t f = QChar::toCaseFolded(char32_t(ch));
+        return f <= 0xFFFF ? char16_t(f) : ch;
+    };
+    for (int b = 0; b < 256; ++b) {
+        const char byte = char(b);
+        m_single[b] = b < 0x80 ? char16_t(b) : isLead(uchar(b)) ? NoChar : decodeOne(&byte, 1);
+        m_singleFolded[b] = folded(m_single[b]);
+    }
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+        for (int trail = 0x40; trail <= 0xFE; ++trail) {
+            const int index = pairIndex(uchar(lead), uchar(trail));
+            if (!isTrail(uchar(trail))) {
+                m_pair[index] = m_pairFolded[index] = NoChar;
+                continue;
+            }
+            const char pair[2] = {char(lead), char(trail)};
+            m_pair[index] = decodeOne(pair, 2);
+            m_pairFolded[index] = folded(m_pair[index]);
+        }
+    }
+}
+
 } // namespace Ansi

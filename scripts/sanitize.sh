@@ -10,4 +10,6 @@ cmake -G Ninja -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug \
 cmake --build "$build" -j "$(nproc)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir "$build" --output-on-failure -L unit
+# The slow tests (a line of 600 MiB) are left to scripts/test.sh: unoptimised
+# and instrumented they would take many minutes.
+ctest --test-dir "$build" --output-on-failure -L unit -LE slow

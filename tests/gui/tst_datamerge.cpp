@@ -1,19 +1,32 @@
 // The merge command (合并) through the real window, with its file dialogs
 // answered by the test.
+#include "app/BackgroundMerge.h"
 #include "app/MainWindow.h"
 #include "app/StatusPanels.h"
+#include "platform/AnsiText.h"
+#include "platform/Collation.h"
 #include "platform/Dialogs.h"
 #include "support/Files.h"
+#include "support/MergeRule.h"
+#include "support/RefusedNewFiles.h"
 #include "support/ScriptedBrowser.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
+#include <QScopeGuard>
+#include <QSet>
 #include <memory>
 
 using Dialogs::Answer;
@@ -69,7 +82,40 @@ class TestDataMerge : public QObject
         return found;
     }
 
-    void merge() { m_window->mergeButton->click(); }
+    BackgroundMerge *running() const { return m_window->findChild<BackgroundMerge *>(); }
+
+    // 合并 clicked; returns once the merge it started has ended.
+    void merge()
+    {
+        m_window->mergeButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!running(), 120000);
+    }
+
+    static QByteArray crlf(const QList<QByteArray> &lines)
+    {
+        QByteArray out;
+        for (const QByteArray &line : lines)
+            out += line + "\r\n";
+        return out;
+    }
+
+    static QByteArray gbk(const char16_t *text) { return Ansi::fromUnicode(QStringView(text)); }
+
+    // Many text lines with repeats: a merge of them takes a while.
+    QString writeBigFile(const QString &name, int lines)
+    {
+        QByteArray content;
+        content.reserve(qsizetype(lines) * 24);
+        const QByteArray words[] = {gbk(u"广州"), gbk(u"服装"), "Shop", "trade", gbk(u"批发"), "MALL"};
+        for (int i = 0; i < lines; ++i) {
+            const quint32 r = quint32(i) * 2654435761u;
+            content += words[r % 6];
+            content += words[(r >> 8) % 6];
+            content += QByteArray::number(r % quint32(lines * 4 / 5 + 1));
+            content += "\r\n";
+        }
+        return writeFile(name, content);
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -93,6 +139,8 @@ private slots:
                 const QStringList files = m_answers.isEmpty() ? QStringList() : m_answers.takeFirst();
                 a.button = files.isEmpty() ? Answer::Cancel : Answer::Ok;
                 a.files = files;
+            } else if (r.kind == Request::Input) {
+                a.value = QStringLiteral("0"); // a search starts at the first keyword
             }
             return a;
         });
@@ -215,6 +263,252 @@ private slots:
         QCOMPARE(boxesOf(Request::Error).size(), 0);
         QCOMPARE(fileBytes(first), QByteArray("10\r\n20\r\n30\r\n"));
         QCOMPARE(m_window->panelText(6), Done + QStringLiteral("3"));
+    }
+
+    // The faults of the merge, through the window: only case makes repeats,
+    // undecodable bytes keep lines apart, no unread source is overwritten,
+    // an output in a folder closed to new files is written in place.
+    void faultsThroughTheWindow_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("sources"); // "<missing>" names a file that is not there
+        QTest::addColumn<int>("outputIs"); // index into sources, -1 a new file, -2 a file in a closed folder
+        QTest::addColumn<int>("count");    // -1: nothing written
+        QTest::addColumn<QString>("error");
+
+        const QList<QByteArray> widths = {"1", gbk(u"１"), gbk(u"①"), "abc", gbk(u"ＡＢＣ"), "13900000001",
+                                          gbk(u"１３９０００００００１"), "ab", "a\x1A" "b", "a\x01" "b", "x", "x\x7F",
+                                          "ABC"};
+        QTest::newRow("only letter case makes repeats") << QList<QByteArray>{crlf(widths)} << -1 << 12 << QString();
+        QTest::newRow("UTF-8 lines stay apart")
+            << QList<QByteArray>{crlf({"\xE4\xB8\xAD", "\xE4\xB8\x8D"}), crlf({"\xE4\xB8\xAD"})} << -1 << 2 << QString();
+        QTest::newRow("an output not yet read when a source fails is kept")
+            << QList<QByteArray>{"2\r\n", "<missing>", "3\r\n"} << 2 << -1 << QStringLiteral("Cannot open file");
+        QTest::newRow("an output read before a source fails is written")
+            << QList<QByteArray>{"2\r\n", "<missing>", "3\r\n"} << 0 << 1 << QStringLiteral("Cannot open file");
+#ifdef HARVELO_CAN_REFUSE_NEW_FILES
+        QTest::newRow("an output in a folder closed to new files")
+            << QList<QByteArray>{"2\r\n1\r\n"} << -2 << 2 << QString();
+#endif
+    }
+
+    void faultsThroughTheWindow()
+    {
+        QFETCH(QList<QByteArray>, sources);
+        QFETCH(int, outputIs);
+        QFETCH(int, count);
+        QFETCH(QString, error);
+        QTemporaryDir closed;
+        QVERIFY(closed.isValid());
+        QStringList paths;
+        QList<QByteArray> lines;
+        for (qsizetype i = 0; i < sources.size(); ++i) {
+            const QString name = QStringLiteral("s%1.txt").arg(i);
+            if (sources[i] == "<missing>") {
+                paths.append(m_dir.filePath(name));
+                QFile::remove(paths.last());
+                continue;
+            }
+            paths.append(writeFile(name, sources[i]));
+            if (error.isEmpty() || i < sources.indexOf("<missing>"))
+                lines += MergeRule::textLines(sources[i]);
+        }
+        const QString output = outputIs >= 0 ? paths[outputIs]
+                               : outputIs == -1 ? m_dir.filePath(QStringLiteral("merged.txt"))
+                                                : closed.filePath(QStringLiteral("merged.txt"));
+        QFile::remove(m_dir.filePath(QStringLiteral("merged.txt")));
+        if (outputIs == -2)
+            QVERIFY(writeBytes(output, "old\r\n"));
+        const QByteArray before = fileBytes(output);
+        m_answers = {paths, {output}};
+        {
+#ifdef HARVELO_CAN_REFUSE_NEW_FILES
+            std::unique_ptr<NewFileRefusal> refusal;
+            if (outputIs == -2)
+                refusal = std::make_unique<NewFileRefusal>(closed.path());
+#endif
+            merge();
+        }
+        const QList<Seen> errors = boxesOf(Request::Error);
+        QCOMPARE(errors.size(), error.isEmpty() ? 0 : 1);
+        if (!error.isEmpty())
+            QVERIFY2(errors[0].request.text.startsWith(error), qPrintable(errors[0].request.text));
+        if (count < 0) {
+            QCOMPARE(fileBytes(output), before);
+            QCOMPARE(m_window->panelText(6), Working);
+            return;
+        }
+        QCOMPARE(m_window->panelText(6), Done + QString::number(count));
+        QCOMPARE(MergeRule::textLines(fileBytes(output)), MergeRule::merge(lines, UserCollation()));
+        if (outputIs == -2)
+            QCOMPARE(QDir(closed.path()).entryList(QDir::Files), QStringList{QStringLiteral("merged.txt")});
+    }
+
+    // The same files and environment give the same bytes from 合并 and from
+    // harvelo-cli merge, and the environment's locale decides the order.
+    void windowAndCliAgree()
+    {
+        const QString a = writeFile(QStringLiteral("a.txt"), crlf({gbk(u"广州"), gbk(u"北京"), "abc", gbk(u"中"), "2"}));
+        const QString b = writeFile(QStringLiteral("b.txt"), crlf({"ABC", gbk(u"Ａbc"), "13", "\xE4\xB8\xAD", gbk(u"上海")}));
+        const QString fromWindow = m_dir.filePath(QStringLiteral("window.txt"));
+        const QString fromCli = m_dir.filePath(QStringLiteral("cli.txt"));
+        const QByteArray saved = qgetenv("LC_ALL");
+        QList<QByteArray> outputs;
+        for (const QByteArray locale : {QByteArray("zh_CN.UTF-8"), QByteArray("C"), QByteArray("en_US.UTF-8")}) {
+            qputenv("LC_ALL", locale);
+            m_answers = {{a, b}, {fromWindow}};
+            merge();
+            QProcess cli;
+            cli.start(QString::fromUtf8(HARVELO_BIN_DIR "/harvelo-cli"),
+                      {QStringLiteral("merge"), QStringLiteral("-o"), fromCli, a, b});
+            QVERIFY(cli.waitForFinished(30000));
+            QCOMPARE(cli.exitCode(), 0);
+            QCOMPARE(fileBytes(fromCli), fileBytes(fromWindow));
+            outputs.append(fileBytes(fromWindow));
+        }
+        saved.isEmpty() ? qunsetenv("LC_ALL") : qputenv("LC_ALL", saved);
+        // Pinyin order under zh_CN (北京 before 广州), code points under C (中 first).
+        QVERIFY(outputs[0] != outputs[1]);
+        QVERIFY(outputs[0].indexOf(gbk(u"北京")) < outputs[0].indexOf(gbk(u"广州")));
+        QVERIFY(outputs[1].indexOf(gbk(u"中")) < outputs[1].indexOf(gbk(u"北京")));
+        QCOMPARE(boxesOf(Request::Error).size(), 0);
+    }
+
+    // A big merge runs in the background: its progress shows, the window
+    // answers throughout, 合并 waits for it, and 取消 stops it at once and
+    // leaves the output as it was.
+    void backgroundMergeCancelled()
+    {
+        const QString big = writeBigFile(QStringLiteral("big.txt"), 3000000);
+        const QString output = writeFile(QStringLiteral("merged.txt"), "old\r\n");
+        const QString panel6 = m_window->panelText(6);
+        // ICU's collation: the slower kind, so the merge is still sorting
+        // when 取消 is pressed.
+        const QByteArray saved = qgetenv("LC_ALL");
+        qputenv("LC_ALL", "zh_CN.UTF-8");
+        const auto restore = qScopeGuard([&] { saved.isEmpty() ? qunsetenv("LC_ALL") : qputenv("LC_ALL", saved); });
+        m_answers = {{big}, {output}};
+        m_window->mergeButton->click();
+        BackgroundMerge *job = running();
+        QVERIFY(job);
+        QVERIFY(job->isVisible());
+        QVERIFY(!m_window->mergeButton->isEnabled());
+        QCOMPARE(job->windowTitle(), QStringLiteral("合并数据文件"));
+        QCOMPARE(job->cancelButton->text(), QStringLiteral("取消"));
+
+        // Wait for the sorting, watching the bar and the event loop.
+        QTimer beat;
+        QElapsedTimer sinceBeat;
+        qint64 longestGap = 0;
+        beat.setInterval(10);
+        connect(&beat, &QTimer::timeout, this, [&] {
+            longestGap = std::max(longestGap, sinceBeat.restart());
+        });
+        sinceBeat.start();
+        beat.start();
+        QSet<QString> stages;
+        int highest = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((stages.insert(job->stageLabel->text()), highest = std::max(highest, job->progressBar->value()),
+                                  job->stageLabel->text() == QStringLiteral("正在排序并去除重复行...")),
+                                 60000);
+        QVERIFY(stages.contains(QStringLiteral("正在读取数据文件...")) || highest > 0);
+        QTest::mouseClick(job->cancelButton, Qt::LeftButton);
+        QElapsedTimer stopping;
+        stopping.start();
+        QTRY_VERIFY_WITH_TIMEOUT(!running(), 20000);
+        beat.stop();
+        qInfo("cancel took %lld ms; longest pause of the event loop %lld ms", stopping.elapsed(), longestGap);
+        // A generous bound: the loop must keep turning, not stall for the merge.
+        QVERIFY2(longestGap < 1000, qPrintable(QString::number(longestGap)));
+        QCOMPARE(fileBytes(output), QByteArray("old\r\n"));
+        QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("merged*")}, QDir::Files),
+                 QStringList{QStringLiteral("merged.txt")});
+        QCOMPARE(m_window->panelText(6), panel6);
+        QVERIFY(m_window->mergeButton->isEnabled());
+        QCOMPARE(boxesOf(Request::Error).size(), 0);
+    }
+
+    void backgroundMergeCompletes()
+    {
+        const QString big = writeBigFile(QStringLiteral("big.txt"), 500000);
+        const QString output = m_dir.filePath(QStringLiteral("merged.txt"));
+        m_answers = {{big}, {output}};
+        QTimer beat;
+        QElapsedTimer sinceBeat;
+        qint64 longestGap = 0;
+        int beats = 0;
+        beat.setInterval(10);
+        connect(&beat, &QTimer::timeout, this, [&] {
+            ++beats;
+            longestGap = std::max(longestGap, sinceBeat.restart());
+        });
+        sinceBeat.start();
+        beat.start();
+        QList<int> values;
+        m_window->mergeButton->click();
+        BackgroundMerge *job = running();
+        QVERIFY(job);
+        connect(job->progressBar, &QProgressBar::valueChanged, this, [&](int v) { values.append(v); });
+        QTRY_VERIFY_WITH_TIMEOUT(!running(), 120000);
+        beat.stop();
+        qInfo("%d beats, longest pause %lld ms, bar values seen %lld", beats, longestGap, qlonglong(values.size()));
+        QVERIFY2(longestGap < 1000, qPrintable(QString::number(longestGap)));
+        QVERIFY(!values.isEmpty());
+        const QList<QByteArray> written = MergeRule::textLines(fileBytes(output));
+        QCOMPARE(m_window->panelText(6), Done + QString::number(written.size()));
+        QVERIFY(written.size() > 1000);
+        QVERIFY(m_window->mergeButton->isEnabled());
+    }
+
+    // The program may end while a merge runs: the merge is stopped, the
+    // output stays as it was, and nothing is left behind.
+    void closingTheWindowStopsTheMerge()
+    {
+        const QString big = writeBigFile(QStringLiteral("big.txt"), 2000000);
+        const QString output = writeFile(QStringLiteral("merged.txt"), "old\r\n");
+        m_answers = {{big}, {output}};
+        m_window->mergeButton->click();
+        QVERIFY(running());
+        QTRY_VERIFY(running()->progressBar->value() > 0);
+        m_window.reset();
+        QCOMPARE(fileBytes(output), QByteArray("old\r\n"));
+        QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("merged*")}, QDir::Files),
+                 QStringList{QStringLiteral("merged.txt")});
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+    }
+
+    // A search run goes on while a merge runs: its pages are requested and
+    // read, tick after tick, before the merge has ended.
+    void aSearchRunGoesOnDuringAMerge()
+    {
+        const QString big = writeBigFile(QStringLiteral("big.txt"), 3000000);
+        const QString output = m_dir.filePath(QStringLiteral("merged.txt"));
+        const QByteArray saved = qgetenv("LC_ALL");
+        qputenv("LC_ALL", "zh_CN.UTF-8"); // the slower collation: a longer merge
+        const auto restore = qScopeGuard([&] { saved.isEmpty() ? qunsetenv("LC_ALL") : qputenv("LC_ALL", saved); });
+        m_window->run().KeywordList = {QByteArrayLiteral("keyword")};
+        m_browser->pageText = QStringLiteral("结果 13900000001\r\n上一页 1 2 3 下一页>\r\n");
+        m_window->searchButton->click();
+        QCOMPARE(m_browser->navigations.size(), 1);
+
+        m_answers = {{big}, {output}};
+        m_window->mergeButton->click();
+        QVERIFY(running());
+        // The run's pace, shortened so that ticks come while the merge works:
+        // each time the run arms its timer, it is brought forward.
+        QTimer hurry;
+        connect(&hurry, &QTimer::timeout, this, [this] {
+            QTimer &pacing = m_window->session->pacingTimer();
+            if (pacing.isActive() && pacing.remainingTime() > 20)
+                pacing.start(10);
+        });
+        hurry.start(5);
+        QTRY_VERIFY_WITH_TIMEOUT(m_browser->navigations.size() >= 4 || !running(), 60000);
+        QVERIFY2(running(), "the merge ended before the run had gone on");
+        QVERIFY(m_browser->navigations.size() >= 4);
+        m_window->stopButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!running(), 120000);
+        QCOMPARE(boxesOf(Request::Error).size(), 0);
+        QVERIFY(fileBytes(output).size() > 1000);
     }
 };
 

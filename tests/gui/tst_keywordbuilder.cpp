@@ -8,6 +8,7 @@
 #include "platform/AnsiText.h"
 #include "platform/Dialogs.h"
 #include "support/Files.h"
+#include "support/RefusedNewFiles.h"
 #include "support/ScriptedBrowser.h"
 
 #include <QApplication>
@@ -279,6 +280,30 @@ private slots:
         QCOMPARE(errors.first().text, QStringLiteral("Cannot create file ") + QDir::toNativeSeparators(path) + u'.');
         QCOMPARE(m_builder->listEdit->toPlainText(), before);
         QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("nofolder"))));
+    }
+
+    // A folder that takes no new files, the list file in it the user's own:
+    // 保存 writes over it in place instead of refusing it.
+    void saveInAFolderClosedToNewFiles()
+    {
+#ifdef HARVELO_CAN_REFUSE_NEW_FILES
+        m_builder->buildButton->click();
+        QTemporaryDir closed;
+        QVERIFY(closed.isValid());
+        const QString path = closed.filePath(ListName);
+        QVERIFY(writeBytes(path, QByteArray(4000, 'x')));
+        QByteArray saved;
+        {
+            const NewFileRefusal refusal(closed.path());
+            saved = saveAs(path);
+        }
+        QCOMPARE(requestsOf(Request::Error).size(), 0);
+        QVERIFY(saved.startsWith(Ansi::fromUnicode(u"广州 服装 手机：")));
+        QVERIFY(!saved.contains('x'));
+        QCOMPARE(QDir(closed.path()).entryList(QDir::Files | QDir::Hidden), QStringList{ListName});
+#else
+        QSKIP("needs the C library's open64 to stand in for");
+#endif
     }
 
     // Through the main window: 创建 opens the dialog modally; its list is built

@@ -7,6 +7,7 @@
 #include "platform/AnsiText.h"
 #include "platform/Dialogs.h"
 #include "search/NumberScan.h"
+#include "support/RefusedNewFiles.h"
 #include "support/ScriptedBrowser.h"
 
 #include <QCheckBox>
@@ -58,6 +59,7 @@ private slots:
     void saveWritesNumbersWithCrLf();
     void saveCancelledWritesNothing();
     void saveToUnwritablePlaceShowsError();
+    void saveInAFolderClosedToNewFiles();
 
 private:
     // Answers every box with `next` and records what was asked.
@@ -428,6 +430,33 @@ void TestMainWindow::saveToUnwritablePlaceShowsError()
     QVERIFY(!QFile::exists(path));
     // The window runs on.
     QCOMPARE(window->resultModel->count(), 1);
+}
+
+// A folder that takes no new files, the file in it the user's own: 保存
+// writes over it in place instead of refusing it.
+void TestMainWindow::saveInAFolderClosedToNewFiles()
+{
+#ifdef HARVELO_CAN_REFUSE_NEW_FILES
+    listPage({QByteArrayLiteral("13900000001")});
+    QTemporaryDir closed;
+    QVERIFY(closed.isValid());
+    const QString path = closed.filePath(QStringLiteral("out.txt"));
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly) && old.write("an older and longer list\r\n") > 0);
+    old.close();
+    answerWith(Answer{Answer::Ok, {}, {path}});
+    {
+        const NewFileRefusal refusal(closed.path());
+        window->saveButton->click();
+    }
+    QCOMPARE(requests.size(), 1);
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), QByteArrayLiteral("13900000001\r\n"));
+    QCOMPARE(QDir(closed.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.txt")});
+#else
+    QSKIP("needs the C library's open64 to stand in for");
+#endif
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -14,6 +14,7 @@ private slots:
     void extract();
     void merge_data();
     void merge();
+    void mergeKeepsAnOutputNotRead();
 
 private:
     QTemporaryDir m_dir;
@@ -148,6 +149,29 @@ void TestCli::merge()
     QCOMPARE(process.exitCode(), status);
     QFile file(output);
     QCOMPARE(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>"), merged);
+}
+
+// harvelo-cli merge -o B.txt A.txt missing.txt B.txt: B.txt was to be read
+// and was not, so it is not overwritten with A's lines.
+void TestCli::mergeKeepsAnOutputNotRead()
+{
+    const QString b = m_dir.filePath(QStringLiteral("B.txt"));
+    {
+        QFile file(b);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write("b2\r\nb1\r\n"), 8);
+    }
+    QProcess process;
+    process.setWorkingDirectory(m_dir.path());
+    process.start(m_program, {QStringLiteral("merge"), QStringLiteral("-o"), QStringLiteral("B.txt"),
+                              QStringLiteral("m1.txt"), QStringLiteral("missing.txt"), QStringLiteral("B.txt")});
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitCode(), 1);
+    QVERIFY(QString::fromLocal8Bit(process.readAllStandardError()).contains(QStringLiteral("Cannot open file missing.txt")));
+    QCOMPARE(process.readAllStandardOutput(), QByteArray());
+    QFile file(b);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("b2\r\nb1\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -4,25 +4,39 @@
 #include "platform/Collation.h"
 
 #include "support/Files.h"
+#include "support/MergeRule.h"
+#include "support/RefusedNewFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
 QByteArray bytes(const char *s, qsizetype n) { return QByteArray(s, n); }
 
 // The user's collation in the two kinds of locale the program meets: ICU's
-// collation of a real locale, and Qt's own rule for C/POSIX.
-QList<QLocale> locales()
+// collation of a real locale, and code point order for C/POSIX.
+QStringList locales()
 {
-    return {QLocale(QLocale::Chinese, QLocale::China), QLocale::c()};
+    return {QStringLiteral("zh_CN"), QStringLiteral("C")};
+}
+
+QByteArray gbk(const char16_t *text) { return Ansi::fromUnicode(QStringView(text)); }
+
+QByteArray crlf(const QList<QByteArray> &lines)
+{
+    QByteArray out;
+    for (const QByteArray &line : lines)
+        out += line + "\r\n";
+    return out;
 }
 
 } // namespace
@@ -43,50 +57,6 @@ class TestMerge : public QObject
             paths.append(path);
         }
         return paths;
-    }
-
-    // The old tidy rule, line by line: a binary search for each line in the
-    // order met, and an insertion unless an equal line is there already.
-    static QList<QByteArray> insertionMerge(const QList<QByteArray> &contents, const UserCollation &collation)
-    {
-        QList<QByteArray> sorted;
-        QList<QString> keys;
-        for (const QByteArray &content : contents) {
-            QList<QByteArray> lines;
-            forEachTextLines(content, lines);
-            for (const QByteArray &line : lines) {
-                const QString text = Ansi::toUnicode(line);
-                const auto at = std::lower_bound(keys.begin(), keys.end(), text, [&](const QString &a, const QString &b) {
-                    return collation.compare(a, b) < 0;
-                });
-                if (at != keys.end() && collation.compare(*at, text) == 0)
-                    continue;
-                const qsizetype index = at - keys.begin();
-                keys.insert(index, text);
-                sorted.insert(index, line);
-            }
-        }
-        return sorted;
-    }
-
-    static void forEachTextLines(const QByteArray &content, QList<QByteArray> &lines)
-    {
-        // The list rule, written out plainly.
-        QByteArray text = content.left(content.indexOf('\0') < 0 ? content.size() : content.indexOf('\0'));
-        QByteArray line;
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const char c = text[i];
-            if (c == '\r' || c == '\n') {
-                lines.append(line);
-                line.clear();
-                if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-                    ++i;
-            } else {
-                line.append(c);
-            }
-        }
-        if (!line.isEmpty())
-            lines.append(line);
     }
 
 private slots:
@@ -136,32 +106,34 @@ private slots:
         QFETCH(QList<QByteArray>, sources);
         QFETCH(QByteArray, output);
         QFETCH(int, count);
-        for (const QLocale &locale : locales()) {
+        for (const QString &locale : locales()) {
             const QString out = m_dir.filePath(QStringLiteral("merged.txt"));
             QFile::remove(out);
             const MergeResult result = MergeDataFiles(writeSources(sources), out, UserCollation(locale));
             QCOMPARE(result.sourceFailure, QString());
+            QVERIFY(result.written);
             QCOMPARE(fileBytes(out), output);
             QCOMPARE(result.lineCount, count);
         }
     }
 
-    // Lines of mixed kinds in three files, checked against the old
-    // one-line-at-a-time rule: the same order, the same lines kept.
-    void sameResultAsInsertion_data()
+    // Lines of mixed kinds in three files, checked against the rule written
+    // out plainly: the same lines kept, in the same order.
+    void sameResultAsTheRule_data()
     {
-        QTest::addColumn<QLocale>("locale");
-        QTest::newRow("zh_CN") << QLocale(QLocale::Chinese, QLocale::China);
-        QTest::newRow("C") << QLocale::c();
+        QTest::addColumn<QString>("locale");
+        for (const QString &locale : locales() + QStringList{QStringLiteral("en_US")})
+            QTest::newRow(qPrintable(locale)) << locale;
     }
 
-    void sameResultAsInsertion()
+    void sameResultAsTheRule()
     {
-        QFETCH(QLocale, locale);
+        QFETCH(QString, locale);
         QRandomGenerator random(20140601);
         const QList<QByteArray> words = {
-            Ansi::fromUnicode(u"广州"), Ansi::fromUnicode(u"北京"), Ansi::fromUnicode(u"服装"),
-            Ansi::fromUnicode(u"１２３"), "abc", "ABC", "Abd", "a b", "zeta", "-", " ", "\x1A",
+            gbk(u"广州"), gbk(u"北京"), gbk(u"服装"), gbk(u"１２３"), gbk(u"ＡＢＣ"), gbk(u"ａｂｃ"), gbk(u"①"),
+            gbk(u"Ж"), gbk(u"ж"), gbk(u"ā"), "abc", "ABC", "Abd", "a b", "zeta", "-", " ", "\x1A", "\x01", "\x7F",
+            "\xE4\xB8\xAD", "\xE4\xB8\x8D", "\xFF", "\x80", "\x81", "\xFE\xFE",
         };
         QList<QByteArray> sources;
         for (int file = 0; file < 3; ++file) {
@@ -178,7 +150,8 @@ private slots:
                     line = words[random.bounded(words.size())];
                     break;
                 default:
-                    line = words[random.bounded(words.size())] + QByteArray::number(random.bounded(30));
+                    line = words[random.bounded(words.size())] + words[random.bounded(words.size())]
+                         + QByteArray::number(random.bounded(30));
                     break;
                 }
                 content += line + (random.bounded(5) == 0 ? "\n" : "\r\n");
@@ -188,29 +161,175 @@ private slots:
         const UserCollation collation(locale);
         const QString out = m_dir.filePath(QStringLiteral("merged.txt"));
         const MergeResult result = MergeDataFiles(writeSources(sources), out, collation);
-        const QList<QByteArray> expected = insertionMerge(sources, collation);
-        QList<QByteArray> written;
-        forEachTextLines(fileBytes(out), written);
+        QList<QByteArray> all;
+        for (const QByteArray &content : sources)
+            all += MergeRule::textLines(content);
+        const QList<QByteArray> expected = MergeRule::merge(all, collation);
         QCOMPARE(result.lineCount, expected.size());
-        QCOMPARE(written, expected);
+        QCOMPARE(MergeRule::textLines(fileBytes(out)), expected);
+        // The files the other way round: the same lines apart from which of
+        // two repeats stays.
+        std::reverse(sources.begin(), sources.end());
+        all.clear();
+        for (const QByteArray &content : sources)
+            all += MergeRule::textLines(content);
+        MergeDataFiles(writeSources(sources), out, collation);
+        const QList<QByteArray> again = MergeRule::textLines(fileBytes(out));
+        QCOMPARE(again, MergeRule::merge(all, collation));
+        QSet<QString> kinds;
+        QSet<QString> kindsAgain;
+        for (qsizetype i = 0; i < again.size(); ++i) {
+            kinds.insert(MergeRule::repeatKey(expected[i]));
+            kindsAgain.insert(MergeRule::repeatKey(again[i]));
+        }
+        QCOMPARE(kindsAgain, kinds);
     }
 
-    void collationOfTheLocale()
+    // Only letter case makes two lines one: every other difference keeps
+    // both, under every locale.
+    void onlyCaseMakesRepeats_data()
     {
-        // ICU ignores width at this strength: a full-width number is the same
-        // line as the ASCII one, and the first met stays.
-        const QByteArray wide = Ansi::fromUnicode(u"１２３");
+        QTest::addColumn<QList<QByteArray>>("lines");
+        QTest::addColumn<QList<QByteArray>>("kept");
+
+        const QList<QByteArray> widths = {"1", gbk(u"１"), gbk(u"①"), "abc", gbk(u"ＡＢＣ"), "13900000001",
+                                          gbk(u"１３９０００００００１")};
+        QTest::newRow("character width, circled and full-width digits") << widths << widths;
+        const QList<QByteArray> controls = {"ab", "a\x1A" "b", "a\x01" "b", "x", "x\x7F"};
+        QTest::newRow("control bytes, Ctrl-Z among them") << controls << controls;
+        const QList<QByteArray> accents = {"a", gbk(u"ā"), gbk(u"á"), gbk(u"ǎ"), gbk(u"à")};
+        QTest::newRow("accents") << accents << accents;
+        QTest::newRow("a trailing space") << QList<QByteArray>{"abc ", "abc", " abc"}
+                                          << QList<QByteArray>{"abc ", "abc", " abc"};
+        QTest::newRow("ASCII case: the first met stays") << QList<QByteArray>{"aBc", "ABC", "abc"}
+                                                         << QList<QByteArray>{"aBc"};
+        QTest::newRow("full-width case") << QList<QByteArray>{gbk(u"ａｂｃ"), gbk(u"ＡＢＣ")}
+                                         << QList<QByteArray>{gbk(u"ａｂｃ")};
+        QTest::newRow("Greek and Cyrillic case") << QList<QByteArray>{gbk(u"ΑΒΓ"), gbk(u"αβγ"), gbk(u"Ж"), gbk(u"ж")}
+                                                 << QList<QByteArray>{gbk(u"ΑΒΓ"), gbk(u"Ж")};
+        QTest::newRow("Roman numerals in both cases") << QList<QByteArray>{gbk(u"Ⅳ"), gbk(u"ⅳ"), "IV"}
+                                                      << QList<QByteArray>{gbk(u"Ⅳ"), "IV"};
+        QTest::newRow("UTF-8 lines GBK cannot decode")
+            << QList<QByteArray>{"\xE4\xB8\xAD", "\xE4\xB8\x8D", "\xE4\xB8\xAD"}
+            << QList<QByteArray>{"\xE4\xB8\xAD", "\xE4\xB8\x8D"};
+        QTest::newRow("undecodable bytes, letters after them still fold")
+            << QList<QByteArray>{"\xFF" "abc", "\xFF" "ABC", "\xFE" "abc", "\x81", "\x82", "\xFF"}
+            << QList<QByteArray>{"\xFF" "abc", "\xFE" "abc", "\x81", "\x82", "\xFF"};
+        QTest::newRow("the empty line once") << QList<QByteArray>{"", "", "a"} << QList<QByteArray>{"", "a"};
+    }
+
+    void onlyCaseMakesRepeats()
+    {
+        QFETCH(QList<QByteArray>, lines);
+        QFETCH(QList<QByteArray>, kept);
+        for (const QString &locale : locales()) {
+            const QString out = m_dir.filePath(QStringLiteral("merged.txt"));
+            const UserCollation collation(locale);
+            const MergeResult result = MergeDataFiles(writeSources({crlf(lines)}), out, collation);
+            const QList<QByteArray> written = MergeRule::textLines(fileBytes(out));
+            QCOMPARE(result.lineCount, kept.size());
+            QList<QByteArray> sortedWritten = written;
+            QList<QByteArray> sortedKept = kept;
+            std::sort(sortedWritten.begin(), sortedWritten.end());
+            std::sort(sortedKept.begin(), sortedKept.end());
+            QCOMPARE(sortedWritten, sortedKept);
+            QCOMPARE(written, MergeRule::merge(lines, collation));
+        }
+    }
+
+    // 50,000 distinct Chinese lines in UTF-8, which GBK reads as characters
+    // mixed with undecodable bytes: every one comes out, byte for byte.
+    void undecodableLinesAllKept()
+    {
+        QByteArray content;
+        QSet<QByteArray> distinct;
+        for (int i = 0; i < 50000; ++i) {
+            // Two Chinese characters, in UTF-8.
+            const QString text = QString(QChar(char16_t(0x4E00 + i % 20000))) + QChar(char16_t(0x4E00 + i / 20000));
+            const QByteArray line = text.toUtf8();
+            distinct.insert(line);
+            content += line + "\r\n";
+        }
+        QCOMPARE(distinct.size(), 50000);
         const QString out = m_dir.filePath(QStringLiteral("merged.txt"));
-        const UserCollation chinese(QLocale(QLocale::Chinese, QLocale::China));
-        MergeDataFiles(writeSources({wide + "\r\n", "123\r\n"}), out, chinese);
-        QCOMPARE(fileBytes(out), wide + "\r\n");
-        MergeDataFiles(writeSources({"123\r\n", wide + "\r\n"}), out, chinese);
-        QCOMPARE(fileBytes(out), QByteArray("123\r\n"));
-        // Chinese words in pinyin order: 北京 (bei) before 广州 (guang).
-        const QByteArray beijing = Ansi::fromUnicode(u"北京");
-        const QByteArray guangzhou = Ansi::fromUnicode(u"广州");
-        MergeDataFiles(writeSources({guangzhou + "\r\n" + beijing + "\r\n"}), out, chinese);
-        QCOMPARE(fileBytes(out), beijing + "\r\n" + guangzhou + "\r\n");
+        for (const QString &locale : locales()) {
+            const MergeResult result = MergeDataFiles(writeSources({content}), out, UserCollation(locale));
+            QCOMPARE(result.lineCount, 50000);
+            const QList<QByteArray> written = MergeRule::textLines(fileBytes(out));
+            QCOMPARE(QSet<QByteArray>(written.begin(), written.end()), distinct);
+        }
+    }
+
+    // Lines over the length that gets no sort key are placed one by one;
+    // they keep the same rule.
+    void longLinesInTheSameOrder()
+    {
+        const qsizetype n = (qsizetype(1) << 20) + 5;
+        const QByteArray a(n, 'a');
+        const QList<QByteArray> lines = {
+            a + "c", "b", a + "B", QByteArray(n, 'A') + "b", // a repeat of the one before
+            a, "a", a + "b" + gbk(u"中"), a + "\xFF", gbk(u"中") + a, QByteArray(n + 7, '1'), "12", "",
+        };
+        for (const QString &locale : locales()) {
+            const UserCollation collation(locale);
+            const QString out = m_dir.filePath(QStringLiteral("merged.txt"));
+            const MergeResult result = MergeDataFiles(writeSources({crlf(lines.mid(0, 6)), crlf(lines.mid(6))}), out,
+                                                      collation);
+            const QList<QByteArray> expected = MergeRule::merge(lines, collation);
+            QCOMPARE(expected.size(), lines.size() - 1);
+            QCOMPARE(result.lineCount, expected.size());
+            QVERIFY(MergeRule::textLines(fileBytes(out)) == expected);
+        }
+    }
+
+    void chineseInPinyinOrder()
+    {
+        // 北京 (bei) before 广州 (guang) under zh_CN; by code point under C,
+        // where 广 (U+5E7F) comes after 北 (U+5317) too, and 中 (U+4E2D)
+        // before both.
+        const QByteArray beijing = gbk(u"北京");
+        const QByteArray guangzhou = gbk(u"广州");
+        const QByteArray zhong = gbk(u"中");
+        const QString out = m_dir.filePath(QStringLiteral("merged.txt"));
+        MergeDataFiles(writeSources({crlf({guangzhou, zhong, beijing})}), out, UserCollation(QStringLiteral("zh_CN")));
+        QCOMPARE(fileBytes(out), crlf({beijing, guangzhou, zhong}));
+        MergeDataFiles(writeSources({crlf({guangzhou, zhong, beijing})}), out, UserCollation(QStringLiteral("C")));
+        QCOMPARE(fileBytes(out), crlf({zhong, beijing, guangzhou}));
+    }
+
+    // The locale comes from LC_ALL, else LC_COLLATE, else LANG.
+    void localeFromTheEnvironment_data()
+    {
+        QTest::addColumn<QByteArray>("all");
+        QTest::addColumn<QByteArray>("collate");
+        QTest::addColumn<QByteArray>("lang");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("LC_ALL first") << QByteArray("C") << QByteArray("en_US.UTF-8") << QByteArray("zh_CN.UTF-8")
+                                      << QStringLiteral("C");
+        QTest::newRow("then LC_COLLATE") << QByteArray() << QByteArray("en_US.UTF-8") << QByteArray("zh_CN.UTF-8")
+                                         << QStringLiteral("en_US");
+        QTest::newRow("then LANG") << QByteArray() << QByteArray() << QByteArray("zh_CN.UTF-8@pinyin")
+                                   << QStringLiteral("zh_CN");
+        QTest::newRow("none: C") << QByteArray() << QByteArray() << QByteArray() << QStringLiteral("C");
+        QTest::newRow("POSIX") << QByteArray("POSIX") << QByteArray() << QByteArray() << QStringLiteral("C");
+        QTest::newRow("C.UTF-8") << QByteArray("C.UTF-8") << QByteArray() << QByteArray() << QStringLiteral("C");
+    }
+
+    void localeFromTheEnvironment()
+    {
+        QFETCH(QByteArray, all);
+        QFETCH(QByteArray, collate);
+        QFETCH(QByteArray, lang);
+        QFETCH(QString, expected);
+        const QByteArray saved[3] = {qgetenv("LC_ALL"), qgetenv("LC_COLLATE"), qgetenv("LANG")};
+        const char *names[3] = {"LC_ALL", "LC_COLLATE", "LANG"};
+        const QByteArray values[3] = {all, collate, lang};
+        for (int i = 0; i < 3; ++i)
+            values[i].isEmpty() ? qunsetenv(names[i]) : qputenv(names[i], values[i]);
+        const QString name = UserCollation().localeName();
+        for (int i = 0; i < 3; ++i)
+            saved[i].isEmpty() ? qunsetenv(names[i]) : qputenv(names[i], saved[i]);
+        QCOMPARE(name, expected);
     }
 
     // Lines of digits are ordered without the collator; every collation must
@@ -221,37 +340,143 @@ private slots:
                                     QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("13"),
                                     QStringLiteral("138"), QStringLiteral("13800000000"), QStringLiteral("2"),
                                     QStringLiteral("9"), QStringLiteral("99")};
-        for (const QLocale &locale : locales() + QList<QLocale>{QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        for (const QString &locale : locales() + QStringList{QStringLiteral("en_US")}) {
             const UserCollation collation(locale);
             for (qsizetype i = 0; i < digits.size(); ++i) {
                 for (qsizetype j = 0; j < digits.size(); ++j) {
                     const int c = collation.compare(digits[i], digits[j]);
                     QVERIFY2((c < 0) == (i < j) && (c == 0) == (i == j),
-                             qPrintable(locale.name() + QLatin1Char(' ') + digits[i] + QLatin1Char(' ') + digits[j]));
+                             qPrintable(locale + QLatin1Char(' ') + digits[i] + QLatin1Char(' ') + digits[j]));
                 }
             }
         }
     }
 
+    // No character of GBK folds to ASCII: a line with other characters is
+    // never the repeat of an ASCII line, and repeats have the same length.
+    void foldingKeepsCharacterLengths()
+    {
+        const Ansi::CharTable &table = Ansi::CharTable::instance();
+        int checked = 0;
+        for (int lead = 0x81; lead <= 0xFE; ++lead) {
+            for (int trail = 0x40; trail <= 0xFE; ++trail) {
+                const char pair[2] = {char(lead), char(trail)};
+                table.forEachChar(QByteArrayView(pair, 2), [&](char16_t ch, char16_t folded, int length) {
+                    if (ch == Ansi::CharTable::NoChar || length != 2)
+                        return;
+                    ++checked;
+                    QVERIFY2(folded >= 0x80, qPrintable(QString::number(lead * 256 + trail, 16)));
+                });
+            }
+        }
+        QVERIFY(checked > 20000);
+    }
+
     void outputAmongTheSources()
     {
         const QStringList sources = writeSources({"2\r\n1\r\n", "3\r\n1"});
-        const MergeResult result = MergeDataFiles(sources, sources.first(), UserCollation(QLocale::c()));
+        const MergeResult result = MergeDataFiles(sources, sources.first(), UserCollation(QStringLiteral("C")));
         QCOMPARE(result.lineCount, 3);
         QCOMPARE(fileBytes(sources.first()), QByteArray("1\r\n2\r\n3\r\n"));
         QCOMPARE(fileBytes(sources.last()), QByteArray("3\r\n1"));
     }
 
-    void unreadableSourceEndsTheList()
+    // A source that cannot be read ends the list; what was read is merged,
+    // unless the output is a file that was to be read and was not.
+    void unreadableSource_data()
     {
+        QTest::addColumn<int>("outputIs"); // index into {a, missing, b}, or -1 for a new file
+        QTest::addColumn<bool>("written");
+        QTest::addColumn<QByteArray>("outputAfter");
+        QTest::newRow("a new output gets what was read") << -1 << true << QByteArray("1\r\n2\r\n");
+        QTest::newRow("the output read before the failure") << 0 << true << QByteArray("1\r\n2\r\n");
+        QTest::newRow("the output is the unreadable file") << 1 << false << QByteArray("<missing>");
+        QTest::newRow("the output comes after the failure") << 2 << false << QByteArray("3\r\n");
+    }
+
+    void unreadableSource()
+    {
+        QFETCH(int, outputIs);
+        QFETCH(bool, written);
+        QFETCH(QByteArray, outputAfter);
         QStringList sources = writeSources({"2\r\n1\r\n", "3\r\n"});
         const QString missing = m_dir.filePath(QStringLiteral("missing.txt"));
         sources.insert(1, missing);
-        const QString out = m_dir.filePath(QStringLiteral("merged.txt"));
+        const QString out = outputIs < 0 ? m_dir.filePath(QStringLiteral("merged.txt")) : sources[outputIs];
+        QFile::remove(m_dir.filePath(QStringLiteral("merged.txt")));
         const MergeResult result = MergeDataFiles(sources, out, UserCollation());
         QCOMPARE(result.sourceFailure, QStringLiteral("Cannot open file ") + QDir::toNativeSeparators(missing));
-        QCOMPARE(result.lineCount, 2);
-        QCOMPARE(fileBytes(out), QByteArray("1\r\n2\r\n"));
+        QCOMPARE(result.written, written);
+        QCOMPARE(result.lineCount, written ? 2 : 0);
+        QCOMPARE(fileBytes(out), outputAfter);
+        QCOMPARE(fileBytes(sources[2]), outputIs == 0 ? QByteArray("3\r\n") : QByteArray("3\r\n"));
+    }
+
+#ifdef HARVELO_CAN_REFUSE_NEW_FILES
+    // A folder that takes no new files: an existing output is written in
+    // place, after every source has been read; a new one cannot be made.
+    void outputInAFolderClosedToNewFiles()
+    {
+        QTemporaryDir closed;
+        QVERIFY(closed.isValid());
+        const QString output = closed.filePath(QStringLiteral("merged.txt"));
+        QVERIFY(writeBytes(output, "old\r\n9\r\n"));
+        const QStringList sources = writeSources({"2\r\n1\r\n"}) + QStringList{output};
+        {
+            const NewFileRefusal refusal(closed.path());
+            const MergeResult result = MergeDataFiles(sources, output, UserCollation(QStringLiteral("C")));
+            QVERIFY(result.written);
+            QCOMPARE(result.lineCount, 4);
+            const QString fresh = closed.filePath(QStringLiteral("fresh.txt"));
+            QCOMPARE(failureOf([&] { MergeDataFiles(sources, fresh, UserCollation()); }),
+                     QStringLiteral("Cannot create file ") + QDir::toNativeSeparators(fresh));
+            QVERIFY(!QFile::exists(fresh));
+        }
+        QCOMPARE(fileBytes(output), QByteArray("1\r\n2\r\n9\r\nold\r\n"));
+        QCOMPARE(QDir(closed.path()).entryList(QDir::Files), QStringList{QStringLiteral("merged.txt")});
+    }
+#endif
+
+    // A merge told to stop leaves the output as it was, at every stage.
+    void cancelLeavesTheOutput_data()
+    {
+        QTest::addColumn<int>("stage");
+        QTest::newRow("while reading") << int(MergeStage::Reading);
+        QTest::newRow("while sorting") << int(MergeStage::Sorting);
+        QTest::newRow("while writing") << int(MergeStage::Writing);
+    }
+
+    void cancelLeavesTheOutput()
+    {
+        QFETCH(int, stage);
+        struct StopAt : MergeObserver
+        {
+            MergeStage at;
+            mutable std::atomic<bool> stop{false};
+            QList<MergeStage> seen;
+            bool cancelled() const override { return stop; }
+            void progress(MergeStage s, qint64, qint64) override
+            {
+                if (seen.isEmpty() || seen.last() != s)
+                    seen.append(s);
+                if (s == at)
+                    stop = true;
+            }
+        } observer;
+        observer.at = MergeStage(stage);
+        QByteArray content;
+        for (int i = 0; i < 300000; ++i)
+            content += QByteArray("line ") + QByteArray::number(qint64(i) * 7919 % 300000) + QByteArray("\r\n");
+        const QStringList sources = writeSources({content});
+        const QString out = m_dir.filePath(QStringLiteral("merged.txt"));
+        QVERIFY(writeBytes(out, "old\r\n"));
+        const MergeResult result = MergeDataFiles(sources, out, UserCollation(QStringLiteral("zh_CN")), &observer);
+        QVERIFY(result.cancelled);
+        QVERIFY(!result.written);
+        QCOMPARE(observer.seen.last(), MergeStage(stage));
+        QCOMPARE(fileBytes(out), QByteArray("old\r\n"));
+        QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("merged*")}, QDir::Files),
+                 QStringList{QStringLiteral("merged.txt")});
     }
 
     void outputThatCannotBeWritten()

@@ -4,6 +4,7 @@
 #include "platform/Error.h"
 
 #include "support/Files.h"
+#include "support/RefusedNewFiles.h"
 #include "support/RefusedRename.h"
 
 #include <QDir>
@@ -323,6 +324,54 @@ private slots:
                  QStringList{QStringLiteral("old.txt")});
 #else
         QSKIP("needs the C library's rename to stand in for");
+#endif
+    }
+
+    // A folder that takes no new files (the user may write the file but not
+    // add one beside it): an existing file is written in place, both by
+    // WriteTextLines (results, merge) and WriteTextFile (the builder); a new
+    // one still cannot be made.
+    void folderClosedToNewFiles_data()
+    {
+        QTest::addColumn<bool>("wholeText");
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("lines over an existing file") << false << true;
+        QTest::newRow("whole text over an existing file") << true << true;
+        QTest::newRow("lines into a new file") << false << false;
+        QTest::newRow("whole text into a new file") << true << false;
+    }
+
+    void folderClosedToNewFiles()
+    {
+#ifdef HARVELO_CAN_REFUSE_NEW_FILES
+        QFETCH(bool, wholeText);
+        QFETCH(bool, exists);
+        QTemporaryDir closed;
+        QVERIFY(closed.isValid());
+        const QString path = closed.filePath(QStringLiteral("out.txt"));
+        if (exists)
+            QVERIFY(writeBytes(path, "a much longer old content that must not survive\r\n"));
+        QString message;
+        {
+            const NewFileRefusal refusal(closed.path());
+            message = failureOf([&] {
+                if (wholeText)
+                    WriteTextFile(path, "15800000002\r\n");
+                else
+                    WriteTextLines(path, {"15800000002"});
+            });
+        }
+        if (exists) {
+            QCOMPARE(message, QStringLiteral("<no failure>"));
+            QCOMPARE(fileBytes(path), QByteArray("15800000002\r\n"));
+        } else {
+            QCOMPARE(message, QStringLiteral("Cannot create file ") + QDir::toNativeSeparators(path));
+            QVERIFY(!QFile::exists(path));
+        }
+        QCOMPARE(QDir(closed.path()).entryList(QDir::Files | QDir::Hidden),
+                 exists ? QStringList{QStringLiteral("out.txt")} : QStringList());
+#else
+        QSKIP("needs the C library's open64 to stand in for");
 #endif
     }
 };

@@ -1,0 +1,95 @@
+// A line of 600 MiB, past the 2^29 bytes where the GBK decoder gives up and
+// returns nothing: the merge must keep it, byte for byte. Slow (label "slow"):
+// out of a quick `ctest -LE slow`, run by scripts/test.sh and so in CI. The
+// line is written and checked in pieces, so the test itself holds little; the
+// merge holds the line, and under ICU its UTF-16 text while placing it.
+#include "files/Merge.h"
+#include "platform/AnsiText.h"
+#include "platform/Collation.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+constexpr qint64 HugeLine = qint64(600) << 20;
+
+// The piece the huge line repeats: Chinese, ASCII in both cases and a byte
+// GBK cannot decode, so every kind of character goes through the merge.
+QByteArray pattern()
+{
+    return Ansi::fromUnicode(u"中文") + QByteArray("AbC\xFF" "xyz 139");
+}
+
+// The huge line's bytes from `from` on, `length` of them.
+QByteArray hugeLinePart(qint64 from, qint64 length)
+{
+    static const QByteArray unit = pattern();
+    QByteArray out;
+    out.reserve(qsizetype(length));
+    qint64 at = from % unit.size();
+    while (out.size() < length) {
+        const qint64 take = std::min<qint64>(unit.size() - at, length - out.size());
+        out.append(unit.constData() + at, qsizetype(take));
+        at = 0;
+    }
+    return out;
+}
+
+} // namespace
+
+class TestMergeHugeLine : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+private slots:
+    void hugeLineKept_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("C") << QStringLiteral("C");
+        QTest::newRow("zh_CN") << QStringLiteral("zh_CN");
+    }
+
+    void hugeLineKept()
+    {
+        QFETCH(QString, locale);
+        QVERIFY(m_dir.isValid());
+        constexpr qint64 Piece = qint64(16) << 20;
+        const QString source = m_dir.filePath(QStringLiteral("huge.txt"));
+        {
+            QFile file(source);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(file.write("\r\n"), 2);
+            for (qint64 at = 0; at < HugeLine; at += Piece) {
+                const QByteArray part = hugeLinePart(at, std::min(Piece, HugeLine - at));
+                QCOMPARE(file.write(part), part.size());
+            }
+            QCOMPARE(file.write("\r\n"), 2);
+        }
+        const QString output = m_dir.filePath(QStringLiteral("merged.txt"));
+        const MergeResult result = MergeDataFiles({source}, output, UserCollation(locale));
+        QFile::remove(source);
+        QVERIFY(result.written);
+        QCOMPARE(result.lineCount, 2);
+
+        // The empty line, then the huge line, each followed by CR LF.
+        QFile merged(output);
+        QVERIFY(merged.open(QIODevice::ReadOnly));
+        QCOMPARE(merged.size(), HugeLine + 4);
+        QCOMPARE(merged.read(2), QByteArray("\r\n"));
+        for (qint64 at = 0; at < HugeLine; at += Piece) {
+            const qint64 length = std::min(Piece, HugeLine - at);
+            if (merged.read(length) != hugeLinePart(at, length))
+                QFAIL(qPrintable(QStringLiteral("the huge line differs in the piece at %1").arg(at)));
+        }
+        QCOMPARE(merged.read(2), QByteArray("\r\n"));
+        merged.close();
+        QFile::remove(output);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMergeHugeLine)
+#include "tst_mergehugeline.moc"
