@@ -7,6 +7,7 @@
 // written back read as the same lines.
 #include "FuzzCheck.h"
 #include "files/TextLines.h"
+#include "support/MergeRule.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -21,29 +22,6 @@ qint32 referenceCount(const QByteArray &bytes)
     qint32 lines = qint32(text.count('\n'));
     if (!text.isEmpty() && !text.endsWith('\n'))
         ++lines;
-    return lines;
-}
-
-QList<QByteArray> referenceList(const QByteArray &bytes)
-{
-    QByteArray text = bytes;
-    if (const qsizetype nul = text.indexOf('\0'); nul >= 0)
-        text.truncate(nul);
-    QList<QByteArray> lines;
-    QByteArray line;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\r' || c == '\n') {
-            lines.append(line);
-            line.clear();
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-        } else {
-            line.append(c);
-        }
-    }
-    if (!line.isEmpty())
-        lines.append(line);
     return lines;
 }
 
@@ -65,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     FUZZ_CHECK(CountFileLines(path) == referenceCount(input));
 
-    const QList<QByteArray> expected = referenceList(input);
+    const QList<QByteArray> expected = MergeRule::textLines(input);
     FUZZ_CHECK(ReadTextLines(path) == expected);
 
     QList<QByteArray> batched;

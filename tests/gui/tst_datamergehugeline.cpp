@@ -6,6 +6,7 @@
 #include "app/MainWindow.h"
 #include "platform/AnsiText.h"
 #include "platform/Dialogs.h"
+#include "support/RepeatedBytes.h"
 #include "support/ScriptedBrowser.h"
 
 #include <QFile>
@@ -24,15 +25,7 @@ constexpr qint64 Piece = qint64(16) << 20;
 QByteArray hugeLinePart(qint64 from, qint64 length)
 {
     static const QByteArray unit = Ansi::fromUnicode(u"广州服装") + QByteArray("Tel:13900000001 \xFF");
-    QByteArray out;
-    out.reserve(qsizetype(length));
-    qint64 at = from % unit.size();
-    while (out.size() < length) {
-        const qint64 take = std::min<qint64>(unit.size() - at, length - out.size());
-        out.append(unit.constData() + at, qsizetype(take));
-        at = 0;
-    }
-    return out;
+    return repeatedBytes(unit, from, length);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "files/Merge.h"
 #include "platform/AnsiText.h"
 #include "platform/Collation.h"
+#include "support/RepeatedBytes.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -26,15 +27,7 @@ QByteArray pattern()
 QByteArray hugeLinePart(qint64 from, qint64 length)
 {
     static const QByteArray unit = pattern();
-    QByteArray out;
-    out.reserve(qsizetype(length));
-    qint64 at = from % unit.size();
-    while (out.size() < length) {
-        const qint64 take = std::min<qint64>(unit.size() - at, length - out.size());
-        out.append(unit.constData() + at, qsizetype(take));
-        at = 0;
-    }
-    return out;
+    return repeatedBytes(unit, from, length);
 }
 
 } // namespace
