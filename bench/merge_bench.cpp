@@ -49,6 +49,22 @@ bool writeFiles(const QString &dir, const char *stem, int files, qint64 lines,
     return true;
 }
 
+// The words the text lines are made of: sixteen Chinese ones, in GBK, and
+// ten Latin ones.
+QList<QByteArray> chineseWords()
+{
+    QList<QByteArray> words;
+    for (const char16_t *w : {u"广州", u"服装", u"北京", u"上海", u"深圳", u"批发", u"市场", u"电子", u"五金",
+                               u"家具", u"建材", u"物流", u"酒店", u"装修", u"公司", u"工厂"})
+        words.append(Ansi::fromUnicode(QStringView(w)));
+    return words;
+}
+
+QList<QByteArray> latinWords()
+{
+    return {"Shop", "Trade", "Mall", "Guangzhou", "Textile", "Logistics", "Hotel", "Factory", "Electronics", "Market"};
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -77,15 +93,8 @@ int main(int argc, char *argv[])
 
     if (std::strcmp(argv[1], "mixed") == 0) {
         const qint64 lines = argc > 3 ? std::atoll(argv[3]) : 1'000'000;
-        const QList<QByteArray> chinese = [] {
-            QList<QByteArray> words;
-            for (const char16_t *w : {u"广州", u"服装", u"北京", u"上海", u"深圳", u"批发", u"市场", u"电子",
-                                       u"五金", u"家具", u"建材", u"物流", u"酒店", u"装修", u"公司", u"工厂"})
-                words.append(Ansi::fromUnicode(QStringView(w)));
-            return words;
-        }();
-        const QList<QByteArray> latin = {"Shop", "Trade", "Mall", "Guangzhou", "Textile", "Logistics", "Hotel",
-                                         "Factory", "Electronics", "Market"};
+        const QList<QByteArray> chinese = chineseWords();
+        const QList<QByteArray> latin = latinWords();
         return writeFiles(dir, "mixed", 2, lines, [&](QByteArray &out) {
             switch (random() % 4) {
             case 0: // two or three Chinese words, sometimes with a number
@@ -114,15 +123,8 @@ int main(int argc, char *argv[])
     }
     if (std::strcmp(argv[1], "text") == 0) {
         const qint64 lines = argc > 3 ? std::atoll(argv[3]) : 5'000'000;
-        const QList<QByteArray> chinese = [] {
-            QList<QByteArray> words;
-            for (const char16_t *w : {u"广州", u"服装", u"北京", u"上海", u"深圳", u"批发", u"市场", u"电子",
-                                       u"五金", u"家具", u"建材", u"物流", u"酒店", u"装修", u"公司", u"工厂"})
-                words.append(Ansi::fromUnicode(QStringView(w)));
-            return words;
-        }();
-        const QList<QByteArray> latin = {"Shop", "Trade", "Mall", "Guangzhou", "Textile", "Logistics", "Hotel",
-                                         "Factory", "Electronics", "Market"};
+        const QList<QByteArray> chinese = chineseWords();
+        const QList<QByteArray> latin = latinWords();
         // Line number k of the distinct ones, made from its digits in
         // mixed radix, so different k give different lines.
         const auto line = [&](quint64 k, bool upper) -> QByteArray {

@@ -254,6 +254,30 @@ size_t foldedHash(QByteArrayView line, FoldBuffer &buffer)
     return hash;
 }
 
+// A line's folded form, handed out a byte at a time.
+struct FoldedBytes
+{
+    const uchar *p;
+    qsizetype n;
+    qsizetype i; // the next byte of the line to fold
+    uchar piece[6] = {};
+    int length = 0;
+    int at = 0;
+
+    // False at the end of the line.
+    bool next(const Ansi::CharTable &table, Undecodable undecodable, uchar &out)
+    {
+        while (at == length) {
+            if (i == n)
+                return false;
+            length = foldedPiece(table, p, n, i, piece, undecodable);
+            at = 0;
+        }
+        out = piece[at++];
+        return true;
+    }
+};
+
 // The folded forms of two lines compared, piece by piece.
 int compareFolded(QByteArrayView a, QByteArrayView b, Undecodable undecodable = Undecodable::AsByte)
 {
@@ -271,36 +295,17 @@ int compareFolded(QByteArrayView a, QByteArrayView b, Undecodable undecodable = 
         ++i;
     }
     const Ansi::CharTable &table = Ansi::CharTable::instance();
-    qsizetype ia = i;
-    qsizetype ib = i;
-    uchar bufA[6];
-    uchar bufB[6];
-    int lenA = 0, posA = 0, lenB = 0, posB = 0;
+    FoldedBytes sideA{pa, na, i};
+    FoldedBytes sideB{pb, nb, i};
     for (;;) {
-        if (posA == lenA) {
-            if (ia == na) {
-                lenA = posA = 0;
-            } else {
-                lenA = foldedPiece(table, pa, na, ia, bufA, undecodable);
-                posA = 0;
-            }
-        }
-        if (posB == lenB) {
-            if (ib == nb) {
-                lenB = posB = 0;
-            } else {
-                lenB = foldedPiece(table, pb, nb, ib, bufB, undecodable);
-                posB = 0;
-            }
-        }
-        const bool endA = posA == lenA;
-        const bool endB = posB == lenB;
+        uchar ca = 0;
+        uchar cb = 0;
+        const bool endA = !sideA.next(table, undecodable, ca);
+        const bool endB = !sideB.next(table, undecodable, cb);
         if (endA || endB)
             return endA && endB ? 0 : endA ? -1 : 1;
-        if (bufA[posA] != bufB[posB])
-            return bufA[posA] < bufB[posB] ? -1 : 1;
-        ++posA;
-        ++posB;
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
     }
 }
 

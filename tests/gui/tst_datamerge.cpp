@@ -353,7 +353,7 @@ private slots:
         const QString fromCli = m_dir.filePath(QStringLiteral("cli.txt"));
         const QByteArray saved = qgetenv("LC_ALL");
         QList<QByteArray> outputs;
-        for (const QByteArray locale : {QByteArray("zh_CN.UTF-8"), QByteArray("C"), QByteArray("en_US.UTF-8")}) {
+        for (const QByteArray &locale : {QByteArray("zh_CN.UTF-8"), QByteArray("C"), QByteArray("en_US.UTF-8")}) {
             qputenv("LC_ALL", locale);
             m_answers = {{a, b}, {fromWindow}};
             merge();
