@@ -20,12 +20,12 @@ using Dialogs::Request;
 namespace {
 
 constexpr qint64 HugeLine = qint64(600) << 20;
-constexpr qint64 Piece = qint64(16) << 20;
 
-QByteArray hugeLinePart(qint64 from, qint64 length)
+// The bytes the huge line repeats.
+const QByteArray &hugeLineUnit()
 {
     static const QByteArray unit = Ansi::fromUnicode(u"广州服装") + QByteArray("Tel:13900000001 \xFF");
-    return repeatedBytes(unit, from, length);
+    return unit;
 }
 
 } // namespace
@@ -43,10 +43,7 @@ private slots:
         {
             QFile file(source);
             QVERIFY(file.open(QIODevice::WriteOnly));
-            for (qint64 at = 0; at < HugeLine; at += Piece) {
-                const QByteArray part = hugeLinePart(at, std::min(Piece, HugeLine - at));
-                QCOMPARE(file.write(part), part.size());
-            }
+            QVERIFY(writeRepeatedBytes(file, hugeLineUnit(), HugeLine));
             QCOMPARE(file.write("\r\n\r\n"), 4);
         }
         const QString output = dir.filePath(QStringLiteral("merged.txt"));
@@ -77,11 +74,7 @@ private slots:
         QVERIFY(merged.open(QIODevice::ReadOnly));
         QCOMPARE(merged.size(), HugeLine + 4);
         QCOMPARE(merged.read(2), QByteArray("\r\n"));
-        for (qint64 at = 0; at < HugeLine; at += Piece) {
-            const qint64 length = std::min(Piece, HugeLine - at);
-            if (merged.read(length) != hugeLinePart(at, length))
-                QFAIL(qPrintable(QStringLiteral("the huge line differs in the piece at %1").arg(at)));
-        }
+        QCOMPARE(firstDifferingPiece(merged, hugeLineUnit(), HugeLine), qint64(-1));
         QCOMPARE(merged.read(2), QByteArray("\r\n"));
     }
 };

@@ -16,18 +16,12 @@ namespace {
 
 constexpr qint64 HugeLine = qint64(600) << 20;
 
-// The piece the huge line repeats: Chinese, ASCII in both cases and a byte
+// The bytes the huge line repeats: Chinese, ASCII in both cases and a byte
 // GBK cannot decode, so every kind of character goes through the merge.
-QByteArray pattern()
+const QByteArray &hugeLineUnit()
 {
-    return Ansi::fromUnicode(u"中文") + QByteArray("AbC\xFF" "xyz 139");
-}
-
-// The huge line's bytes from `from` on, `length` of them.
-QByteArray hugeLinePart(qint64 from, qint64 length)
-{
-    static const QByteArray unit = pattern();
-    return repeatedBytes(unit, from, length);
+    static const QByteArray unit = Ansi::fromUnicode(u"中文") + QByteArray("AbC\xFF" "xyz 139");
+    return unit;
 }
 
 } // namespace
@@ -50,16 +44,12 @@ private slots:
     {
         QFETCH(QString, locale);
         QVERIFY(m_dir.isValid());
-        constexpr qint64 Piece = qint64(16) << 20;
-        const QString source = m_dir.filePath(QStringLiteral("huge.txt"));
+                const QString source = m_dir.filePath(QStringLiteral("huge.txt"));
         {
             QFile file(source);
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
             QCOMPARE(file.write("\r\n"), 2);
-            for (qint64 at = 0; at < HugeLine; at += Piece) {
-                const QByteArray part = hugeLinePart(at, std::min(Piece, HugeLine - at));
-                QCOMPARE(file.write(part), part.size());
-            }
+            QVERIFY(writeRepeatedBytes(file, hugeLineUnit(), HugeLine));
             QCOMPARE(file.write("\r\n"), 2);
         }
         const QString output = m_dir.filePath(QStringLiteral("merged.txt"));
@@ -73,11 +63,7 @@ private slots:
         QVERIFY(merged.open(QIODevice::ReadOnly));
         QCOMPARE(merged.size(), HugeLine + 4);
         QCOMPARE(merged.read(2), QByteArray("\r\n"));
-        for (qint64 at = 0; at < HugeLine; at += Piece) {
-            const qint64 length = std::min(Piece, HugeLine - at);
-            if (merged.read(length) != hugeLinePart(at, length))
-                QFAIL(qPrintable(QStringLiteral("the huge line differs in the piece at %1").arg(at)));
-        }
+        QCOMPARE(firstDifferingPiece(merged, hugeLineUnit(), HugeLine), qint64(-1));
         QCOMPARE(merged.read(2), QByteArray("\r\n"));
         merged.close();
         QFile::remove(output);
