@@ -112,12 +112,11 @@ void MainWindow::mergeDataFiles()
     // The merge runs on a thread of its own, so the window, the tray and a
     // search run go on meanwhile; one merge at a time.
     auto busy = std::make_shared<BusyCursor>();
-    const QString panelBefore = panelText(6);
     setPanelText(6, QStringLiteral("数据正处理中..."));
     repaint();
     mergeButton->setEnabled(false);
     auto *merge = new BackgroundMerge(sources, output, this);
-    connect(merge, &BackgroundMerge::finished, this, [this, merge, busy, panelBefore]() mutable {
+    connect(merge, &BackgroundMerge::finished, this, [this, merge, busy]() mutable {
         mergeButton->setEnabled(true);
         merge->deleteLater();
         busy.reset(); // the normal cursor is back before any message
@@ -126,9 +125,10 @@ void MainWindow::mergeDataFiles()
                 throw HarveloError(merge->failure());
             const MergeResult &result = merge->result();
             if (result.cancelled) {
-                // Unless a search run has shown something since.
+                // Said plainly, so that an earlier merge's count is not taken
+                // for this one's; unless a search run has shown something since.
                 if (panelText(6) == QStringLiteral("数据正处理中..."))
-                    setPanelText(6, panelBefore);
+                    setPanelText(6, QStringLiteral("文件合并已取消，输出文件未改动"));
                 return;
             }
             if (result.written)
