@@ -25,7 +25,6 @@ namespace {
 // one comparison at a time, so that a line of hundreds of megabytes never
 // needs a key (and its text in UTF-16) kept beside it.
 constexpr qsizetype LongLine = qsizetype(1) << 20;
-constexpr qint64 ReadPiece = qint64(8) << 20;
 constexpr qsizetype KeyChunk = qsizetype(4) << 20;
 // How often the long loops look at the observer.
 constexpr quint32 CheckEvery = 1u << 14;
@@ -823,53 +822,6 @@ private:
     qsizetype m_total = 0;
 };
 
-QString shownPath(const QString &path)
-{
-    return QDir::toNativeSeparators(path);
-}
-
-// The whole file, read in pieces so that a cancel is seen and the reading
-// can be shown.
-QByteArray readSource(const QString &path, const Watch &watch, qint64 &done, qint64 total)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw HarveloError(Ansi::ascii("Cannot open file %1").arg(shownPath(path)));
-    QByteArray text;
-    const qint64 size = file.size();
-    text.reserve(qsizetype(std::max<qint64>(size, 0)));
-    const auto take = [&](qint64 got) {
-        if (got < 0)
-            throw HarveloError(Ansi::ascii("Stream read error"));
-        done += got;
-        watch.report(MergeStage::Reading, done, total);
-    };
-    for (;;) {
-        watch.check();
-        const qsizetype used = text.size();
-        if (size > used) {
-            const qint64 want = std::min(ReadPiece, size - used);
-            text.resize(used + qsizetype(want));
-            const qint64 got = file.read(text.data() + used, want);
-            take(got);
-            text.resize(used + qsizetype(std::max<qint64>(got, 0)));
-            if (got == 0)
-                break;
-            continue;
-        }
-        // Where the file was to end: whatever it has grown by since (or a
-        // file whose size is not known beforehand) is added piece by piece,
-        // so the text read so far is not moved for a last empty read.
-        char piece[1 << 16];
-        const qint64 got = file.read(piece, sizeof piece);
-        take(got);
-        if (got == 0)
-            break;
-        text.append(piece, qsizetype(got));
-    }
-    return text;
-}
-
 bool sameFile(const QString &a, const QString &b)
 {
     const QFileInfo fa(a);
@@ -897,7 +849,12 @@ MergeResult MergeDataFiles(const QStringList &sources, const QString &output, co
         texts.reserve(size_t(sources.size()));
         for (qsizetype i = 0; i < sources.size(); ++i) {
             try {
-                texts.push_back(readSource(sources[i], watch, done, total));
+                watch.check();
+                texts.push_back(ReadTextFile(sources[i], [&](qint64 got) {
+                    done += got;
+                    watch.report(MergeStage::Reading, done, total);
+                    watch.check();
+                }));
             } catch (const HarveloError &error) {
                 // The sources read so far are still merged and the caller
                 // reports this one after the merge, unless the output is a

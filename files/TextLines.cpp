@@ -149,14 +149,47 @@ qint32 CountFileLines(const QString &path)
 
 namespace {
 
-QByteArray readWholeFile(QFile &file, const QString &path)
+constexpr qint64 ReadPiece = qint64(8) << 20;
+
+// The whole file, read in pieces into a text sized once from the file's
+// size; onPiece, when given, hears of each piece's byte count and may throw
+// to stop the reading.
+QByteArray readWholeFile(const QString &path, const std::function<void(qint64 bytes)> &onPiece = {})
 {
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw HarveloError(Ansi::ascii("Cannot open file %1").arg(shownPath(path)));
-    QByteArray text = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw HarveloError(Ansi::ascii("Stream read error"));
-    file.close();
+    QByteArray text;
+    const qint64 size = file.size();
+    text.reserve(qsizetype(std::max<qint64>(size, 0)));
+    const auto take = [&](qint64 got) {
+        if (got < 0)
+            throw HarveloError(Ansi::ascii("Stream read error"));
+        if (onPiece)
+            onPiece(got);
+    };
+    for (;;) {
+        const qsizetype used = text.size();
+        if (size > used) {
+            const qint64 want = std::min(ReadPiece, size - used);
+            text.resize(used + qsizetype(want));
+            const qint64 got = file.read(text.data() + used, want);
+            text.resize(used + qsizetype(std::max<qint64>(got, 0)));
+            take(got);
+            if (got == 0)
+                break;
+            continue;
+        }
+        // Where the file was to end: whatever it has grown by since (or a
+        // file whose size is not known beforehand) is added piece by piece,
+        // so the text read so far is not moved for a last empty read.
+        char piece[1 << 16];
+        const qint64 got = file.read(piece, sizeof piece);
+        take(got);
+        if (got == 0)
+            break;
+        text.append(piece, qsizetype(got));
+    }
     return text;
 }
 
@@ -164,8 +197,7 @@ QByteArray readWholeFile(QFile &file, const QString &path)
 
 QList<QByteArray> ReadTextLines(const QString &path)
 {
-    QFile file(path);
-    QByteArray text = readWholeFile(file, path);
+    QByteArray text = readWholeFile(path);
     QList<QByteArray> lines;
     if (text.isEmpty())
         return lines;
@@ -200,7 +232,7 @@ void ReadTextLineBatches(const QString &path, qsizetype batchSize,
         text = QByteArrayView(reinterpret_cast<const char *>(mapped), size);
     } else {
         file.close();
-        copy = readWholeFile(file, path);
+        copy = readWholeFile(path);
         text = copy;
     }
 
@@ -217,10 +249,9 @@ void ReadTextLineBatches(const QString &path, qsizetype batchSize,
         onBatch(batch);
 }
 
-QByteArray ReadTextFile(const QString &path)
+QByteArray ReadTextFile(const QString &path, const std::function<void(qint64 bytes)> &onPiece)
 {
-    QFile file(path);
-    return readWholeFile(file, path);
+    return readWholeFile(path, onPiece);
 }
 
 void ReadTextPieces(const QString &path, qsizetype pieceSize,

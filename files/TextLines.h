@@ -23,8 +23,10 @@ qint32 CountFileLines(const QString &path);
 QList<QByteArray> ReadTextLines(const QString &path);
 
 // The whole file's bytes, for callers that cut the lines themselves with
-// forEachTextLine. Raises "Cannot open file %s" or "Stream read error".
-QByteArray ReadTextFile(const QString &path);
+// forEachTextLine. The file is read in pieces of a few megabytes; onPiece,
+// when given, is told each piece's byte count (a merge shows its progress
+// and may throw to stop). Raises "Cannot open file %s" or "Stream read error".
+QByteArray ReadTextFile(const QString &path, const std::function<void(qint64 bytes)> &onPiece = {});
 
 // The same lines as ReadTextLines, handed over in batches of at most
 // `batchSize` lines that are valid only during the call. The file is mapped
