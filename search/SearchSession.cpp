@@ -21,6 +21,10 @@ constexpr int kAutosaveSeconds = 600;
 constexpr int kIdleIntervalMs = 8000;
 // Polls a look at the held page may go unanswered before it is made again.
 constexpr int kLookRetryPolls = 10;
+int clampedPacing(const SearchSession::Options &options)
+{
+    return std::clamp(options.pacingSeconds, kMinPacing, kMaxPacing);
+}
 } // namespace
 
 SearchSession::SearchSession(PageSource *source, QObject *parent) : QObject(parent), m_source(source)
@@ -67,8 +71,9 @@ void SearchSession::guarded(const std::function<void()> &work)
 
 qint32 SearchSession::proposedStartPosition() const
 {
-    if (m_heldEnd && m_heldEnd->keywordIndex == m_run.KeywordIndex)
-        return m_heldEnd->heldIndex;
+    // The held keyword's 1-based number is its successor's index.
+    if (m_heldEndIndex && *m_heldEndIndex == m_run.KeywordIndex)
+        return std::max(m_run.KeywordIndex - 1, 0);
     return m_run.KeywordIndex;
 }
 
@@ -89,7 +94,7 @@ void SearchSession::start()
     m_readInFlight.reset();
     m_readDeadline.stop();
     leaveCheckHold();
-    m_heldEnd.reset();
+    m_heldEndIndex.reset();
     m_run.MobilePrefixes = standardMobilePrefixes();
     beginKeyword();
 
@@ -154,7 +159,7 @@ void SearchSession::tick()
     m_timer.stop();
 
     const Options now = options();
-    const int pacing = std::clamp(now.pacingSeconds, kMinPacing, kMaxPacing);
+    const int pacing = clampedPacing(now);
     m_run.ElapsedSeconds += pacing;
     if (m_run.ElapsedSeconds >= kAutosaveSeconds) {
         m_run.ElapsedSeconds = 0;
@@ -296,7 +301,7 @@ void SearchSession::finishHeldRun()
     // KeywordIndex is the held keyword's 1-based number, so the settings
     // file gets its index; the next Search proposes it too, since it was
     // never searched.
-    m_heldEnd = HeldEnd{m_run.KeywordIndex, std::max(m_run.KeywordIndex - 1, 0)};
+    m_heldEndIndex = m_run.KeywordIndex;
     finishSearch();
 }
 
@@ -328,7 +333,7 @@ void SearchSession::lookForPassedCheck()
         emit s->statusChanged(QStringLiteral("安全验证已通过，继续搜索..."));
         emit s->checkPagePassed();
         // The usual pause, then the page shown is read as the page in hand.
-        s->m_timer.setInterval(std::clamp(s->options().pacingSeconds, kMinPacing, kMaxPacing) * 1000);
+        s->m_timer.setInterval(clampedPacing(s->options()) * 1000);
         s->m_timer.start();
     });
 }

@@ -166,14 +166,9 @@ private:
     QTimer m_readDeadline;
 
     bool m_heldForCheck = false;
-    // A run that ended held: the held keyword's index, valid while
-    // KeywordIndex still is the value it had then.
-    struct HeldEnd
-    {
-        qint32 keywordIndex;
-        qint32 heldIndex;
-    };
-    std::optional<HeldEnd> m_heldEnd;
+    // KeywordIndex as a run held by a check page left it; while it still
+    // is, the held keyword is proposed.
+    std::optional<qint32> m_heldEndIndex;
     QTimer m_checkWait;
     QTimer m_checkPoll;
     // The look at the page shown that the held run waits for, and how many
