@@ -25,6 +25,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <functional>
 #include <QScopeGuard>
 #include <QSet>
 #include <memory>
@@ -51,6 +52,33 @@ bool cursorIsBusy()
     const QCursor *cursor = QApplication::overrideCursor();
     return cursor && cursor->shape() == Qt::BusyCursor;
 }
+
+// A 10 ms timer on the window's event loop: how often it fired while
+// `during` held, and the longest pause between two of its beats.
+class LoopBeat
+{
+public:
+    explicit LoopBeat(std::function<bool()> during) : m_during(std::move(during))
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
+            longestPause = std::max(longestPause, m_sinceBeat.restart());
+            if (m_during())
+                ++beatsDuring;
+        });
+        m_sinceBeat.start();
+        m_timer.start();
+    }
+    void stop() { m_timer.stop(); }
+
+    qint64 longestPause = 0;
+    int beatsDuring = 0;
+
+private:
+    std::function<bool()> m_during;
+    QTimer m_timer;
+    QElapsedTimer m_sinceBeat;
+};
 
 } // namespace
 
@@ -395,18 +423,7 @@ private slots:
         QCOMPARE(job->cancelButton->text(), QStringLiteral("取消"));
 
         // Wait for the sorting, watching the bar and the event loop.
-        QTimer beat;
-        QElapsedTimer sinceBeat;
-        qint64 longestGap = 0;
-        int beatsWhileMerging = 0;
-        beat.setInterval(10);
-        connect(&beat, &QTimer::timeout, this, [&] {
-            longestGap = std::max(longestGap, sinceBeat.restart());
-            if (running())
-                ++beatsWhileMerging;
-        });
-        sinceBeat.start();
-        beat.start();
+        LoopBeat beat([this] { return running() != nullptr; });
         QSet<QString> stages;
         int highest = 0;
         QTRY_VERIFY_WITH_TIMEOUT((stages.insert(job->stageLabel->text()), highest = std::max(highest, job->progressBar->value()),
@@ -418,10 +435,10 @@ private slots:
         stopping.start();
         QTRY_VERIFY_WITH_TIMEOUT(!running(), 20000);
         beat.stop();
-        qInfo("cancel took %lld ms; longest pause of the event loop %lld ms", stopping.elapsed(), longestGap);
+        qInfo("cancel took %lld ms; longest pause of the event loop %lld ms", stopping.elapsed(), beat.longestPause);
         // The event loop kept turning while the merge ran (how smoothly is
         // the benchmark's business; the pause is logged above).
-        QVERIFY2(beatsWhileMerging > 1, qPrintable(QString::number(beatsWhileMerging)));
+        QVERIFY2(beat.beatsDuring > 1, qPrintable(QString::number(beat.beatsDuring)));
         QCOMPARE(fileBytes(output), QByteArray("old\r\n"));
         QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("merged*")}, QDir::Files),
                  QStringList{QStringLiteral("merged.txt")});
@@ -435,17 +452,7 @@ private slots:
         const QString big = writeBigFile(QStringLiteral("big.txt"), 500000);
         const QString output = m_dir.filePath(QStringLiteral("merged.txt"));
         m_answers = {{big}, {output}};
-        QTimer beat;
-        QElapsedTimer sinceBeat;
-        qint64 longestGap = 0;
-        int beats = 0;
-        beat.setInterval(10);
-        connect(&beat, &QTimer::timeout, this, [&] {
-            ++beats;
-            longestGap = std::max(longestGap, sinceBeat.restart());
-        });
-        sinceBeat.start();
-        beat.start();
+        LoopBeat beat([] { return true; });
         QList<int> values;
         m_window->mergeButton->click();
         BackgroundMerge *job = running();
@@ -455,7 +462,8 @@ private slots:
         beat.stop();
         // How smoothly the loop turned is logged, not asserted: that the
         // window answers during a merge is the cancelled merge's test.
-        qInfo("%d beats, longest pause %lld ms, bar values seen %lld", beats, longestGap, qlonglong(values.size()));
+        qInfo("%d beats, longest pause %lld ms, bar values seen %lld", beat.beatsDuring, beat.longestPause,
+              qlonglong(values.size()));
         QVERIFY(!values.isEmpty());
         const QList<QByteArray> written = MergeRule::textLines(fileBytes(output));
         QCOMPARE(m_window->panelText(6), Done + QString::number(written.size()));
