@@ -1,7 +1,7 @@
 #include "app/BackgroundMerge.h"
 
-#include "platform/Collation.h"
-#include "platform/Error.h"
+#include "base/Collation.h"
+#include "base/Error.h"
 
 #include <QLabel>
 #include <QProgressBar>

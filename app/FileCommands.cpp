@@ -1,20 +1,20 @@
-// The main window's file commands: import a keyword list, save the result
-// list, the settings file (read at start, written by 进程), merge and the
-// keyword list builder.
+#include "app/FileCommands.h"
+
 #include "app/BackgroundMerge.h"
 #include "app/BusyCursor.h"
-#include "app/MainWindow.h"
 #include "app/KeywordBuilderDialog.h"
 #include "app/NumberListModel.h"
+#include "app/StatusPanels.h"
+#include "base/AnsiText.h"
+#include "base/Error.h"
 #include "files/Merge.h"
 #include "files/Settings.h"
+#include "files/SettingsLocation.h"
 #include "files/TextLines.h"
-#include "platform/AnsiText.h"
-#include "platform/Collation.h"
 #include "platform/Dialogs.h"
-#include "platform/Error.h"
 #include "platform/Guard.h"
 #include "platform/SpinEdit.h"
+#include "search/SearchSession.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -23,101 +23,112 @@
 
 #include <memory>
 
-void MainWindow::importKeywords()
+FileCommands::FileCommands(WindowEnvironment env, SearchSession *session, Controls controls, QObject *parent)
+    : QObject(parent), m_env(std::move(env)), m_session(session), m_controls(controls)
+{
+    setObjectName(QStringLiteral("fileCommands"));
+}
+
+QString FileCommands::settingsFilePath() const
+{
+    return SettingsFilePath(m_env.exeDir, Ansi::toUnicode(m_session->run().SettingsFileName), m_env.userConfigDir);
+}
+
+void FileCommands::importKeywords()
 {
     QString chosen;
-    if (!Dialogs::getOpenFileName(this, QStringLiteral("导入关键字列表文件"), environment().exeDir, lastImportedFile,
+    if (!Dialogs::getOpenFileName(m_controls.window, QStringLiteral("导入关键字列表文件"), m_env.exeDir, lastImportedFile,
                                   QStringLiteral("Text files(*.txt)|*.txt|All files(*.*)|*.*"), QStringLiteral("txt"),
                                   chosen))
         return;
     lastImportedFile = chosen;
 
     // The path shows while the file is read.
-    keywordFileEdit->setText(QDir::toNativeSeparators(chosen));
-    repaint();
+    m_controls.keywordFile->setText(QDir::toNativeSeparators(chosen));
+    m_controls.window->repaint();
 
-    setPanelText(1, QString::number(CountFileLines(chosen)));
+    m_controls.status->setPanelText(1, QString::number(CountFileLines(chosen)));
     // Emptied first: a file that cannot be read leaves no list behind.
-    run().KeywordList.clear();
-    run().KeywordList = ReadTextLines(chosen);
-    resultModel->clear();
+    m_session->run().KeywordList.clear();
+    m_session->run().KeywordList = ReadTextLines(chosen);
+    m_controls.results->clear();
 }
 
-void MainWindow::saveResults()
+void FileCommands::saveResults()
 {
     QString path;
-    if (!Dialogs::getSaveFileName(this, QStringLiteral("搜索结果保存为"), QString(), QString(),
+    if (!Dialogs::getSaveFileName(m_controls.window, QStringLiteral("搜索结果保存为"), QString(), QString(),
                                   QStringLiteral("Text files(*.txt)|*.txt|All files(*.*)|*.*"),
                                   QStringLiteral("txt"), path))
         return;
-    WriteTextLines(path, resultModel->borrowedNumbers());
+    WriteTextLines(path, m_controls.results->borrowedNumbers());
 }
 
-void MainWindow::loadSettings()
+void FileCommands::loadSettings()
 {
-    run().SettingsFileName = SettingsFileName(Ansi::fromUnicode(environment().exeFileName));
+    m_session->run().SettingsFileName = SettingsFileName(Ansi::fromUnicode(m_env.exeFileName));
     const StoredSettings s = ReadSettings(settingsFilePath());
-    keywordFileEdit->setText(Ansi::toUnicode(s.filename));
-    run().KeywordIndex = s.process;
-    dedupeBox->setChecked(s.quchong);
-    autosaveBox->setChecked(s.autosave);
-    speedBox->setValue(s.speed);
-    pageLimitBox->setValue(s.maxpage);
-    session->setHost(s.host);
+    m_controls.keywordFile->setText(Ansi::toUnicode(s.filename));
+    m_session->run().KeywordIndex = s.process;
+    m_controls.options.dedupe->setChecked(s.quchong);
+    m_controls.options.autosave->setChecked(s.autosave);
+    m_controls.options.speed->setValue(s.speed);
+    m_controls.options.pageLimit->setValue(s.maxpage);
+    m_session->setHost(s.host);
 }
 
-void MainWindow::saveProgress()
+void FileCommands::saveProgress()
 {
     // The next search proposes 1 from now on, not 0.
-    if (run().KeywordIndex == 0)
-        run().KeywordIndex = 1;
+    if (m_session->run().KeywordIndex == 0)
+        m_session->run().KeywordIndex = 1;
     StoredSettings s;
-    s.filename = Ansi::fromUnicode(keywordFileEdit->text());
-    s.process = qint32(quint32(run().KeywordIndex) - 1u); // 32-bit wrap-around, never undefined
-    s.quchong = dedupeBox->isChecked();
-    s.autosave = autosaveBox->isChecked();
+    s.filename = Ansi::fromUnicode(m_controls.keywordFile->text());
+    s.process = qint32(quint32(m_session->run().KeywordIndex) - 1u); // 32-bit wrap-around, never undefined
+    s.quchong = m_controls.options.dedupe->isChecked();
+    s.autosave = m_controls.options.autosave->isChecked();
     // The numbers as they stand in the boxes, not clamped.
-    s.speed = spinEditNumber(speedBox);
-    s.maxpage = spinEditNumber(pageLimitBox);
+    s.speed = spinEditNumber(m_controls.options.speed);
+    s.maxpage = spinEditNumber(m_controls.options.pageLimit);
     WriteSettings(settingsFilePath(), s);
 }
 
-void MainWindow::saveProgressAndConfirm()
+void FileCommands::saveProgressAndConfirm()
 {
     saveProgress();
-    Dialogs::showMessage(this, QStringLiteral("已经保存当前手机号码搜索进程！"));
+    Dialogs::showMessage(m_controls.window, QStringLiteral("已经保存当前手机号码搜索进程！"));
 }
 
-void MainWindow::showKeywordBuilder()
+void FileCommands::showKeywordBuilder()
 {
     // Modal, but a running search goes on: its timer fires inside exec().
     if (keywordBuilder)
         keywordBuilder->exec();
 }
 
-void MainWindow::mergeDataFiles()
+void FileCommands::mergeDataFiles()
 {
     const QString filter = QStringLiteral("文本文件(*.txt)|*.txt|所有文件(*.*)|*.*");
     const QString suffix = QStringLiteral("txt");
     QStringList sources;
-    if (!Dialogs::getOpenFileNames(this, QStringLiteral("选择待合并的数据文件"), QString(), lastMergeSource, filter,
+    if (!Dialogs::getOpenFileNames(m_controls.window, QStringLiteral("选择待合并的数据文件"), QString(), lastMergeSource, filter,
                                    suffix, sources))
         return;
     lastMergeSource = sources.first();
     QString output;
-    if (!Dialogs::getSaveFileName(this, QStringLiteral("合并后的数据文件保存为"), QString(), QString(), filter, suffix,
+    if (!Dialogs::getSaveFileName(m_controls.window, QStringLiteral("合并后的数据文件保存为"), QString(), QString(), filter, suffix,
                                   output))
         return;
 
     // The merge runs on a thread of its own, so the window, the tray and a
     // search run go on meanwhile; one merge at a time.
     auto busy = std::make_shared<BusyCursor>();
-    setPanelText(6, QStringLiteral("数据正处理中..."));
-    repaint();
-    mergeButton->setEnabled(false);
-    auto *merge = new BackgroundMerge(sources, output, this);
+    m_controls.status->setPanelText(6, QStringLiteral("数据正处理中..."));
+    m_controls.window->repaint();
+    m_controls.mergeButton->setEnabled(false);
+    auto *merge = new BackgroundMerge(sources, output, m_controls.window);
     connect(merge, &BackgroundMerge::finished, this, [this, merge, busy]() mutable {
-        mergeButton->setEnabled(true);
+        m_controls.mergeButton->setEnabled(true);
         merge->deleteLater();
         busy.reset(); // the normal cursor is back before any message
         runGuarded([&] {
@@ -127,12 +138,12 @@ void MainWindow::mergeDataFiles()
             if (result.cancelled) {
                 // Said plainly, so that an earlier merge's count is not taken
                 // for this one's; unless a search run has shown something since.
-                if (panelText(6) == QStringLiteral("数据正处理中..."))
-                    setPanelText(6, QStringLiteral("文件合并已取消，输出文件未改动"));
+                if (m_controls.status->panelText(6) == QStringLiteral("数据正处理中..."))
+                    m_controls.status->setPanelText(6, QStringLiteral("文件合并已取消，输出文件未改动"));
                 return;
             }
             if (result.written)
-                setPanelText(6, QStringLiteral("文件合并整理完毕！共计：") + QString::number(result.lineCount));
+                m_controls.status->setPanelText(6, QStringLiteral("文件合并整理完毕！共计：") + QString::number(result.lineCount));
             // What was read before an unreadable source is merged and
             // written; then the user learns which source stopped it.
             if (!result.sourceFailure.isEmpty())

@@ -1,10 +1,10 @@
 #include "app/KeywordBuilderDialog.h"
 
+#include "base/AnsiText.h"
+#include "base/FolderAccess.h"
 #include "files/KeywordBuilder.h"
 #include "files/TextLines.h"
-#include "platform/AnsiText.h"
 #include "platform/Dialogs.h"
-#include "platform/FolderAccess.h"
 #include "platform/Guard.h"
 #include "resources/Pictures.h"
 

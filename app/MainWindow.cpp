@@ -1,23 +1,23 @@
 #include "app/MainWindow.h"
 
+#include "app/AboutDialog.h"
+#include "app/FileCommands.h"
+#include "app/MakerLinks.h"
 #include "app/NumberListModel.h"
 #include "app/NumberListView.h"
+#include "app/SearchCommands.h"
 #include "app/StatusPanels.h"
 #include "app/TrayCommands.h"
-#include "files/SettingsLocation.h"
-#include "files/TextLines.h"
-#include "platform/AnsiText.h"
+#include "platform/Browser.h"
 #include "platform/Dialogs.h"
 #include "platform/Guard.h"
-#include "platform/LocalAddress.h"
 #include "platform/SpinEdit.h"
 #include "resources/Pictures.h"
+#include "search/SearchSession.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -25,7 +25,6 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QSpinBox>
-#include <QStandardPaths>
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -96,25 +95,14 @@ QCheckBox *leftCaptionCheckBox(const QString &name, const QString &caption, QWid
     return box;
 }
 
-} // namespace
-
-WindowEnvironment WindowEnvironment::system()
+void openAddress(const WindowEnvironment &env, const QString &address)
 {
-    WindowEnvironment env;
-    env.makeBrowser = makeWebEngineBrowser;
-    env.localAddress = GetLocalIPAddress;
-    env.openAddress = openWithDesktop;
-    env.exeDir = QCoreApplication::applicationDirPath();
-    // The settings file is named by cutting "exe" off the executable's name;
-    // an executable here usually has no extension, so give it the one that
-    // rule was made for.
-    QString name = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    if (QFileInfo(name).suffix().isEmpty())
-        name += QLatin1String(".exe");
-    env.exeFileName = name;
-    env.userConfigDir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/harvelo");
-    return env;
+    // The desktop's answer is not looked at: it shows its own complaint
+    // where it has no browser or mail program.
+    (env.openAddress ? env.openAddress : openWithDesktop)(address);
 }
+
+} // namespace
 
 MainWindow::MainWindow(WindowEnvironment env, QWidget *parent) : QMainWindow(parent), m_env(std::move(env))
 {
@@ -150,29 +138,18 @@ void MainWindow::buildLayout()
         QString caption;
         QString tooltip;
         const char *glyph;
-        void (MainWindow::*handler)();
     };
     const CommandButton buttons[] = {
-        {&MainWindow::importButton, "importButton", QStringLiteral("导入"), QStringLiteral("导入关键字列表"), "import",
-         &MainWindow::importKeywords},
-        {&MainWindow::searchButton, "searchButton", QStringLiteral("搜索"), QStringLiteral("开始手机搜索"), "search",
-         &MainWindow::startSearch},
-        {&MainWindow::stopButton, "stopButton", QStringLiteral("终止"), QStringLiteral("终止手机搜索"), "stop",
-         &MainWindow::stopSearch},
-        {&MainWindow::saveButton, "saveButton", QStringLiteral("保存"), QStringLiteral("保存搜索结果"), "save",
-         &MainWindow::saveResults},
-        {&MainWindow::progressButton, "progressButton", QStringLiteral("进程"), QStringLiteral("保存搜索进程"), "watch",
-         &MainWindow::saveProgressAndConfirm},
-        {&MainWindow::builderButton, "builderButton", QStringLiteral("创建"), QStringLiteral("创建关键词"), "pencil",
-         &MainWindow::showKeywordBuilder},
-        {&MainWindow::mergeButton, "mergeButton", QStringLiteral("合并"), QStringLiteral("合并数据文件"), "merge",
-         &MainWindow::mergeDataFiles},
-        {&MainWindow::homePageButton, "homePageButton", QStringLiteral("主页"), QStringLiteral("访问软件主页"), "pencil",
-         &MainWindow::openHomePage},
-        {&MainWindow::aboutButton, "aboutButton", QStringLiteral("关于"), QStringLiteral("关于本软件"), "computer",
-         &MainWindow::showAbout},
-        {&MainWindow::exitButton, "exitButton", QStringLiteral("退出"), QStringLiteral("退出软件系统"), "exit",
-         &MainWindow::exitProgram},
+        {&MainWindow::importButton, "importButton", QStringLiteral("导入"), QStringLiteral("导入关键字列表"), "import"},
+        {&MainWindow::searchButton, "searchButton", QStringLiteral("搜索"), QStringLiteral("开始手机搜索"), "search"},
+        {&MainWindow::stopButton, "stopButton", QStringLiteral("终止"), QStringLiteral("终止手机搜索"), "stop"},
+        {&MainWindow::saveButton, "saveButton", QStringLiteral("保存"), QStringLiteral("保存搜索结果"), "save"},
+        {&MainWindow::progressButton, "progressButton", QStringLiteral("进程"), QStringLiteral("保存搜索进程"), "watch"},
+        {&MainWindow::builderButton, "builderButton", QStringLiteral("创建"), QStringLiteral("创建关键词"), "pencil"},
+        {&MainWindow::mergeButton, "mergeButton", QStringLiteral("合并"), QStringLiteral("合并数据文件"), "merge"},
+        {&MainWindow::homePageButton, "homePageButton", QStringLiteral("主页"), QStringLiteral("访问软件主页"), "pencil"},
+        {&MainWindow::aboutButton, "aboutButton", QStringLiteral("关于"), QStringLiteral("关于本软件"), "computer"},
+        {&MainWindow::exitButton, "exitButton", QStringLiteral("退出"), QStringLiteral("退出软件系统"), "exit"},
     };
     int x = 0;
     for (const CommandButton &command : buttons) {
@@ -186,7 +163,6 @@ void MainWindow::buildLayout()
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);
         button->setGeometry(x, (CoolBarHeight - ButtonHeight) / 2, ButtonWidth, ButtonHeight);
-        connect(button, &QToolButton::clicked, this, guarded(this, command.handler));
         this->*command.member = button;
         x += ButtonStep;
     }
@@ -258,7 +234,6 @@ void MainWindow::buildLayout()
     column->addWidget(statusBar);
 
     session = new SearchSession(m_browser.get(), this);
-    connectSearchSession();
 
     resize(ClientWidth, ClientHeight);
     if (const QScreen *screen = this->screen()) {
@@ -280,14 +255,68 @@ void MainWindow::initialise()
     QToolTip::setFont(windowFont());
 
     // The tray icon, and minimising bound to hiding there.
-    tray = new TrayCommands(this);
+    tray = new TrayCommands(this, {.contact = [this] { openContactMail(); },
+                                   .homePage = [this] { openHomePage(); },
+                                   .about = [this] { showAbout(); },
+                                   .exit = [this] { exitProgram(); }});
 
-    loadSettings();
+    const RunOptionBoxes options{speedBox, dedupeBox, pageLimitBox, autosaveBox};
+    files = new FileCommands(m_env, session,
+                             {.window = this,
+                              .keywordFile = keywordFileEdit,
+                              .options = options,
+                              .results = resultModel,
+                              .status = statusBar,
+                              .mergeButton = mergeButton},
+                             this);
+    search = new SearchCommands(session,
+                                {.window = this,
+                                 .importButton = importButton,
+                                 .searchButton = searchButton,
+                                 .stopButton = stopButton,
+                                 .options = options,
+                                 .resultList = resultList,
+                                 .results = resultModel,
+                                 .status = statusBar,
+                                 .tray = tray},
+                                m_env.localAddress, [this] { files->saveProgress(); }, this);
+
+    const std::pair<QToolButton *, std::function<void()>> commands[] = {
+        {importButton, [this] { files->importKeywords(); }},
+        {searchButton, [this] { search->startSearch(); }},
+        {stopButton, [this] { search->stopSearch(); }},
+        {saveButton, [this] { files->saveResults(); }},
+        {progressButton, [this] { files->saveProgressAndConfirm(); }},
+        {builderButton, [this] { files->showKeywordBuilder(); }},
+        {mergeButton, [this] { files->mergeDataFiles(); }},
+        {homePageButton, [this] { openHomePage(); }},
+        {aboutButton, [this] { showAbout(); }},
+        {exitButton, [this] { exitProgram(); }},
+    };
+    for (const auto &[button, command] : commands)
+        connect(button, &QToolButton::clicked, this, [command] { runGuarded(command); });
+
+    files->loadSettings();
 }
 
-QString MainWindow::settingsFilePath() const
+SearchRun &MainWindow::run()
 {
-    return SettingsFilePath(m_env.exeDir, Ansi::toUnicode(run().SettingsFileName), m_env.userConfigDir);
+    return session->run();
+}
+
+const SearchRun &MainWindow::run() const
+{
+    return session->run();
+}
+
+BrowserAdapter &MainWindow::browser()
+{
+    return *m_browser;
+}
+
+const WindowEnvironment &MainWindow::environment() const
+{
+    return m_env;
 }
 
 QString MainWindow::panelText(int i) const
@@ -298,6 +327,22 @@ QString MainWindow::panelText(int i) const
 void MainWindow::setPanelText(int i, const QString &text)
 {
     statusBar->setPanelText(i, text);
+}
+
+void MainWindow::openHomePage()
+{
+    openAddress(m_env, homePageUrl());
+}
+
+void MainWindow::openContactMail()
+{
+    openAddress(m_env, contactMailUrl());
+}
+
+void MainWindow::showAbout()
+{
+    if (aboutDialog)
+        aboutDialog->showModal();
 }
 
 void MainWindow::exitProgram()

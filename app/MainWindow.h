@@ -1,14 +1,11 @@
 #pragma once
-// The main window. Its members are defined by subject:
-//   app/MainWindow.cpp      layout, start-up, closing
-//   app/FileCommands.cpp    import, save results, settings file, merge, keyword builder
-//   app/SearchCommands.cpp  search, stop, the paced page requests and the result list
-//   app/HelpCommands.cpp    home page, contact, about box
-//   app/TrayCommands.cpp    the tray icon's menu, minimising to the tray
-#include "app/MakerLinks.h"
-#include "platform/AddressOpener.h"
-#include "platform/Browser.h"
-#include "search/SearchSession.h"
+// The main window: its layout, start-up and closing, and the links to the
+// outside (home page, contact, about box). The commands that have state and
+// rules of their own live in the classes it owns and wires: FileCommands
+// (import, save, 进程, merge, builder), SearchCommands (搜索, 终止 and the
+// result list) and TrayCommands (the tray icon's menu, minimising to it).
+#include "app/WindowEnvironment.h"
+#include "search/SearchRun.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -23,31 +20,14 @@ class QLineEdit;
 class QSpinBox;
 class QToolButton;
 class AboutDialog;
-class KeywordBuilderDialog;
+class BrowserAdapter;
+class FileCommands;
 class NumberListModel;
 class NumberListView;
-class TrayCommands;
+class SearchCommands;
+class SearchSession;
 class StatusPanels;
-
-// What the window takes from the system, handed in so tests can replace it.
-struct WindowEnvironment
-{
-    // The embedded browser; by default the web engine.
-    std::function<std::unique_ptr<BrowserAdapter>(QWidget *parent)> makeBrowser;
-    // The connectivity test's address lookup; by default GetLocalIPAddress.
-    std::function<QByteArray()> localAddress;
-    // The executable's folder and its file name as the program's home system
-    // knows it (for the settings file); by default the running executable's.
-    QString exeDir;
-    QString exeFileName;
-    // Hands web and mail addresses to the desktop; by default openWithDesktop.
-    AddressOpener openAddress;
-    // Where the settings file goes when the executable's folder cannot take
-    // it (an installed program); empty keeps it beside the executable.
-    QString userConfigDir;
-
-    static WindowEnvironment system();
-};
+class TrayCommands;
 
 class MainWindow : public QMainWindow
 {
@@ -59,8 +39,8 @@ public:
 
     // The search run, its record and its pacing timer (owned by the window).
     SearchSession *session = nullptr;
-    SearchRun &run() { return session->run(); }
-    const SearchRun &run() const { return session->run(); }
+    SearchRun &run();
+    const SearchRun &run() const;
 
     // Controls (owned by the window through Qt's parent/child tree).
     QWidget *commandBar = nullptr;
@@ -86,39 +66,25 @@ public:
     QFrame *browserPanel = nullptr;
     QWidget *browserView = nullptr;             // the browser's widget, if it has one
     StatusPanels *statusBar = nullptr;
-    // The two dialogs, created once after the window and kept for the
-    // program's life (main() hands them in; tests may leave them out).
+    // The about box, created once after the window and kept for the
+    // program's life (main() hands it in; tests may leave it out). The
+    // keyword list builder is handed to the file commands the same way.
     AboutDialog *aboutDialog = nullptr;
-    KeywordBuilderDialog *keywordBuilder = nullptr;
+    // The commands the window owns and wires.
+    FileCommands *files = nullptr;
+    SearchCommands *search = nullptr;
     // The notification-area icon and its menu; minimising hides to it.
     TrayCommands *tray = nullptr;
-    QString lastImportedFile;          // the import dialog's previous choice, proposed again
-    QString lastMergeSource;           // the merge's first source last chosen, proposed again
 
-    BrowserAdapter &browser() { return *m_browser; }
-    const WindowEnvironment &environment() const { return m_env; }
-    // The settings file's full path: the executable's folder + SettingsFileName,
-    // or the user's configuration folder where that folder cannot take it.
-    QString settingsFilePath() const;
+    BrowserAdapter &browser();
+    const WindowEnvironment &environment() const;
 
     // Commands. Each may raise HarveloError; the connections route that to
     // the default error handler.
-    void importKeywords();
-    void startSearch();
-    void stopSearch();
-    void saveResults();
-    void saveProgressAndConfirm(); // 进程
-    void showKeywordBuilder();
-    void mergeDataFiles();
     void openHomePage();
     void openContactMail(); // tray menu
     void showAbout();
     void exitProgram();
-
-    // The settings file: read once at start-up, written by 进程, at the end
-    // of a run and by the autosave.
-    void loadSettings();
-    void saveProgress();
 
     // Status bar panel i (0..6).
     QString panelText(int i) const;
@@ -131,8 +97,6 @@ protected:
 private:
     void buildLayout();
     void initialise();
-    void connectSearchSession();
-    void listNumbers(const QList<QByteArray> &numbers, qint32 foundCount);
 
     WindowEnvironment m_env;
     std::unique_ptr<BrowserAdapter> m_browser;

@@ -1,6 +1,6 @@
 #include "app/NumberListModel.h"
 
-#include "platform/AnsiText.h"
+#include "base/AnsiText.h"
 
 namespace {
 // Numbers are 11 bytes; a block's buffer is sized for that once.

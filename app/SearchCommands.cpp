@@ -1,16 +1,17 @@
-// The main window's search commands: Search and Stop, and the search
-// session's news turned into list rows, status panels and button states.
-#include "app/MainWindow.h"
+#include "app/SearchCommands.h"
+
 #include "app/NumberListModel.h"
 #include "app/NumberListView.h"
+#include "app/StatusPanels.h"
 #include "app/TrayCommands.h"
-#include "platform/AnsiText.h"
+#include "base/AnsiText.h"
+#include "base/Error.h"
 #include "platform/Dialogs.h"
-#include "platform/Error.h"
 #include "platform/Guard.h"
 #include "platform/LocalAddress.h"
 #include "platform/SpinEdit.h"
 #include "platform/TrayIcon.h"
+#include "search/SearchSession.h"
 #include "search/StartPosition.h"
 
 #include <QCheckBox>
@@ -31,88 +32,96 @@ QString waitText(std::chrono::milliseconds wait)
 
 } // namespace
 
-void MainWindow::connectSearchSession()
+SearchCommands::SearchCommands(SearchSession *session, Controls controls, std::function<QByteArray()> localAddress,
+                               std::function<void()> saveProgress, QObject *parent)
+    : QObject(parent), m_session(session), m_controls(controls), m_localAddress(std::move(localAddress))
 {
-    session->setOptionsReader([this] {
+    setObjectName(QStringLiteral("searchCommands"));
+    connectSession(std::move(saveProgress));
+}
+
+void SearchCommands::connectSession(std::function<void()> saveProgress)
+{
+    m_session->setOptionsReader([this] {
         SearchSession::Options o;
         // The boxes as their text stands: a number typed counts before
         // editing ends.
-        o.pacingSeconds = spinEditNumber(speedBox);
-        o.pageLimit = spinEditNumber(pageLimitBox);
-        o.suppressRepeats = dedupeBox->isChecked();
-        o.autosave = autosaveBox->isChecked();
+        o.pacingSeconds = spinEditNumber(m_controls.options.speed);
+        o.pageLimit = spinEditNumber(m_controls.options.pageLimit);
+        o.suppressRepeats = m_controls.options.dedupe->isChecked();
+        o.autosave = m_controls.options.autosave->isChecked();
         return o;
     });
-    session->setProgressSaver([this] { saveProgress(); });
-    session->setGuard([](const std::function<void()> &work) { runGuarded(work); });
+    m_session->setProgressSaver(std::move(saveProgress));
+    m_session->setGuard([](const std::function<void()> &work) { runGuarded(work); });
 
-    connect(session, &SearchSession::runStarted, this, [this] {
-        resultModel->clear();
-        setPanelText(5, QStringLiteral("0"));
+    connect(m_session, &SearchSession::runStarted, this, [this] {
+        m_controls.results->clear();
+        m_controls.status->setPanelText(5, QStringLiteral("0"));
     });
-    connect(session, &SearchSession::busyChanged, this, [this](bool busy) {
-        searchButton->setEnabled(!busy);
-        importButton->setEnabled(!busy);
-        stopButton->setEnabled(busy);
+    connect(m_session, &SearchSession::busyChanged, this, [this](bool busy) {
+        m_controls.searchButton->setEnabled(!busy);
+        m_controls.importButton->setEnabled(!busy);
+        m_controls.stopButton->setEnabled(busy);
     });
-    connect(session, &SearchSession::keywordRequested, this,
-            [this](qint32 number) { setPanelText(3, QString::number(number)); });
-    connect(session, &SearchSession::numbersListed, this, &MainWindow::listNumbers);
-    connect(session, &SearchSession::statusChanged, this, [this](const QString &text) { setPanelText(6, text); });
-    connect(session, &SearchSession::runFinished, this, [this] { repaint(); });
+    connect(m_session, &SearchSession::keywordRequested, this,
+            [this](qint32 number) { m_controls.status->setPanelText(3, QString::number(number)); });
+    connect(m_session, &SearchSession::numbersListed, this, &SearchCommands::listNumbers);
+    connect(m_session, &SearchSession::statusChanged, this, [this](const QString &text) { m_controls.status->setPanelText(6, text); });
+    connect(m_session, &SearchSession::runFinished, this, [this] { m_controls.window->repaint(); });
 
     // The run waits for the person: hidden in the tray, the window could not
     // say so, so the icon does.
-    connect(session, &SearchSession::checkPageShown, this, [this] {
-        if (tray && !isVisible())
-            tray->icon()->showMessage(QStringLiteral("搜索已暂停"),
+    connect(m_session, &SearchSession::checkPageShown, this, [this] {
+        if (m_controls.tray && !m_controls.window->isVisible())
+            m_controls.tray->icon()->showMessage(QStringLiteral("搜索已暂停"),
                                       QStringLiteral("百度要求安全验证。请打开主程序，在右侧浏览器中完成验证，通过后搜索自动继续。"));
     });
-    connect(session, &SearchSession::checkPageWaitExpired, this, [this] {
+    connect(m_session, &SearchSession::checkPageWaitExpired, this, [this] {
         const QString text = QStringLiteral("百度安全验证在%1内没有完成，搜索已经终止。当前关键字的位置已经保存，下次搜索时可从这里继续。")
-                                 .arg(waitText(session->checkPageWait()));
-        if (tray && !isVisible())
-            tray->icon()->showMessage(QStringLiteral("搜索已终止"), text);
+                                 .arg(waitText(m_session->checkPageWait()));
+        if (m_controls.tray && !m_controls.window->isVisible())
+            m_controls.tray->icon()->showMessage(QStringLiteral("搜索已终止"), text);
         // After the run has ended and saved its position, not in the middle of it.
-        QTimer::singleShot(0, this, [this, text] { Dialogs::showWarning(this, text); });
+        QTimer::singleShot(0, this, [this, text] { Dialogs::showWarning(m_controls.window, text); });
     });
 }
 
-void MainWindow::startSearch()
+void SearchCommands::startSearch()
 {
-    const QByteArray local = m_env.localAddress ? m_env.localAddress() : GetLocalIPAddress();
+    const QByteArray local = m_localAddress ? m_localAddress() : GetLocalIPAddress();
     if (local == "127.0.0.1") {
-        Dialogs::showInformation(this, QStringLiteral("您还没有连接到网上！"));
+        Dialogs::showInformation(m_controls.window, QStringLiteral("您还没有连接到网上！"));
         return;
     }
-    if (run().KeywordList.isEmpty())
+    if (m_session->run().KeywordList.isEmpty())
         throw HarveloError(QStringLiteral("请先导入关键字列表文件"));
 
-    QString answer = QString::number(session->proposedStartPosition());
-    if (!Dialogs::inputQuery(this, QStringLiteral("搜索参数设置"), QStringLiteral("请输入关键字搜索断点位置        "), answer))
+    QString answer = QString::number(m_session->proposedStartPosition());
+    if (!Dialogs::inputQuery(m_controls.window, QStringLiteral("搜索参数设置"), QStringLiteral("请输入关键字搜索断点位置        "), answer))
         return;
     const std::optional<qint32> position = ParseStartPosition(Ansi::fromUnicode(answer));
     if (!position)
         throw HarveloError(QStringLiteral("'%1' is not a valid integer value").arg(answer));
-    if (session->acceptStartPosition(*position)) {
-        Dialogs::showMessage(this, QStringLiteral("搜索断点位置超过关键字文件行数！"));
-        run().KeywordIndex = 0;
+    if (m_session->acceptStartPosition(*position)) {
+        Dialogs::showMessage(m_controls.window, QStringLiteral("搜索断点位置超过关键字文件行数！"));
+        m_session->run().KeywordIndex = 0;
     }
 
-    repaint();
-    session->start();
+    m_controls.window->repaint();
+    m_session->start();
 }
 
-void MainWindow::stopSearch()
+void SearchCommands::stopSearch()
 {
-    session->stop();
+    m_session->stop();
 }
 
-void MainWindow::listNumbers(const QList<QByteArray> &numbers, qint32 foundCount)
+void SearchCommands::listNumbers(const QList<QByteArray> &numbers, qint32 foundCount)
 {
     // A page's rows arrive at once and the list scrolls once, to the page's
     // last row: a long list is laid out once a page, not once a number.
-    resultModel->appendNumbers(numbers);
-    resultList->scrollTo(resultModel->index(resultModel->count() - 1));
-    setPanelText(5, QString::number(foundCount));
+    m_controls.results->appendNumbers(numbers);
+    m_controls.resultList->scrollTo(m_controls.results->index(m_controls.results->count() - 1));
+    m_controls.status->setPanelText(5, QString::number(foundCount));
 }

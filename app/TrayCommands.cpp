@@ -1,6 +1,5 @@
 #include "app/TrayCommands.h"
 
-#include "app/MainWindow.h"
 #include "platform/Dialogs.h"
 #include "platform/Guard.h"
 #include "platform/TrayIcon.h"
@@ -9,10 +8,15 @@
 #include <QAction>
 #include <QMenu>
 #include <QTimer>
+#include <QWidget>
 #include <QWindowStateChangeEvent>
 
-TrayCommands::TrayCommands(MainWindow *window)
-    : QObject(window), trayAvailable(&TrayIcon::available), m_window(window), m_menu(std::make_unique<QMenu>())
+TrayCommands::TrayCommands(QWidget *window, TrayMenuCommands commands)
+    : QObject(window),
+      trayAvailable(&TrayIcon::available),
+      m_window(window),
+      m_commands(std::move(commands)),
+      m_menu(std::make_unique<QMenu>())
 {
     setObjectName(QStringLiteral("trayCommands"));
     m_menu->setObjectName(QStringLiteral("trayMenu"));
@@ -21,10 +25,16 @@ TrayCommands::TrayCommands(MainWindow *window)
     // Each command runs once the menu has closed, as a menu command should:
     // the about box and the exit question are modal and must not run inside
     // the menu's own event handling.
-    auto add = [this](const char *name, const QString &caption, void (MainWindow::*command)()) {
+    auto add = [this](const char *name, const QString &caption, std::function<void()> TrayMenuCommands::*command) {
         QAction *action = m_menu->addAction(caption);
         action->setObjectName(QLatin1String(name));
-        connect(action, &QAction::triggered, this, guarded(m_window, command), Qt::QueuedConnection);
+        connect(
+            action, &QAction::triggered, this,
+            [this, command] {
+                if (const std::function<void()> &run = m_commands.*command)
+                    runGuarded(run);
+            },
+            Qt::QueuedConnection);
         return action;
     };
     showAction = m_menu->addAction(QStringLiteral("显示主程序(&S)"));
@@ -33,11 +43,11 @@ TrayCommands::TrayCommands(MainWindow *window)
     hideAction = m_menu->addAction(QStringLiteral("最小化显示(&M)"));
     hideAction->setObjectName(QStringLiteral("hideAction"));
     connect(hideAction, &QAction::triggered, this, &TrayCommands::hideToTray, Qt::QueuedConnection);
-    contactAction = add("contactAction", QStringLiteral("与我们联系(&L)"), &MainWindow::openContactMail);
-    homePageAction = add("homePageAction", QStringLiteral("访问Brimcoe主页(&V)"), &MainWindow::openHomePage);
-    aboutAction = add("aboutAction", QStringLiteral("关于本软件(&A)"), &MainWindow::showAbout);
+    contactAction = add("contactAction", QStringLiteral("与我们联系(&L)"), &TrayMenuCommands::contact);
+    homePageAction = add("homePageAction", QStringLiteral("访问Brimcoe主页(&V)"), &TrayMenuCommands::homePage);
+    aboutAction = add("aboutAction", QStringLiteral("关于本软件(&A)"), &TrayMenuCommands::about);
     m_menu->addSeparator();
-    exitAction = add("exitAction", QStringLiteral("退 出(&Exit)"), &MainWindow::exitProgram);
+    exitAction = add("exitAction", QStringLiteral("退 出(&Exit)"), &TrayMenuCommands::exit);
     showAction->setEnabled(false);
 
     m_icon = new TrayIcon(programIcon(), Dialogs::applicationTitle(), m_menu.get(), this);

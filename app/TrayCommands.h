@@ -7,10 +7,19 @@
 #include <functional>
 #include <memory>
 
-class MainWindow;
 class QAction;
 class QMenu;
+class QWidget;
 class TrayIcon;
+
+// What the menu's commands do; each runs through the default error handler.
+struct TrayMenuCommands
+{
+    std::function<void()> contact;  // 与我们联系
+    std::function<void()> homePage; // 访问Brimcoe主页
+    std::function<void()> about;    // 关于本软件
+    std::function<void()> exit;     // 退 出
+};
 
 class TrayCommands : public QObject
 {
@@ -18,7 +27,7 @@ class TrayCommands : public QObject
 
 public:
     // Puts the icon up and watches the window's minimising; owned by the window.
-    explicit TrayCommands(MainWindow *window);
+    TrayCommands(QWidget *window, TrayMenuCommands commands);
     ~TrayCommands() override;
 
     QMenu *menu() const { return m_menu.get(); }
@@ -41,7 +50,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    MainWindow *m_window;
+    QWidget *m_window;
+    TrayMenuCommands m_commands;
     // The menu has no parent widget: parented to the main window it would be
     // blocked along with the window while the about box is open over it.
     std::unique_ptr<QMenu> m_menu;

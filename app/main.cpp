@@ -1,4 +1,5 @@
 #include "app/AboutDialog.h"
+#include "app/FileCommands.h"
 #include "app/MainWindow.h"
 #include "app/KeywordBuilderDialog.h"
 #include "platform/Application.h"
@@ -24,7 +25,7 @@ int main(int argc, char **argv)
                             static_cast<QWidget *>(builder)})
         w->setWindowIcon(programIcon());
     window.aboutDialog = about;
-    window.keywordBuilder = builder;
+    window.files->keywordBuilder = builder;
 
     window.show();
     return app.exec();

@@ -6,8 +6,8 @@
 //   cmake --build build --target import_bench && build/bin/import_bench [lines] [file]
 // Without a file it writes a list of `lines` (default 1,000,000) GBK keywords
 // of about 20 bytes each into a temporary folder and imports that.
+#include "base/AnsiText.h"
 #include "files/TextLines.h"
-#include "platform/AnsiText.h"
 
 #include <QElapsedTimer>
 #include <QFile>

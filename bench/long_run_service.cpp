@@ -8,7 +8,7 @@
 //   cmake --build build --target long_run_service harvelo
 //   build/bin/long_run_service FOLDER [keywords]     # prints what to start
 //   then start FOLDER/harvelo, 导入 FOLDER/keywords.txt, 搜索
-#include "platform/AnsiText.h"
+#include "base/AnsiText.h"
 #include "support/FakeSearchServer.h"
 
 #include <QCoreApplication>

@@ -8,7 +8,7 @@
 //   merge_bench text DIR [LINES]      LINES text lines (default 5,000,000), one in
 //                                     five a repeat of an earlier one, half of
 //                                     those in other letter case, in DIR/text1..2.txt
-#include "platform/AnsiText.h"
+#include "base/AnsiText.h"
 
 #include <QByteArray>
 #include <QFile>

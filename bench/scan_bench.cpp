@@ -5,8 +5,8 @@
 //                                    dense: about 10,000 numbers a MiB, sparse: about 500
 //   scan_bench throughput FILE       scan FILE's lines in process, print MB/s
 //   scan_bench page [PAGES]          cost of one page with 0 and 1,000,000 remembered numbers
+#include "base/AnsiText.h"
 #include "files/TextLines.h"
-#include "platform/AnsiText.h"
 #include "search/NumberScan.h"
 #include "search/PageText.h"
 

@@ -5,10 +5,10 @@
 //
 // Exit status: 0 done, 1 a file could not be read or the output could not be
 // written, 2 the command line was not understood.
+#include "base/Collation.h"
+#include "base/Error.h"
 #include "files/Merge.h"
 #include "files/TextLines.h"
-#include "platform/Collation.h"
-#include "platform/Error.h"
 #include "search/NumberScan.h"
 
 #include <QByteArray>

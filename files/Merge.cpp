@@ -1,9 +1,9 @@
 #include "files/Merge.h"
 
+#include "base/AnsiText.h"
+#include "base/Collation.h"
+#include "base/Error.h"
 #include "files/TextLines.h"
-#include "platform/AnsiText.h"
-#include "platform/Collation.h"
-#include "platform/Error.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,8 +1,8 @@
 #include "files/Settings.h"
 
-#include "platform/AnsiText.h"
-#include "platform/Error.h"
-#include "platform/IniFile.h"
+#include "base/AnsiText.h"
+#include "base/Error.h"
+#include "base/IniFile.h"
 
 #include <QDir>
 #include <QtGlobal>

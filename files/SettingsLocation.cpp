@@ -1,6 +1,6 @@
 #include "files/SettingsLocation.h"
 
-#include "platform/FolderAccess.h"
+#include "base/FolderAccess.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "files/TextLines.h"
 
-#include "platform/AnsiText.h"
-#include "platform/Error.h"
+#include "base/AnsiText.h"
+#include "base/Error.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,7 +7,7 @@
 // or hide one); writing the same again changes nothing; the program's own
 // section and keys are never refused.
 #include "FuzzCheck.h"
-#include "platform/IniFile.h"
+#include "base/IniFile.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 // at each 0x1F into the source files.
 #include "FuzzCheck.h"
 #include "files/Merge.h"
-#include "platform/Collation.h"
+#include "base/Collation.h"
 #include "support/MergeRule.h"
 
 #include <QFile>

@@ -2,9 +2,9 @@
 // Qt does not carry exceptions through its event loop, so every command and
 // tick is entered through this wrapper: whatever it raises ends that command
 // and reaches the application's default error handler, and the program runs on.
+#include "base/AnsiText.h"
+#include "base/Error.h"
 #include "platform/Dialogs.h"
-#include "platform/Error.h"
-#include "platform/AnsiText.h"
 
 #include <exception>
 #include <new>

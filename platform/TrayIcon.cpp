@@ -1,6 +1,6 @@
 #include "platform/TrayIcon.h"
 
-#include "platform/AnsiText.h"
+#include "base/AnsiText.h"
 
 #include <QMenu>
 #include <QSystemTrayIcon>

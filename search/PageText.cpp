@@ -1,6 +1,6 @@
 #include "search/PageText.h"
 
-#include "platform/AnsiText.h"
+#include "base/AnsiText.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "search/SearchSession.h"
 
-#include "platform/AnsiText.h"
-#include "platform/Error.h"
+#include "base/AnsiText.h"
+#include "base/Error.h"
 #include "search/CheckPage.h"
 #include "search/NumberScan.h"
 #include "search/PageText.h"

@@ -10,7 +10,7 @@
 // whom the root-owned folder is as closed as /usr/bin is to a user.
 #include "support/XWindows.h"
 
-#include "platform/FolderAccess.h"
+#include "base/FolderAccess.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,7 +6,7 @@
 #include "support/FakeSearchServer.h"
 #include "support/XWindows.h"
 
-#include "platform/AnsiText.h"
+#include "base/AnsiText.h"
 
 #include <QDir>
 #include <QFile>

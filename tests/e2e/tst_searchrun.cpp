@@ -8,8 +8,9 @@
 
 #include "app/MainWindow.h"
 #include "app/NumberListModel.h"
-#include "platform/AnsiText.h"
+#include "base/AnsiText.h"
 #include "platform/Dialogs.h"
+#include "search/SearchSession.h"
 
 #include <QSpinBox>
 #include <QTemporaryDir>

@@ -9,9 +9,10 @@
 
 #include "app/MainWindow.h"
 #include "app/NumberListModel.h"
-#include "platform/AnsiText.h"
+#include "base/AnsiText.h"
 #include "platform/Dialogs.h"
 #include "search/RequestUrl.h"
+#include "search/SearchSession.h"
 
 #include <QFile>
 #include <QHash>

@@ -3,6 +3,7 @@
 // menu's two address entries, all through the opener the window is given.
 #include "app/AboutDialog.h"
 #include "app/MainWindow.h"
+#include "app/MakerLinks.h"
 #include "app/TrayCommands.h"
 #include "platform/Dialogs.h"
 #include "platform/LinkLabel.h"

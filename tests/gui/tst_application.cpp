@@ -1,9 +1,9 @@
 // The application object's backstop: a failure thrown from an event handler
 // that no guarded connection wraps still reaches the error box, and the
 // program goes on handling events.
+#include "base/Error.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
-#include "platform/Error.h"
 
 #include <QTest>
 

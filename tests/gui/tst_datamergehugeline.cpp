@@ -4,7 +4,7 @@
 // scripts/test.sh and so in CI. The file is written and checked in pieces.
 #include "app/BackgroundMerge.h"
 #include "app/MainWindow.h"
-#include "platform/AnsiText.h"
+#include "base/AnsiText.h"
 #include "platform/Dialogs.h"
 #include "support/RepeatedBytes.h"
 #include "support/ScriptedBrowser.h"

@@ -1,12 +1,14 @@
 // The keyword list builder as the user meets it: opened from the main window,
 // building the list, saving it through the save dialog (answered by the
 // test), and the saved file read back by the Import command.
+#include "app/FileCommands.h"
 #include "app/KeywordBuilderDialog.h"
 #include "app/MainWindow.h"
 #include "app/NumberListModel.h"
 #include "files/KeywordBuilder.h"
-#include "platform/AnsiText.h"
+#include "base/AnsiText.h"
 #include "platform/Dialogs.h"
+#include "search/SearchSession.h"
 #include "support/Files.h"
 #include "support/RefusedNewFiles.h"
 #include "support/ScriptedBrowser.h"
@@ -314,7 +316,7 @@ private slots:
         ScriptedBrowser *browser = nullptr;
         MainWindow window(scriptedEnvironment(browser, m_dir.path()));
         auto *builder = new KeywordBuilderDialog(&window, environment());
-        window.keywordBuilder = builder;
+        window.files->keywordBuilder = builder;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         builder->wordsEdit->setPlainText(QStringLiteral("深圳 电子\n东莞 五金\n"));
@@ -373,7 +375,7 @@ private slots:
         ScriptedBrowser *browser = nullptr;
         MainWindow window(scriptedEnvironment(browser, m_dir.path()));
         auto *builder = new KeywordBuilderDialog(&window, environment());
-        window.keywordBuilder = builder;
+        window.files->keywordBuilder = builder;
         window.run().KeywordList = {"k1", "k2"};
         browser->pageText = QStringLiteral("结果 13900000001\r\n");
         window.searchButton->click();

@@ -2,7 +2,7 @@
 // by the test.
 #include "app/MainWindow.h"
 #include "app/NumberListModel.h"
-#include "platform/AnsiText.h"
+#include "base/AnsiText.h"
 #include "platform/Dialogs.h"
 #include "support/ScriptedBrowser.h"
 

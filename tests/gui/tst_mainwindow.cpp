@@ -1,12 +1,14 @@
 // The main window as a user meets it: its controls, closing, the result list
 // filling from a page, and saving that list.
 #include "app/MainWindow.h"
+#include "app/MakerLinks.h"
 #include "app/NumberListModel.h"
 #include "app/NumberListView.h"
 #include "app/StatusPanels.h"
-#include "platform/AnsiText.h"
+#include "base/AnsiText.h"
 #include "platform/Dialogs.h"
 #include "search/NumberScan.h"
+#include "search/SearchSession.h"
 #include "support/RefusedNewFiles.h"
 #include "support/ScriptedBrowser.h"
 

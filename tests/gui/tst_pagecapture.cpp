@@ -5,9 +5,10 @@
 
 #include "app/MainWindow.h"
 #include "app/NumberListModel.h"
-#include "platform/AnsiText.h"
+#include "base/AnsiText.h"
 #include "platform/Dialogs.h"
 #include "search/NumberScan.h"
+#include "search/SearchSession.h"
 
 #include <QPointer>
 #include <QSignalSpy>

@@ -7,9 +7,10 @@
 
 #include "app/MainWindow.h"
 #include "app/NumberListModel.h"
-#include "platform/AnsiText.h"
+#include "base/AnsiText.h"
 #include "platform/Dialogs.h"
 #include "platform/Guard.h"
+#include "search/SearchSession.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -1,8 +1,10 @@
 // The settings row read from the settings file when the window opens, and
 // the "进程" command writing it.
+#include "app/FileCommands.h"
 #include "app/MainWindow.h"
-#include "platform/AnsiText.h"
+#include "base/AnsiText.h"
 #include "platform/Dialogs.h"
+#include "search/SearchSession.h"
 #include "support/Files.h"
 #include "support/ScriptedBrowser.h"
 
@@ -67,7 +69,7 @@ private slots:
     {
         auto w = openWindow(m_dir->path());
         QCOMPARE(w->run().SettingsFileName, QByteArray("harvelo.ini"));
-        QCOMPARE(w->settingsFilePath(), iniPath());
+        QCOMPARE(w->files->settingsFilePath(), iniPath());
         QCOMPARE(w->keywordFileEdit->text(), QString());
         QCOMPARE(w->run().KeywordIndex, 0);
         QVERIFY(!w->dedupeBox->isChecked());
@@ -188,7 +190,7 @@ private slots:
             return env;
         };
         auto w = std::make_unique<MainWindow>(environment());
-        QCOMPARE(w->settingsFilePath(), config + QStringLiteral("/harvelo.ini"));
+        QCOMPARE(w->files->settingsFilePath(), config + QStringLiteral("/harvelo.ini"));
         w->speedBox->setValue(12);
         w->progressButton->click();
         QCOMPARE(m_requests.size(), 1);

@@ -7,6 +7,7 @@
 #include "app/TrayCommands.h"
 #include "platform/Dialogs.h"
 #include "platform/TrayIcon.h"
+#include "search/SearchSession.h"
 #include "support/ScriptedBrowser.h"
 
 #include <QAction>

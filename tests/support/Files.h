@@ -1,6 +1,6 @@
 #pragma once
 // Small helpers the file tests share.
-#include "platform/Error.h"
+#include "base/Error.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -6,8 +6,8 @@
 // after simple case folding, and the same bytes where GBK cannot decode them.
 // The order is the collation of the texts (U+FFFD for each undecodable byte),
 // then, for lines the collation holds equal, their bytes.
-#include "platform/AnsiText.h"
-#include "platform/Collation.h"
+#include "base/AnsiText.h"
+#include "base/Collation.h"
 
 #include <QByteArray>
 #include <QList>

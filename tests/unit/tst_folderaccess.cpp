@@ -1,6 +1,6 @@
 // Whether the builder may propose a folder for saving: tried for real, and
 // the try leaves nothing behind.
-#include "platform/FolderAccess.h"
+#include "base/FolderAccess.h"
 
 #include "support/Files.h"
 

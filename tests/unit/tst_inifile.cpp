@@ -1,6 +1,6 @@
 // The profile file: what reads give, and that writes touch only their key.
-#include "platform/AnsiText.h"
-#include "platform/IniFile.h"
+#include "base/AnsiText.h"
+#include "base/IniFile.h"
 
 #include "support/Files.h"
 #include "support/RefusedRename.h"

@@ -1,7 +1,7 @@
 // The keyword list builder's rules: the lines of a box and the cross product
 // of category words and search markers.
+#include "base/AnsiText.h"
 #include "files/KeywordBuilder.h"
-#include "platform/AnsiText.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 // The data file merge over real files in a temporary folder.
+#include "base/AnsiText.h"
+#include "base/Collation.h"
 #include "files/Merge.h"
-#include "platform/AnsiText.h"
-#include "platform/Collation.h"
 
 #include "support/Files.h"
 #include "support/MergeRule.h"

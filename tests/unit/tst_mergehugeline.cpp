@@ -4,8 +4,8 @@
 // line is written and checked in pieces, so the test itself holds little; the
 // merge holds the line, and under ICU its UTF-16 text while placing it.
 #include "files/Merge.h"
-#include "platform/AnsiText.h"
-#include "platform/Collation.h"
+#include "base/AnsiText.h"
+#include "base/Collation.h"
 #include "support/RepeatedBytes.h"
 
 #include <QFile>

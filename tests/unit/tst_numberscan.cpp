@@ -1,7 +1,7 @@
 // The number scan over the lines of one page: which numbers are listed, in
 // which order, and what is remembered.
+#include "base/AnsiText.h"
 #include "files/TextLines.h"
-#include "platform/AnsiText.h"
 #include "search/NumberScan.h"
 
 #include <QSet>

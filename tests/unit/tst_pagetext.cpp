@@ -1,5 +1,5 @@
 // The rules for a result page's text: lines, the next-page marker, the page limit.
-#include "platform/AnsiText.h"
+#include "base/AnsiText.h"
 #include "search/PageText.h"
 
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "platform/AnsiText.h"
+#include "base/AnsiText.h"
 #include "search/RequestUrl.h"
 #include "search/StartPosition.h"
 

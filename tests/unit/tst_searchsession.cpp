@@ -2,8 +2,8 @@
 // by the test, and ticks called directly.
 #include "support/ScriptedPageSource.h"
 
-#include "platform/AnsiText.h"
-#include "platform/Error.h"
+#include "base/AnsiText.h"
+#include "base/Error.h"
 #include "search/SearchSession.h"
 
 #include <QTest>

@@ -1,7 +1,7 @@
 // The settings file's name, value rules, and the keys read and written.
+#include "base/AnsiText.h"
+#include "base/Error.h"
 #include "files/Settings.h"
-#include "platform/AnsiText.h"
-#include "platform/Error.h"
 
 #include "support/Files.h"
 #include "support/RefusedRename.h"

@@ -1,7 +1,7 @@
 // The two line readers and the line writer of keyword and data files.
+#include "base/AnsiText.h"
+#include "base/Error.h"
 #include "files/TextLines.h"
-#include "platform/AnsiText.h"
-#include "platform/Error.h"
 
 #include "support/Files.h"
 #include "support/RefusedNewFiles.h"

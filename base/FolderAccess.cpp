@@ -1,4 +1,4 @@
-#include "platform/FolderAccess.h"
+#include "base/FolderAccess.h"
 
 #include <QDir>
 #include <QTemporaryFile>

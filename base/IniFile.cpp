@@ -1,4 +1,4 @@
-#include "platform/IniFile.h"
+#include "base/IniFile.h"
 
 #include <QFile>
 #include <QSaveFile>

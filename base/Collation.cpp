@@ -1,6 +1,6 @@
-#include "platform/Collation.h"
+#include "base/Collation.h"
 
-#include "platform/Error.h"
+#include "base/Error.h"
 
 #include <QLocale>
 #include <QtGlobal>

@@ -1,4 +1,4 @@
-#include "platform/AnsiText.h"
+#include "base/AnsiText.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>

@@ -1,0 +1,30 @@
+#pragma once
+// What the window takes from the system, handed in so tests can replace it.
+#include "platform/AddressOpener.h"
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class BrowserAdapter;
+class QWidget;
+
+struct WindowEnvironment
+{
+    // The embedded browser; by default the web engine.
+    std::function<std::unique_ptr<BrowserAdapter>(QWidget *parent)> makeBrowser;
+    // The connectivity test's address lookup; by default GetLocalIPAddress.
+    std::function<QByteArray()> localAddress;
+    // The executable's folder and its file name as the program's home system
+    // knows it (for the settings file); by default the running executable's.
+    QString exeDir;
+    QString exeFileName;
+    // Hands web and mail addresses to the desktop; by default openWithDesktop.
+    AddressOpener openAddress;
+    // Where the settings file goes when the executable's folder cannot take
+    // it (an installed program); empty keeps it beside the executable.
+    QString userConfigDir;
+
+    static WindowEnvironment system();
+};
