@@ -90,7 +90,6 @@ void SearchSession::start()
 
     // From here on a page still being read for an earlier run is stale, and
     // the new run does not wait for it.
-    ++m_runGeneration;
     m_readInFlight.reset();
     m_readDeadline.stop();
     leaveCheckHold();
@@ -112,7 +111,7 @@ void SearchSession::start()
     emit statusChanged(QStringLiteral("启动搜索请稍候..."));
 
     try {
-        requestPage();
+        requestCurrentPage();
     } catch (const std::exception &) {
         // The first tick reads whatever the browser then shows.
     }
@@ -123,15 +122,6 @@ void SearchSession::beginKeyword()
     const QByteArray encoded = SearchWord(m_run.KeywordList.at(m_run.KeywordIndex));
     ++m_run.KeywordIndex;
     m_run.BaseUrl = MakeBaseUrl(m_host, encoded);
-}
-
-void SearchSession::requestPage()
-{
-    if (!m_run.HasNextPage || m_run.StopRequested) {
-        finishSearch();
-        return;
-    }
-    requestCurrentPage();
 }
 
 void SearchSession::requestCurrentPage()
@@ -196,16 +186,15 @@ void SearchSession::capturePage(std::function<void()> then)
 {
     // The timer is off while a page is read, so a second read for the same
     // run is never due before the text arrives. A restarted run reads its own
-    // page even while the stopped run's read is still under way.
-    const quint64 generation = m_runGeneration;
-    if (m_readInFlight && m_readInFlightGeneration == generation)
+    // page even while the stopped run's read is still under way: start()
+    // forgot that read.
+    if (m_readInFlight)
         return;
     const quint64 serial = ++m_readSerial;
     m_readInFlight = serial;
-    m_readInFlightGeneration = generation;
     m_readDeadline.start();
     QPointer<SearchSession> self(this);
-    m_source->fetchPage([self, serial, generation, then = std::move(then)](std::optional<PageView> page) {
+    m_source->fetchPage([self, serial, then = std::move(then)](std::optional<PageView> page) {
         if (!self)
             return;
         SearchSession *s = self.data();
@@ -215,8 +204,6 @@ void SearchSession::capturePage(std::function<void()> then)
             return;
         s->m_readInFlight.reset();
         s->m_readDeadline.stop();
-        if (generation != s->m_runGeneration)
-            return;
         s->guarded([&] {
             if (!page)
                 throw HarveloError(QStringLiteral("无法读取搜索结果页面：浏览器中没有页面文档或页面正文"));
@@ -238,7 +225,7 @@ void SearchSession::capturePage(std::function<void()> then)
 
 void SearchSession::pageReadTimedOut()
 {
-    if (!m_readInFlight || m_readInFlightGeneration != m_runGeneration)
+    if (!m_readInFlight)
         return;
     // Given up on: an answer that still comes is stale. The run halts here
     // as on any unreadable page (the pacing timer is already off); Stop
@@ -258,7 +245,7 @@ void SearchSession::pageLoaded(const QString &address, const QString &title)
     // Only a page the run waits for. Told at once, the person sees why the
     // run stands still and cannot leave the check page unnoticed before
     // the tick would have read it.
-    const bool readingPage = m_readInFlight && m_readInFlightGeneration == m_runGeneration;
+    const bool readingPage = m_readInFlight.has_value();
     if ((!m_timer.isActive() && !readingPage) || !isCheckPage(PageView{address, title, QString()}))
         return;
     m_timer.stop();
@@ -292,6 +279,9 @@ void SearchSession::leaveCheckHold()
     m_heldForCheck = false;
     m_checkWait.stop();
     m_checkPoll.stop();
+    // A look made for this hold answers for nobody, not even for a hold of
+    // a later run.
+    ++m_lookSerial;
     m_lookPending = false;
 }
 
@@ -316,15 +306,13 @@ void SearchSession::lookForPassedCheck()
     m_lookPending = true;
     m_lookUnanswered = 0;
     const quint64 serial = ++m_lookSerial;
-    const quint64 generation = m_runGeneration;
     QPointer<SearchSession> self(this);
-    m_source->fetchPage([self, serial, generation](std::optional<PageView> page) {
+    m_source->fetchPage([self, serial](std::optional<PageView> page) {
         if (!self || self->m_lookSerial != serial)
             return;
+        // The serial is still this look's, so the hold it was made for goes on.
         SearchSession *s = self.data();
         s->m_lookPending = false;
-        if (!s->m_heldForCheck || generation != s->m_runGeneration)
-            return;
         // Still the check, a page on its way, or a page elsewhere the person
         // went to: the run keeps waiting.
         if (!page || isCheckPage(*page) || !isOnSearchHost(page->address, s->m_host))

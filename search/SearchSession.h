@@ -133,7 +133,6 @@ signals:
     void checkPageWaitExpired();
 
 private:
-    void requestPage();
     void requestCurrentPage();
     void processResultPage();
     void finishSearch();
@@ -155,14 +154,10 @@ private:
     std::function<Options()> m_readOptions;
     std::function<void()> m_saveProgress;
     std::function<void(const std::function<void()> &)> m_guard;
-    // Each page read carries the run generation it was started in; a new run
-    // makes older reads stale so they cannot act on the new run.
-    quint64 m_runGeneration = 0;
-    // The read whose answer the run waits for (by serial number), and the
-    // run it belongs to; an answer to any other read is stale.
+    // The read whose answer the run waits for, by serial number; an answer
+    // to any other read is stale. A new run starts with none.
     quint64 m_readSerial = 0;
     std::optional<quint64> m_readInFlight;
-    quint64 m_readInFlightGeneration = 0;
     QTimer m_readDeadline;
 
     bool m_heldForCheck = false;

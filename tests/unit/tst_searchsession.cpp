@@ -32,6 +32,7 @@ struct Harness
     QStringList errors;
     QStringList statuses;
     QList<QByteArray> listed;
+    int listings = 0; // numbersListed signals
     qint32 lastCount = -1;
     QList<qint32> keywordNumbers;
     std::optional<bool> busy;
@@ -61,6 +62,7 @@ struct Harness
         QObject::connect(&session, &SearchSession::numbersListed, &session,
                          [this](const QList<QByteArray> &n, qint32 count) {
                              listed += n;
+                             ++listings;
                              lastCount = count;
                          });
         QObject::connect(&session, &SearchSession::keywordRequested, &session, [this](qint32 k) { keywordNumbers << k; });
@@ -97,8 +99,7 @@ struct Harness
     }
     void start(qint32 position = 0)
     {
-        if (session.acceptStartPosition(position))
-            session.run().KeywordIndex = 0;
+        session.acceptStartPosition(position);
         session.start();
     }
     // A tick as the timer runs it: through the guard.
@@ -126,25 +127,33 @@ private slots:
         QTest::addColumn<qint32>("position");
         QTest::addColumn<bool>("beyond");
         QTest::addColumn<qint32>("held");
-        QTest::newRow("first") << 0 << false << 0;
-        QTest::newRow("last") << 2 << false << 2;
-        QTest::newRow("list length") << 3 << true << 3;
-        QTest::newRow("far beyond") << 40 << true << 40;
-        QTest::newRow("negative") << -5 << false << 0;
+        QTest::addColumn<qint32>("searched"); // the keyword number the run then requests
+        QTest::newRow("first") << 0 << false << 0 << 1;
+        QTest::newRow("last") << 2 << false << 2 << 3;
+        QTest::newRow("list length") << 3 << true << 3 << 1;
+        QTest::newRow("far beyond") << 40 << true << 40 << 1;
+        QTest::newRow("negative") << -5 << false << 0 << 1;
     }
     void startPositionIsHeldToTheList()
     {
         QFETCH(qint32, position);
         QFETCH(bool, beyond);
         QFETCH(qint32, held);
+        QFETCH(qint32, searched);
         Harness h({"k1", "k2", "k3"});
         QCOMPARE(h.session.acceptStartPosition(position), beyond);
         QCOMPARE(h.session.run().KeywordIndex, held);
+        // Left as it is, a position beyond the list starts at the first keyword.
+        h.session.start();
+        QCOMPARE(h.keywordNumbers, QList<qint32>{searched});
     }
 
     void aRunRequestsTheFirstPageAndWaitsTenSeconds()
     {
         Harness h({"k1", Ansi::fromUnicode(u" 手机 13 "), "   "});
+        // Before any run the timer idles at the interval it was made with.
+        QCOMPARE(h.timer().interval(), 8000);
+        QVERIFY(!h.timer().isActive());
         h.start(1);
         QCOMPARE(h.source.navigations, QList<QString>{pageUrl(QStringLiteral("%CA%D6%BB%FA+13"), 0)});
         QCOMPARE(h.keywordNumbers, QList<qint32>{2});
@@ -162,6 +171,12 @@ private slots:
         h.source.pageText = kLastPage;
         h.tick();
         QCOMPARE(h.source.navigations.last(), pageUrl(QString(), 0));
+        QCOMPARE(h.listings, 1);
+        // A page without numbers tells the window nothing.
+        h.source.pageText = QStringLiteral("没有号码的一页\r\n");
+        h.tick();
+        QCOMPARE(h.finished, 1);
+        QCOMPARE(h.listings, 1);
     }
 
     void pagesFollowTheMarkerThenTheNextKeyword()
@@ -225,15 +240,26 @@ private slots:
         // A new run starts its count afresh but remembers what was listed.
         h.listed.clear();
         h.source.pageText = QStringLiteral("15800000002 13700000007\r\n");
+        QCOMPARE(h.finished, 1);
         h.start();
+        // The finished run's page and pacing seconds are gone with it.
+        QVERIFY(h.session.run().PageLines.isEmpty());
+        QCOMPARE(h.session.run().ElapsedSeconds, 0);
         h.tick();
         QCOMPARE(h.listed, QList<QByteArray>{"13700000007"});
         QCOMPARE(h.lastCount, 1);
         QCOMPARE(h.session.run().SeenNumbers.size(), 3);
     }
 
+    void stopWhileAPageLoadsHarvestsItThenEnds_data()
+    {
+        QTest::addColumn<QString>("lastPage");
+        QTest::newRow("a page with the next-page marker") << QStringLiteral("13700000007\r\n下一页>\r\n");
+        QTest::newRow("the keyword's last page") << QStringLiteral("13700000007\r\n");
+    }
     void stopWhileAPageLoadsHarvestsItThenEnds()
     {
+        QFETCH(QString, lastPage);
         Harness h({"k1", "k2"});
         h.start();
         h.source.pageText = kPageWithMarker;
@@ -244,7 +270,7 @@ private slots:
         QVERIFY(h.timer().isActive()); // the page in hand is still read
         QVERIFY(h.savedPositions.isEmpty());
 
-        h.source.pageText = QStringLiteral("13700000007\r\n下一页>\r\n");
+        h.source.pageText = lastPage;
         h.tick();
         QCOMPARE(h.source.navigations.size(), 2);
         QCOMPARE(h.listed, (QList<QByteArray>{"13900000001", "13700000007"}));
@@ -348,16 +374,31 @@ private slots:
     void aReadAnsweredInTimeKeepsNoDeadline()
     {
         Harness h({"k1", "k2"});
-        h.session.setPageReadTimeout(std::chrono::milliseconds(20));
+        // Unless set, one deadline of 30 s for each read.
+        QVERIFY(h.session.pageReadDeadline().isSingleShot());
+        QCOMPARE(h.session.pageReadDeadline().intervalAsDuration(), std::chrono::milliseconds(30000));
         h.start();
+        h.source.answerAsynchronously = true; // as the browser answers
+        h.source.pageText = kPageWithMarker;
+        h.tick();
+        QVERIFY(h.session.pageReadDeadline().isActive());
+        QTRY_COMPARE(h.listed, QList<QByteArray>{"13900000001"});
+        QVERIFY(!h.session.pageReadDeadline().isActive());
+        QVERIFY(h.errors.isEmpty());
+        QCOMPARE(h.source.navigations.last(), pageUrl(QStringLiteral("k1"), 10));
+
+        h.session.setPageReadTimeout(std::chrono::milliseconds(20));
         h.source.holdAnswers = true;
         h.tick();
         QVERIFY(h.session.pageReadDeadline().isActive());
+        // A tick while the read is out does not ask the browser again.
+        h.tick();
+        QCOMPARE(h.source.fetches, 2);
         h.source.held.takeFirst()(h.source.pageWith(kPageWithMarker));
         QVERIFY(!h.session.pageReadDeadline().isActive());
         QTest::qWait(60);
         QVERIFY(h.errors.isEmpty());
-        QCOMPARE(h.source.navigations.last(), pageUrl(QStringLiteral("k1"), 10));
+        QCOMPARE(h.source.navigations.last(), pageUrl(QStringLiteral("k1"), 20));
     }
 
     void aHugeKeywordIsSearchedByItsFirst512Bytes()
@@ -619,26 +660,60 @@ private slots:
         QCOMPARE(h.checksShown, 2);
     }
 
+    // A look at the page made while one hold lasted, answered only once a
+    // new run is held in its turn, does not end the new hold.
+    void aLookOfAnEndedHoldIsNotTheNewHolds()
+    {
+        Harness h({"k1", "k2"});
+        h.start();
+        h.showCheckPage();
+        h.tick();
+        h.source.holdAnswers = true;
+        QTRY_COMPARE(h.source.held.size(), 1); // the poll's look
+        h.session.stop();
+        h.start(1);
+        h.source.finishLoading(); // the check again
+        QVERIFY(h.session.isHeldForCheck());
+        QCOMPARE(h.source.navigations.size(), 2);
+        h.source.held.takeFirst()(PageView{QStringLiteral("https://www.baidu.com/s?wd=k&pn=0"),
+                                           QStringLiteral("k_百度搜索"), kPageWithMarker});
+        QVERIFY(h.session.isHeldForCheck());
+        QCOMPARE(h.checksPassed, 0);
+    }
+
     void pacingIsHeldToTheBoxRangeAtTheTick_data()
     {
         QTest::addColumn<int>("seconds");
         QTest::addColumn<int>("intervalMs");
-        QTest::newRow("in range") << 7 << 7000;
-        QTest::newRow("zero") << 0 << 1000;
-        QTest::newRow("negative") << -3 << 1000;
-        QTest::newRow("too large") << 5000 << 1000000;
+        QTest::addColumn<int>("ticksToAutosave"); // the tick that passes 600 pacing seconds
+        QTest::newRow("in range") << 7 << 7000 << 86;
+        QTest::newRow("zero") << 0 << 1000 << 600;
+        QTest::newRow("negative") << -3 << 1000 << 600;
+        QTest::newRow("too large") << 5000 << 1000000 << 1;
     }
     void pacingIsHeldToTheBoxRangeAtTheTick()
     {
         QFETCH(int, seconds);
         QFETCH(int, intervalMs);
+        QFETCH(int, ticksToAutosave);
         Harness h({"k1"});
+        h.options.autosave = true;
+        h.options.pageLimit = 1000; // the keyword outlasts the ticks
         h.start();
         h.source.pageText = kPageWithMarker;
         h.options.pacingSeconds = seconds;
         h.tick();
         QCOMPARE(h.timer().interval(), intervalMs);
         QVERIFY(h.timer().isActive());
+        // The seconds autosave counts are the held ones too.
+        for (int i = 2; i < ticksToAutosave; ++i)
+            h.tick();
+        if (ticksToAutosave > 1) {
+            QVERIFY(h.savedPositions.isEmpty());
+            h.tick();
+        }
+        QCOMPARE(h.savedPositions, QList<qint32>{1});
+        QCOMPARE(h.finished, 0);
     }
 };
 
