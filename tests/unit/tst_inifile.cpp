@@ -10,6 +10,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_UNIX
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 class TestIniFile : public QObject
 {
     Q_OBJECT
@@ -75,6 +83,11 @@ private slots:
                                            << QByteArray("filename") << QByteArray(2047, 'v');
         QTest::newRow("empty quotes") << QByteArray("[config]\r\nfilename=\"\"\r\n") << QByteArray("config")
                                       << QByteArray("filename") << QByteArray("");
+        QTest::newRow("a shorter key is another key") << QByteArray("[config]\r\nspe=7\r\n") << QByteArray("config")
+                                                   << QByteArray("speed") << QByteArray("<default>");
+        QTest::newRow("a shorter section is another section") << QByteArray("[con]\r\nspeed=7\r\n")
+                                                           << QByteArray("config") << QByteArray("speed")
+                                                           << QByteArray("<default>");
         QTest::newRow("Z folds too") << QByteArray("[config]\r\nSIZE=7\r\n") << QByteArray("config")
                                      << QByteArray("size") << QByteArray("7");
 
@@ -174,6 +187,12 @@ private slots:
         QTest::newRow("quoted value replaced") << QByteArray("[config]\r\nfilename=\"a b\"\r\n")
                                                << QByteArray("filename") << QByteArray("c")
                                                << QByteArray("[config]\r\nfilename=c\r\n");
+        QTest::newRow("new key before a ; comment, which is no key")
+            << QByteArray("[config]\r\nspeed=1\r\n;note=x\r\n") << QByteArray("maxpage") << QByteArray("76")
+            << QByteArray("[config]\r\nspeed=1\r\nmaxpage=76\r\n;note=x\r\n");
+        QTest::newRow("new key before a # comment, which is no key")
+            << QByteArray("[config]\r\nspeed=1\r\n#note=x\r\n") << QByteArray("maxpage") << QByteArray("76")
+            << QByteArray("[config]\r\nspeed=1\r\nmaxpage=76\r\n#note=x\r\n");
         QTest::newRow("new key before a line =x, which is no key")
             << QByteArray("[config]\r\n=x\r\n") << QByteArray("speed") << QByteArray("5")
             << QByteArray("[config]\r\nspeed=5\r\n=x\r\n");
@@ -189,6 +208,12 @@ private slots:
         QTest::newRow("blanks at the ends kept in quotes") << QByteArray("[config]\r\n") << QByteArray("filename")
                                                            << QByteArray(" a b\t")
                                                            << QByteArray("[config]\r\nfilename=\" a b\t\"\r\n");
+        QTest::newRow("a blank at the front alone kept in quotes")
+            << QByteArray("[config]\r\n") << QByteArray("filename") << QByteArray(" x")
+            << QByteArray("[config]\r\nfilename=\" x\"\r\n");
+        QTest::newRow("two quotes are a quoted value") << QByteArray("[config]\r\n") << QByteArray("filename")
+                                                       << QByteArray("\"\"")
+                                                       << QByteArray("[config]\r\nfilename=\"\"\"\"\r\n");
         QTest::newRow("a quoted value keeps its quotes") << QByteArray("[config]\r\n") << QByteArray("filename")
                                                          << QByteArray("'a'")
                                                          << QByteArray("[config]\r\nfilename=\"'a'\"\r\n");
@@ -321,6 +346,59 @@ private slots:
                  QStringList{QStringLiteral("finder.ini")});
 #else
         QSKIP("needs the C library's rename to stand in for");
+#endif
+    }
+
+    // A file the user may not read is not rewritten: its keys would be lost.
+    // Root reads a file of mode 000 all the same, so the write runs in a
+    // child process as another user (nobody) when the tests run as root.
+    void writeIntoAnUnreadableFileRefused()
+    {
+#ifdef Q_OS_UNIX
+        QTemporaryDir dir; // a folder of its own, handed to that user
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("finder.ini"));
+        const QByteArray old = "[config]\r\nspeed=3\r\n";
+        QVERIFY(writeBytes(path, old));
+        uid_t uid = geteuid();
+        gid_t gid = getegid();
+        if (uid == 0) {
+            const passwd *nobody = getpwnam("nobody");
+            if (!nobody)
+                QSKIP("running as root, and there is no user nobody to run the write as");
+            uid = nobody->pw_uid;
+            gid = nobody->pw_gid;
+        }
+        const QByteArray folderName = QFile::encodeName(dir.path());
+        const QByteArray fileName = QFile::encodeName(path);
+        // The folder stays open to the user: only the file stops the write.
+        QCOMPARE(::chown(folderName.constData(), uid, gid), 0);
+        QCOMPARE(::chown(fileName.constData(), uid, gid), 0);
+        QCOMPARE(::chmod(fileName.constData(), 0), 0);
+
+        enum Outcome { Refused = 10, Written, NotDropped, StillReadable };
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0))
+                ::_exit(NotDropped);
+            if (::access(fileName.constData(), R_OK) == 0)
+                ::_exit(StillReadable);
+            ::_exit(IniFile(path).writeString("config", "maxpage", "9") ? Written : Refused);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QCOMPARE(::chmod(fileName.constData(), 0600), 0);
+        QVERIFY(WIFEXITED(status));
+        if (WEXITSTATUS(status) == NotDropped)
+            QSKIP("running as root, and this process may not become another user");
+        if (WEXITSTATUS(status) == StillReadable)
+            QSKIP("a file of mode 000 is still readable here");
+        QCOMPARE(WEXITSTATUS(status), int(Refused));
+        QCOMPARE(fileBytes(path), old);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("finder.ini")});
+#else
+        QSKIP("needs fork and a user of its own to drop to");
 #endif
     }
 };

@@ -215,6 +215,10 @@ private slots:
         QTest::newRow("undecodable bytes, letters after them still fold")
             << QList<QByteArray>{"\xFF" "abc", "\xFF" "ABC", "\xFE" "abc", "\x81", "\x82", "\xFF"}
             << QList<QByteArray>{"\xFF" "abc", "\xFE" "abc", "\x81", "\x82", "\xFF"};
+        // ':' follows '9' in ASCII but no digit line holds it: ICU's locales
+        // put it before the digits.
+        QTest::newRow("a digit line and one with the byte after 9") << QList<QByteArray>{"19", "1:"}
+                                                                    << QList<QByteArray>{"19", "1:"};
         QTest::newRow("the empty line once") << QList<QByteArray>{"", "", "a"} << QList<QByteArray>{"", "a"};
     }
 

@@ -74,6 +74,11 @@ void TestNumberMemory::membershipIsExact()
     QVERIFY(!memory.contains("0"));               // same value, other bytes
     QVERIFY(!memory.contains(""));
     QVERIFY(!memory.contains("abcdefghijK"));
+    // The bytes just past '0' and '9' are no digits, whatever value they would add.
+    memory.append("00000000010");
+    memory.append("12345678899");
+    QVERIFY(!memory.contains("0000000000:"));
+    QVERIFY(!memory.contains("1234567890/"));
 }
 
 void TestNumberMemory::admitTestsThenRemembers()
@@ -82,8 +87,11 @@ void TestNumberMemory::admitTestsThenRemembers()
     QVERIFY(memory.admit("13900000001", false)); // new, not kept
     QVERIFY(memory.isEmpty());
     QVERIFY(memory.admit("13900000001", true));  // new, kept
+    QVERIFY(!memory.isEmpty());
     QVERIFY(!memory.admit("13900000001", true)); // known
     QVERIFY(!memory.admit("13900000001", false)); // known whatever the flag
+    QVERIFY(memory.admit("15800000002", false)); // new, not kept, also when others are
+    QVERIFY(memory.admit("15800000002", false));
     QVERIFY(memory.admit("abc", true));
     QVERIFY(!memory.admit("abc", false));
     QCOMPARE(memory.toList(), (Lines{"13900000001", "abc"}));
@@ -158,6 +166,23 @@ void TestNumberMemory::manyNumbersKeepOrderAndMembership_data()
         otherStrangers.append("k" + QByteArray::number(i) + "x");
     }
     QTest::newRow("thousands that are not 11 digits") << others << otherStrangers;
+
+    // Numbers that all want the first slots of the table: one long run of
+    // taken slots across segment bounds, then numbers spread over the rest.
+    // (The slot is taken from the top bits of the value times the
+    // Fibonacci constant; four of them zero keep it in the first 1/16.)
+    Lines crowded, crowdStrangers;
+    for (quint64 value = 13000000000ull; crowded.size() < 40000 || crowdStrangers.size() < 1000; ++value) {
+        const bool first = (value * 0x9E3779B97F4A7C15ull) >> 60 == 0;
+        const QByteArray n = QByteArray::number(value);
+        if (first && crowded.size() < 20000)
+            crowded.append(n);
+        else if (first)
+            crowdStrangers.append(n);
+        else if (crowded.size() >= 20000 && crowded.size() < 40000)
+            crowded.append(n);
+    }
+    QTest::newRow("20,000 in the first segment, then 20,000 others") << crowded << crowdStrangers;
 }
 
 void TestNumberMemory::manyNumbersKeepOrderAndMembership()

@@ -94,6 +94,8 @@ private slots:
     void scan();
     void numberIsRememberedBeforeItIsListed();
     void memoryCarriesAcrossCalls();
+    void wholeText_data();
+    void wholeText();
     void agreesWithTheRuleOnRandomLines_data();
     void agreesWithTheRuleOnRandomLines();
 };
@@ -155,6 +157,9 @@ void TestNumberScan::scan_data()
     QTest::newRow("repeat listed twice without remembering")
         << Lines{"13900000001 13900000001"} << standard << false << none
         << Lines{"13900000001", "13900000001"};
+    QTest::newRow("repeat listed twice without remembering, other numbers remembered")
+        << Lines{"13900000001 13900000001"} << standard << false << Lines{"15800000002"}
+        << Lines{"13900000001", "13900000001"};
     QTest::newRow("remembered number suppressed even without remembering")
         << Lines{"13900000001"} << standard << false << Lines{"13900000001"} << none;
     QTest::newRow("remembered number suppressed while remembering")
@@ -207,6 +212,12 @@ void TestNumberScan::scan_data()
         << true << none << Lines{"13900000001", "13900000002", "13900000003", "13900000004"};
     QTest::newRow("three-digit prefix") << Lines{"13800000001 13900000002"} << prefixes("139", "", "", "", "", "")
                                         << true << none << Lines{"13900000002"};
+    QTest::newRow("three-digit prefix on a second line")
+        << Lines{"13800000001", "x 13900000002"} << prefixes("139", "", "", "", "", "") << true << none
+        << Lines{"13900000002"};
+    QTest::newRow("prefix as long as the line") << Lines{"13900000001"}
+                                                << prefixes("13900000001", "", "", "", "", "") << true << none
+                                                << Lines{"13900000001"};
     // A prefix that is not a digit collects no run but still jumps.
     QTest::newRow("non-digit prefix jumps without a candidate")
         << Lines{"13900000001 x 13900000002"} << prefixes("x", "13", "", "", "", "") << true << none
@@ -252,6 +263,39 @@ void TestNumberScan::memoryCarriesAcrossCalls()
     QCOMPARE(first, Lines{"13900000001"});
     QCOMPARE(second, Lines{"18600000003"});
     QCOMPARE(seen.toList(), (Lines{"13900000001", "18600000003"}));
+}
+
+// The whole-text flavour where its lines and the text end: texts shorter
+// than a vector, so the byte-by-byte searches decide.
+void TestNumberScan::wholeText_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<MobilePrefixArray>("prefixArray");
+    QTest::addColumn<Lines>("listed");
+
+    const MobilePrefixArray standard = standardMobilePrefixes();
+    QTest::newRow("lines cut at CR, LF and CR LF")
+        << QByteArray("13900000001\r15800000002\n13700000007\r\n") << standard
+        << Lines{"13900000001", "15800000002", "13700000007"};
+    QTest::newRow("NUL before the first prefix ends the text") << QByteArray("x\0" "13800000000", 13) << standard
+                                                              << Lines{};
+    QTest::newRow("NUL after a prefix ends its line and the text") << QByteArray("13\0" "13800000000", 14)
+                                                                   << standard << Lines{};
+    QTest::newRow("three-digit prefix on a second line")
+        << QByteArray("13800000001\nx 13900000002") << prefixes("139", "", "", "", "", "")
+        << Lines{"13900000002"};
+}
+
+void TestNumberScan::wholeText()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(MobilePrefixArray, prefixArray);
+    QFETCH(Lines, listed);
+    NumberMemory seen;
+    Lines actual;
+    scanTextNumbers(text, prefixArray, seen, false,
+                    [&](QByteArrayView number) { actual.append(number.toByteArray()); });
+    QCOMPARE(actual, listed);
 }
 
 void TestNumberScan::agreesWithTheRuleOnRandomLines_data()

@@ -17,6 +17,7 @@ private slots:
         QTest::newRow("empty") << QByteArray() << QByteArray();
         QTest::newRow("letters and digits stay") << QByteArray("AZaz09") << QByteArray("AZaz09");
         QTest::newRow("unreserved punctuation is encoded too") << QByteArray("-._*~") << QByteArray("%2D%2E%5F%2A%7E");
+        QTest::newRow("slash, the byte before 0") << QByteArray("a/b") << QByteArray("a%2Fb");
         QTest::newRow("reserved characters") << QByteArray("a&b=c+d%") << QByteArray("a%26b%3Dc%2Bd%25");
         QTest::newRow("control bytes") << QByteArray("\t\r\n\x01", 4) << QByteArray("%09%0D%0A%01");
         QTest::newRow("high bytes upper-case hex") << QByteArray("\xff\x80\xd6") << QByteArray("%FF%80%D6");
@@ -61,6 +62,9 @@ private slots:
         QTest::newRow("one byte over") << QByteArray(513, 'a') << QByteArray(512, 'a');
         QTest::newRow("character that fits") << QByteArray(510, 'a') + han + "b" << QByteArray(510, 'a') + han;
         QTest::newRow("character that would be split") << a511 + han << a511;
+        // The lowest and the highest lead byte.
+        QTest::newRow("character with lead byte 81 that would be split") << a511 + "\x81\x40" << a511;
+        QTest::newRow("character with lead byte FE that would be split") << a511 + "\xFE\xFE" << a511;
         QTest::newRow("chinese only") << han.repeated(300) << han.repeated(256);
         QTest::newRow("blanks trimmed before the cut") << QByteArray(600, ' ') + "ab" + QByteArray(600, ' ')
                                                        << QByteArray("ab");
@@ -116,6 +120,7 @@ private slots:
         QTest::newRow("smallest") << QByteArray("-2147483648") << true << int(-2147483647 - 1);
         QTest::newRow("too large") << QByteArray("2147483648") << false << 0;
         QTest::newRow("far too large") << QByteArray("99999999999") << false << 0;
+        QTest::newRow("2 to the 32nd, not 0") << QByteArray("4294967296") << false << 0;
         QTest::newRow("hex too long") << QByteArray("$1FFFFFFFF") << false << 0;
         QTest::newRow("trailing space") << QByteArray("12 ") << false << 0;
         QTest::newRow("letters") << QByteArray("abc") << false << 0;

@@ -94,6 +94,8 @@ private slots:
         QTest::newRow("prefix without digits") << QByteArray("$") << def;
         QTest::newRow("0x without digits") << QByteArray("0x") << def;
         QTest::newRow("bad hex digit") << QByteArray("$1G") << def;
+        QTest::newRow("hex digit a") << QByteArray("$a") << 10;
+        QTest::newRow("the byte after 9 is no digit") << QByteArray("1:") << def;
         QTest::newRow("sign before hex") << QByteArray("-0x10") << def;
         QTest::newRow("plus before dollar") << QByteArray("+$10") << def;
         QTest::newRow("largest") << QByteArray("2147483647") << int(INT32_MAX);
@@ -118,6 +120,7 @@ private slots:
         QTest::newRow("1") << 1 << true;
         QTest::newRow("2") << 2 << true;
         QTest::newRow("-1") << -1 << true;
+        QTest::newRow("128") << 128 << true;
         QTest::newRow("256") << 256 << false;
         QTest::newRow("257") << 257 << true;
     }

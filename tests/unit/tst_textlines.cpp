@@ -75,6 +75,10 @@ private slots:
                                                         << QList<QByteArray>{longLine, longLine};
         QTest::newRow("Ctrl-Z after a long line") << longLine + "\n\x1A\n\n" << 1
                                                   << QList<QByteArray>{longLine, "\x1A", ""};
+        // Blocks after the one that holds the Ctrl-Z are not counted either.
+        const QList<QByteArray> manyY(100 * 1024 - 1, "y");
+        QTest::newRow("Ctrl-Z before 200 KB of lines") << "x\n\x1A" + QByteArray("y\n").repeated(100 * 1024) << 1
+                                                       << QList<QByteArray>{"x", "\x1Ay"} + manyY;
     }
 
     void readers()
@@ -140,6 +144,7 @@ private slots:
         QTest::newRow("unreadable (a folder)") << QStringLiteral("sub") << QStringLiteral("File access denied");
         QTest::newRow("a file used as a folder") << QStringLiteral("plain.txt/k.txt")
                                                 << QStringLiteral("Invalid filename");
+        QTest::newRow("a name too long") << QString(300, QLatin1Char('k')) << QStringLiteral("I/O error 206");
     }
 
     void countFailures()
