@@ -350,7 +350,7 @@ private slots:
     }
 
     // A file the user may not read is not rewritten: its keys would be lost.
-    // Root reads a file of mode 000 all the same, so the write runs in a
+    // Root reads a write-only file all the same, so the write runs in a
     // child process as another user (nobody) when the tests run as root.
     void writeIntoAnUnreadableFileRefused()
     {
@@ -371,10 +371,11 @@ private slots:
         }
         const QByteArray folderName = QFile::encodeName(dir.path());
         const QByteArray fileName = QFile::encodeName(path);
-        // The folder stays open to the user: only the file stops the write.
+        // The folder and the file stay open to the user's writes, so only
+        // the file being unreadable stops the write.
         QCOMPARE(::chown(folderName.constData(), uid, gid), 0);
         QCOMPARE(::chown(fileName.constData(), uid, gid), 0);
-        QCOMPARE(::chmod(fileName.constData(), 0), 0);
+        QCOMPARE(::chmod(fileName.constData(), S_IWUSR), 0);
 
         enum Outcome { Refused = 10, Written, NotDropped, StillReadable };
         const pid_t child = ::fork();
@@ -393,7 +394,7 @@ private slots:
         if (WEXITSTATUS(status) == NotDropped)
             QSKIP("running as root, and this process may not become another user");
         if (WEXITSTATUS(status) == StillReadable)
-            QSKIP("a file of mode 000 is still readable here");
+            QSKIP("a write-only file is still readable here");
         QCOMPARE(WEXITSTATUS(status), int(Refused));
         QCOMPARE(fileBytes(path), old);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("finder.ini")});
