@@ -12,6 +12,13 @@
 // stays; a time slice lands elsewhere each round and drops out. The plain
 // slowest insert of each round is printed too.
 //
+// A memory that is slow all over rather than in one place shows in the mean
+// insert at its best and in the lookups made once it is full: a million
+// numbers it holds and a million it does not, each asked once, best of the
+// rounds. A lookup for an absent number walks its run of taken slots to the
+// first free one, so a table that is fuller than it should be (a reused
+// segment not cleared, say) shows there at once.
+//
 //   cmake --build build --target memory_bench
 //   build/bin/memory_bench [numbers] [rounds]
 #include "search/NumberMemory.h"
@@ -20,6 +27,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -39,8 +47,18 @@ int main(int argc, char *argv[])
     for (std::uint64_t v : values)
         numbers.push_back(QByteArray::number(static_cast<qulonglong>(v)));
 
+    // A million (at most) of the numbers remembered, and as many it never
+    // sees: the remembered ones lie in [13e9, 19e9).
+    const int asked = std::min(count, 1000000);
+    std::vector<QByteArray> absent;
+    absent.reserve(std::size_t(asked));
+    for (int i = 0; i < asked; ++i)
+        absent.push_back(QByteArray::number(static_cast<qulonglong>(19000000000ull + std::uint64_t(i) * 7ull)));
+
     using Clock = std::chrono::steady_clock;
     std::vector<float> best(std::size_t(count), 1e30f); // microseconds
+    double bestHitNs = 1e30;
+    double bestMissNs = 1e30;
     for (int round = 0; round < rounds; ++round) {
         NumberMemory memory;
         float slowest = 0;
@@ -64,6 +82,21 @@ int main(int argc, char *argv[])
         std::printf("round %d: %d inserts in %.0f ms (%.0f ns each, clock reads included); "
                     "slowest insert of the round %.3f ms (memory holding %d numbers)\n",
                     round + 1, count, totalMs, totalMs * 1e6 / count, slowest / 1e3, slowestAt);
+
+        int wrong = 0;
+        const auto hitsStart = Clock::now();
+        for (int i = 0; i < asked; ++i)
+            wrong += memory.contains(numbers[std::size_t(i)]) ? 0 : 1;
+        const auto missesStart = Clock::now();
+        for (int i = 0; i < asked; ++i)
+            wrong += memory.contains(absent[std::size_t(i)]) ? 1 : 0;
+        const auto missesEnd = Clock::now();
+        if (wrong != 0) {
+            std::fprintf(stderr, "%d of %d lookups answered wrongly\n", wrong, 2 * asked);
+            return 1;
+        }
+        bestHitNs = std::min(bestHitNs, std::chrono::duration<double, std::nano>(missesStart - hitsStart).count() / asked);
+        bestMissNs = std::min(bestMissNs, std::chrono::duration<double, std::nano>(missesEnd - missesStart).count() / asked);
     }
 
     std::vector<int> order(static_cast<std::size_t>(count));
@@ -73,8 +106,14 @@ int main(int argc, char *argv[])
                       [&](int a, int b) { return best[std::size_t(a)] > best[std::size_t(b)]; });
     std::vector<float> sorted(best);
     std::sort(sorted.begin(), sorted.end());
-    std::printf("each insert at its best of %d rounds: median %.3f us, 99.99th percentile %.3f us\n", rounds,
-                double(sorted[sorted.size() / 2]), double(sorted[sorted.size() * 9999 / 10000]));
+    double bestSum = 0;
+    for (float micros : best)
+        bestSum += micros;
+    std::printf("each insert at its best of %d rounds: median %.3f us, 99.99th percentile %.3f us, mean %.3f us\n",
+                rounds, double(sorted[sorted.size() / 2]), double(sorted[sorted.size() * 9999 / 10000]),
+                bestSum / count);
+    std::printf("lookups once full, best of %d rounds: %.0f ns for a number held, %.0f ns for one not held\n", rounds,
+                bestHitNs, bestMissNs);
     std::printf("slowest single insert: %.3f ms (memory holding %d numbers)\n",
                 double(best[std::size_t(order[0])]) / 1e3, order[0]);
     std::printf("next slowest:");
