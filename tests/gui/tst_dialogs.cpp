@@ -21,7 +21,8 @@ using Dialogs::Request;
 
 namespace {
 
-// Runs `act` on the modal dialog as soon as it is up.
+// Runs `act` on the modal dialog as soon as it is up, once it has checked
+// how the dialog is modal.
 void whenModal(std::function<void(QWidget *)> act)
 {
     auto *timer = new QTimer;
@@ -32,6 +33,9 @@ void whenModal(std::function<void(QWidget *)> act)
             return;
         timer->stop();
         timer->deleteLater();
+        // Modal to the window it is shown over, never to the whole program:
+        // the tray icon must stay usable while any box waits.
+        QCOMPARE(modal->windowModality(), Qt::WindowModal);
         act(modal);
     });
     timer->start();
