@@ -341,6 +341,9 @@ void MainWindow::openContactMail()
 
 void MainWindow::showAbout()
 {
+    // From the tray while another dialog is open: that dialog comes first.
+    if (aboutDialog && !aboutDialog->isVisible() && tray->bringOpenDialogToFront())
+        return;
     if (aboutDialog)
         aboutDialog->showModal();
 }
