@@ -34,9 +34,11 @@ void whenModal(std::function<void(QWidget *)> act)
         timer->stop();
         timer->deleteLater();
         // Modal to the window it is shown over, never to the whole program:
-        // the tray icon must stay usable while any box waits.
-        QCOMPARE(modal->windowModality(), Qt::WindowModal);
+        // the tray icon must stay usable while any box waits. (Checked once
+        // the box is answered, so that a failure does not leave it open.)
+        const Qt::WindowModality modality = modal->windowModality();
         act(modal);
+        QCOMPARE(modality, Qt::WindowModal);
     });
     timer->start();
 }
