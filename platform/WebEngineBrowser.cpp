@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <sys/types.h>
+#include <utility>
 
 namespace {
 
@@ -99,6 +100,11 @@ struct PageReads
 {
     // The page process died; a navigation starts a new one.
     bool processGone = false;
+    // A locked-up page process was ended and the engine has not yet seen it
+    // go; a request made meanwhile waits here and is made once it has (made
+    // at once, it could still be handed to the dying process).
+    bool replacing = false;
+    QString requestAfterReplacing;
     quint64 lastRead = 0;
     // Reads not yet answered, by number.
     std::map<quint64, PageSource::PageCallback> waiting;
@@ -138,6 +144,10 @@ public:
                              reads->waiting.clear();
                              for (auto &entry : waiting)
                                  answerUnreadable(view, std::move(entry.second));
+                             if (std::exchange(reads->replacing, false) && !reads->requestAfterReplacing.isEmpty()) {
+                                 reads->processGone = false;
+                                 view->setUrl(QUrl(std::exchange(reads->requestAfterReplacing, {}), QUrl::TolerantMode));
+                             }
                          });
         QObject::connect(m_view->page(), &QWebEnginePage::loadFinished, m_view,
                          [reads = std::weak_ptr<PageReads>(m_reads), view = m_view.data()] {
@@ -159,8 +169,12 @@ public:
     {
         if (!m_view)
             return;
-        m_reads->processGone = false;
         m_reads->lastAnswerArriving = false;
+        if (m_reads->replacing) {
+            m_reads->requestAfterReplacing = url;
+            return;
+        }
+        m_reads->processGone = false;
         m_view->setUrl(QUrl(url, QUrl::TolerantMode));
     }
 
@@ -200,8 +214,8 @@ public:
         // that never yields, say); the next request to the same site would
         // go to it again and wait as long. Ended here, it is replaced by a
         // new one at that request.
-        if (const qint64 pid = m_view->page()->renderProcessPid(); pid > 0)
-            ::kill(pid_t(pid), SIGKILL);
+        if (const qint64 pid = m_view->page()->renderProcessPid(); pid > 0 && ::kill(pid_t(pid), SIGKILL) == 0)
+            m_reads->replacing = true;
         return Unanswered::BrowserSilent;
     }
 
