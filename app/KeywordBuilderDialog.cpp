@@ -83,6 +83,8 @@ KeywordBuilderDialog::KeywordBuilderDialog(QWidget *parent, BuilderEnvironment e
     // A close box only: no help, minimise or maximise box, and a fixed size.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(ClientWidth, ClientHeight);
+    // Modal to the main window only: the tray icon and its menu stay usable.
+    setWindowModality(Qt::WindowModal);
     // The font of the window that owns the dialog ("宋体" 12 px and the CJK
     // faces after it), so both read alike.
     setAttribute(Qt::WA_WindowPropagation);

@@ -29,6 +29,8 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int ClientWidth = 688;
@@ -236,9 +238,12 @@ void MainWindow::buildLayout()
     session = new SearchSession(m_browser.get(), this);
 
     resize(ClientWidth, ClientHeight);
+    // Centred; on a screen too small for it (a large scale factor), its
+    // title bar and command bar stay on screen, at the top left.
     if (const QScreen *screen = this->screen()) {
         const QRect area = screen->availableGeometry();
-        move(area.x() + (area.width() - FrameWidth) / 2, area.y() + (area.height() - FrameHeight) / 2);
+        move(area.x() + std::max(0, (area.width() - FrameWidth) / 2),
+             area.y() + std::max(0, (area.height() - FrameHeight) / 2));
     }
     resultList->setFocus();
 }
@@ -341,6 +346,9 @@ void MainWindow::openContactMail()
 
 void MainWindow::showAbout()
 {
+    // From the tray while another dialog is open: that dialog comes first.
+    if (aboutDialog && !aboutDialog->isVisible() && tray->bringOpenDialogToFront())
+        return;
     if (aboutDialog)
         aboutDialog->showModal();
 }

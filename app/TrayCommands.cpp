@@ -6,10 +6,13 @@
 #include "resources/Pictures.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QTimer>
 #include <QWidget>
 #include <QWindowStateChangeEvent>
+
+#include <utility>
 
 TrayCommands::TrayCommands(QWidget *window, TrayMenuCommands commands)
     : QObject(window),
@@ -58,23 +61,87 @@ TrayCommands::TrayCommands(QWidget *window, TrayMenuCommands commands)
 
 TrayCommands::~TrayCommands() = default;
 
+namespace {
+
+// Back in the state it had before a minimise (normal or maximised).
+void unminimise(QWidget *window)
+{
+    if (window->windowState() & Qt::WindowMinimized)
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+}
+
+} // namespace
+
+QList<QWidget *> TrayCommands::shownDialogs() const
+{
+    QList<QWidget *> dialogs;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w == m_window || !w->isVisible() || w->windowType() != Qt::Dialog)
+            continue;
+        for (QWidget *owner = w->parentWidget(); owner; owner = owner->parentWidget())
+            if (owner == m_window) {
+                dialogs.append(w);
+                break;
+            }
+    }
+    return dialogs;
+}
+
 void TrayCommands::showWindow()
 {
     showAction->setEnabled(false);
     hideAction->setEnabled(true);
-    // Back in the state it had before the minimise (normal or maximised).
-    if (m_window->windowState() & Qt::WindowMinimized)
-        m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
+    unminimise(m_window);
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
+    // The dialogs come back over the window, as they were shown; one the
+    // window manager minimised with the window comes back too.
+    const QList<QPointer<QWidget>> hidden = std::exchange(m_hiddenDialogs, {});
+    for (QWidget *dialog : hidden)
+        if (dialog) {
+            unminimise(dialog);
+            // QWidget's own show: the dialog's modal loop is still running.
+            dialog->QWidget::setVisible(true);
+        }
+    for (QWidget *dialog : shownDialogs())
+        if (dialog->windowState() & Qt::WindowMinimized)
+            dialog->showNormal();
+    // While a dialog waits, the window takes no input: the dialog goes in front.
+    QWidget *front = QApplication::activeModalWidget();
+    if (front && shownDialogs().contains(front)) {
+        front->raise();
+        front->activateWindow();
+    }
 }
 
 void TrayCommands::hideToTray()
 {
     hideAction->setEnabled(false);
     showAction->setEnabled(true);
+    // QWidget's own hide, not the dialog's: hiding a dialog ends its modal
+    // loop as if it had been closed, and a question hidden that way would
+    // be answered by the tray (an exit question with "closed", which exits).
+    for (QWidget *dialog : shownDialogs()) {
+        m_hiddenDialogs.append(dialog);
+        dialog->QWidget::setVisible(false);
+    }
     m_window->hide();
+}
+
+bool TrayCommands::bringOpenDialogToFront()
+{
+    if (!m_hiddenDialogs.isEmpty()) {
+        showWindow();
+        return true;
+    }
+    QWidget *front = QApplication::activeModalWidget();
+    if (!front || !shownDialogs().contains(front))
+        return false;
+    unminimise(front);
+    front->raise();
+    front->activateWindow();
+    return true;
 }
 
 bool TrayCommands::eventFilter(QObject *watched, QEvent *event)

@@ -3,7 +3,14 @@
 // every minimise of the main window turned into hiding it there. A left click
 // on the icon, or 显示主程序, brings the window back where and as it was.
 // Hiding and showing touch nothing else: a search run goes on meanwhile.
+//
+// The window's open dialogs (a message box, a file dialog, the builder, the
+// about box) go into the tray with it and come back with it, the one the
+// window waits for in front: the tray is then the way back to all of them,
+// also when the window manager minimised the window along with a dialog.
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <functional>
 #include <memory>
 
@@ -45,12 +52,21 @@ public:
 
     void showWindow();
     void hideToTray();
+    // For a tray command that needs the window: when a dialog of the window
+    // is open, brings it to the front (with the window, if they are in the
+    // tray) and returns true; the command then does nothing more.
+    bool bringOpenDialogToFront();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The window's dialogs on screen: top-level dialogs that it owns.
+    QList<QWidget *> shownDialogs() const;
+
     QWidget *m_window;
+    // The dialogs hidden to the tray with the window, in the order shown.
+    QList<QPointer<QWidget>> m_hiddenDialogs;
     TrayMenuCommands m_commands;
     // The menu has no parent widget: parented to the main window it would be
     // blocked along with the window while the about box is open over it.

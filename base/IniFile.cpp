@@ -186,16 +186,23 @@ QByteArray withEntry(const QByteArray &text, QByteArrayView section, QByteArrayV
         out.append(entry);
         out.append(text.constData() + l.end, text.size() - l.end);
     } else if (f.section >= 0) {
+        // The line the key follows ends in CR LF, whatever ended it before
+        // (a lone CR, a lone LF, or nothing at the end of the file): a
+        // reader that knows only CR LF would otherwise read the new line as
+        // part of it.
         const Line &after = lines[f.lastKey >= 0 ? f.lastKey : f.section];
-        out.append(text.constData(), after.next);
-        if (after.next == after.end) // the file's last line, without a break
-            out.append("\r\n");
+        out.append(text.constData(), after.end);
+        out.append("\r\n");
         out.append(entry + "\r\n");
         out.append(text.constData() + after.next, text.size() - after.next);
     } else {
+        // Likewise the file's last line, before the new section.
         out = text;
-        if (!out.isEmpty() && !out.endsWith('\n') && !out.endsWith('\r'))
+        if (!out.isEmpty() && !out.endsWith("\r\n")) {
+            if (out.endsWith('\n') || out.endsWith('\r'))
+                out.chop(1);
             out.append("\r\n");
+        }
         out.append('[' + section.toByteArray() + "]\r\n" + entry + "\r\n");
     }
     return out;

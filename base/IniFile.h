@@ -10,7 +10,10 @@
 //
 // Writing a key replaces the value where the key exists, adds it at the end
 // of its section otherwise, and creates the section and the file where they
-// are missing; every other byte of the file stays as it was. What is written
+// are missing. Every line written ends in CR LF, and so does the line a new
+// key or section is added after (a reader that knows only CR LF would
+// otherwise take the new line for part of it); every other byte of the file
+// stays as it was, a lone CR or LF elsewhere included. What is written
 // can never make, change or hide another key: CR and LF are dropped from a
 // value, a value that the read rules would change (blanks at its ends, or
 // quotes around it) is written in double quotes, and a name that would not

@@ -26,6 +26,15 @@ Answer ask(const Request &request)
     return currentHook()(request);
 }
 
+// Every box is modal to the window it is shown over, never to the whole
+// program: the tray icon and its menu must stay usable while a box waits,
+// so that the window can always be found again (as the about box does).
+int runModal(QDialog &dialog)
+{
+    dialog.setWindowModality(Qt::WindowModal);
+    return dialog.exec();
+}
+
 // A message box whose close box means neither Yes nor No: QMessageBox would
 // treat it as its escape button, but callers must be able to tell Esc (No)
 // from simply closing the question.
@@ -51,14 +60,14 @@ Answer::Button runBox(QWidget *parent, QMessageBox::Icon icon, const QString &ti
         auto *ok = box.addButton(OkText, QMessageBox::AcceptRole);
         box.setDefaultButton(ok);
         box.setEscapeButton(ok);
-        box.exec();
+        runModal(box);
         return Answer::Ok;
     }
     auto *yes = box.addButton(QStringLiteral("(&Y)是"), QMessageBox::YesRole);
     auto *no = box.addButton(QStringLiteral("(&N)否"), QMessageBox::NoRole);
     box.setDefaultButton(yes);
     box.setEscapeButton(no);
-    box.exec();
+    runModal(box);
     if (box.closedByFrame || box.clickedButton() == nullptr)
         return Answer::Closed;
     return box.clickedButton() == yes ? Answer::Yes : Answer::No;
@@ -130,7 +139,7 @@ bool runFileDialog(QWidget *parent, Request::Kind kind, const QString &title, co
     }
     if (!fileName.isEmpty())
         dialog.selectFile(fileName);
-    if (dialog.exec() != QDialog::Accepted)
+    if (runModal(dialog) != QDialog::Accepted)
         return false;
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty())
@@ -213,7 +222,7 @@ bool inputQuery(QWidget *parent, const QString &title, const QString &prompt, QS
     dialog.setTextValue(value);
     dialog.setOkButtonText(OkText);
     dialog.setCancelButtonText(CancelText);
-    if (dialog.exec() != QDialog::Accepted)
+    if (runModal(dialog) != QDialog::Accepted)
         return false;
     value = dialog.textValue();
     return true;

@@ -1,6 +1,7 @@
 // The embedded browser on Qt WebEngine.
 #include "platform/Browser.h"
 
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QPointer>
 #include <QTimer>
@@ -11,8 +12,11 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+#include <csignal>
 #include <map>
 #include <memory>
+#include <sys/types.h>
+#include <utility>
 
 namespace {
 
@@ -57,15 +61,58 @@ void speakChinese(QWebEngineProfile *profile)
     settings->setFontFamily(QWebEngineSettings::SansSerifFont, hei);
 }
 
+// A page in the pane opens no box over the program: a box would stand over
+// the window with the page's own words and hold up nothing but the person.
+// Each is answered at once, as a person who never lets a page have its way
+// would, and written to the log: an alert is dismissed, a confirmation and a
+// prompt are cancelled, and the question before leaving a page is answered
+// "leave", so that the run's next request goes ahead.
+class QuietPage final : public QWebEnginePage
+{
+public:
+    using QWebEnginePage::QWebEnginePage;
+
+protected:
+    void javaScriptAlert(const QUrl &origin, const QString &message) override
+    {
+        qWarning("page alert, dismissed unseen (%s): %s", qPrintable(origin.toString()), qPrintable(message));
+    }
+    bool javaScriptConfirm(const QUrl &origin, const QString &message) override
+    {
+        // The engine asks its question before leaving a page through here too.
+        static const QString leaving = QCoreApplication::translate(
+            "QWebEnginePage", "Are you sure you want to leave this page? Changes that you made may not be saved.");
+        const bool leave = message == leaving;
+        qWarning("page %s, answered %s unseen (%s): %s", leave ? "question before leaving" : "confirmation",
+                 leave ? "leave" : "cancel", qPrintable(origin.toString()), qPrintable(message));
+        return leave;
+    }
+    bool javaScriptPrompt(const QUrl &origin, const QString &message, const QString &, QString *) override
+    {
+        qWarning("page prompt, cancelled unseen (%s): %s", qPrintable(origin.toString()), qPrintable(message));
+        return false;
+    }
+};
+
 // What the adapter and the page's signals share. The view can outlive the
 // adapter at shutdown, so neither holds the other.
 struct PageReads
 {
     // The page process died; a navigation starts a new one.
     bool processGone = false;
+    // A locked-up page process was ended and the engine has not yet seen it
+    // go; a request made meanwhile waits here and is made once it has (made
+    // at once, it could still be handed to the dying process).
+    bool replacing = false;
+    QString requestAfterReplacing;
     quint64 lastRead = 0;
     // Reads not yet answered, by number.
     std::map<quint64, PageSource::PageCallback> waiting;
+    // Whether the page process answers: scripts sent, the count when the
+    // last answer came, and whether that answer was a page still arriving.
+    quint64 sends = 0;
+    quint64 sendsAtLastAnswer = 0;
+    bool lastAnswerArriving = false;
     // Sends the waiting reads again; a child of the view, gone with the
     // adapter.
     QPointer<QTimer> retry;
@@ -82,6 +129,7 @@ class WebEngineBrowser final : public BrowserAdapter
 public:
     explicit WebEngineBrowser(QWidget *parent) : m_view(new QWebEngineView(parent))
     {
+        m_view->setPage(new QuietPage(m_view));
         speakChinese(m_view->page()->profile());
         m_reads->retry = new QTimer(m_view);
         m_reads->retry->setInterval(UnansweredRetryMs);
@@ -96,6 +144,10 @@ public:
                              reads->waiting.clear();
                              for (auto &entry : waiting)
                                  answerUnreadable(view, std::move(entry.second));
+                             if (std::exchange(reads->replacing, false) && !reads->requestAfterReplacing.isEmpty()) {
+                                 reads->processGone = false;
+                                 view->setUrl(QUrl(std::exchange(reads->requestAfterReplacing, {}), QUrl::TolerantMode));
+                             }
                          });
         QObject::connect(m_view->page(), &QWebEnginePage::loadFinished, m_view,
                          [reads = std::weak_ptr<PageReads>(m_reads), view = m_view.data()] {
@@ -117,6 +169,11 @@ public:
     {
         if (!m_view)
             return;
+        m_reads->lastAnswerArriving = false;
+        if (m_reads->replacing) {
+            m_reads->requestAfterReplacing = url;
+            return;
+        }
         m_reads->processGone = false;
         m_view->setUrl(QUrl(url, QUrl::TolerantMode));
     }
@@ -141,6 +198,27 @@ public:
             m_reads->retry->start(UnansweredRetryMs);
     }
 
+    Unanswered abandonReads() override
+    {
+        m_reads->waiting.clear();
+        if (m_reads->retry)
+            m_reads->retry->stop();
+        if (!m_view || m_reads->processGone)
+            return Unanswered::BrowserSilent;
+        // The page process answered the latest reads, saying the page was
+        // still arriving: the page is what stalled, and the next request
+        // replaces it.
+        if (m_reads->lastAnswerArriving && m_reads->sends - m_reads->sendsAtLastAnswer <= 1)
+            return Unanswered::PageArriving;
+        // A page process that answers nothing is locked up (a page's script
+        // that never yields, say); the next request to the same site would
+        // go to it again and wait as long. Ended here, it is replaced by a
+        // new one at that request.
+        if (const qint64 pid = m_view->page()->renderProcessPid(); pid > 0 && ::kill(pid_t(pid), SIGKILL) == 0)
+            m_reads->replacing = true;
+        return Unanswered::BrowserSilent;
+    }
+
 private:
     // Reads the page for read number `read`; the first answer counts.
     void runRead(quint64 read)
@@ -160,10 +238,15 @@ private:
             "  return null;"
             "})()");
         std::weak_ptr<PageReads> reads = m_reads;
-        m_view->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [reads, read](const QVariant &result) {
+        const quint64 send = ++m_reads->sends;
+        m_view->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [reads, read, send](const QVariant &result) {
             const std::shared_ptr<PageReads> shared = reads.lock();
             if (!shared)
                 return;
+            if (send >= shared->sendsAtLastAnswer) {
+                shared->sendsAtLastAnswer = send;
+                shared->lastAnswerArriving = result.typeId() == QMetaType::Bool;
+            }
             const auto it = shared->waiting.find(read);
             if (it == shared->waiting.end())
                 return;

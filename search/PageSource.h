@@ -31,4 +31,13 @@ public:
     // calls it.
     using LoadedHandler = std::function<void(const QString &address, const QString &title)>;
     virtual void setLoadedHandler(LoadedHandler handler) { (void)handler; }
+    // The run has stopped waiting for the reads it asked for: they are
+    // dropped, unanswered. Says why they went unanswered, and sees to it
+    // that what failed to answer (a locked-up page process) does not serve
+    // the next request.
+    enum class Unanswered {
+        BrowserSilent, // the browser did not answer at all
+        PageArriving,  // the page was still arriving: part of it, then nothing
+    };
+    virtual Unanswered abandonReads() { return Unanswered::BrowserSilent; }
 };

@@ -231,6 +231,8 @@ void SearchSession::pageReadTimedOut()
     // as on any unreadable page (the pacing timer is already off); Stop
     // gives the buttons back.
     m_readInFlight.reset();
+    if (m_source->abandonReads() == PageSource::Unanswered::PageArriving)
+        throw HarveloError(QStringLiteral("无法读取搜索结果页面：页面没有完整到达"));
     throw HarveloError(QStringLiteral("无法读取搜索结果页面：浏览器没有应答"));
 }
 

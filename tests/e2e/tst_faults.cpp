@@ -1,7 +1,8 @@
 // A whole run as an unlucky user meets it, with the real window, browser and
 // timer: a search service that answers with errors, garbage, nothing at all,
-// endless redirects and a page that never finishes; and a page process that
-// dies in the middle of a run.
+// endless redirects and a page that never finishes; a page process that dies
+// in the middle of a run, or locks up; a page that stops arriving after its
+// head; and pages that try to open boxes over the window.
 #include "support/FakeSearchServer.h"
 #include "support/Files.h"
 #include "support/WebEngineWindow.h"
@@ -12,7 +13,10 @@
 #include "platform/Dialogs.h"
 #include "search/SearchSession.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -21,6 +25,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <chrono>
 #include <csignal>
 #include <sys/types.h>
 
@@ -90,6 +95,14 @@ private:
                 return;
             } else if (word == "loop") {
                 socket->write(reply("302 Found", {}, "Location: " + target + "\r\n"));
+            } else if (word == "locked") {
+                // A script that never yields locks up the page process.
+                socket->write(reply("200 OK", page(QStringLiteral("13900000009<script>while (true) {}</script>"))));
+            } else if (word == "stall") {
+                // The head, then nothing more, and the connection stays open.
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=gbk\r\nContent-Length: 100000\r\n\r\n"
+                              "<html><head><meta charset=\"gbk\"><title>stall</title></head>");
+                return;
             } else if (word == "hang") {
                 // Promises far more than it sends, and never closes.
                 const QByteArray body = page(QStringLiteral("半个页面 13900000777"));
@@ -115,6 +128,7 @@ class TestFaults : public QObject
 
     QTemporaryDir m_dir;
     QList<Dialogs::Request> m_shown;
+    QString m_startAt; // the start position typed at 搜索
     QString m_keywordFile;
 
     std::unique_ptr<MainWindow> startProgram(const QByteArray &host, const QByteArray &keywords)
@@ -146,11 +160,15 @@ private slots:
             if (r.kind == Dialogs::Request::OpenFile)
                 a.files = {m_keywordFile};
             if (r.kind == Dialogs::Request::Input)
-                a.value = QStringLiteral("0");
+                a.value = m_startAt;
             return a;
         });
     }
-    void init() { m_shown.clear(); }
+    void init()
+    {
+        m_shown.clear();
+        m_startAt = QStringLiteral("0");
+    }
     void cleanupTestCase() { Dialogs::setHook({}); }
 
     void aRunGetsThroughAMisbehavingService()
@@ -220,6 +238,94 @@ private slots:
         QVERIFY(w->resultModel->numbers().contains("13900000001"));
         w->stopButton->click();
         QTRY_COMPARE_WITH_TIMEOUT(w->panelText(6), kDone, 30000);
+    }
+
+    // A read the page never answers halts the run with a message that says
+    // whose fault it was; after 终止, 搜索 from the next keyword works
+    // without a restart: a locked-up page process is not asked again.
+    void aReadWithoutAnswerHaltsOnlyThatRun_data()
+    {
+        QTest::addColumn<QByteArray>("word");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("page process locked up") << QByteArray("locked")
+                                                << QStringLiteral("无法读取搜索结果页面：浏览器没有应答.");
+        QTest::newRow("page stopped after its head") << QByteArray("stall")
+                                                     << QStringLiteral("无法读取搜索结果页面：页面没有完整到达.");
+    }
+
+    void aReadWithoutAnswerHaltsOnlyThatRun()
+    {
+        QFETCH(QByteArray, word);
+        QFETCH(QString, message);
+        MisbehavingServer server;
+        QVERIFY(server.listen());
+        auto w = startProgram(server.hostAndPort(), word + "\r\nok\r\n");
+        QVERIFY(w);
+        // A shorter bound than the program's, for the test's sake only.
+        w->session->setPageReadTimeout(std::chrono::seconds(8));
+        w->importButton->click();
+        w->searchButton->click();
+
+        QTRY_COMPARE_WITH_TIMEOUT(errors().size(), 1, 60000);
+        QCOMPARE(errors().first(), message);
+        QVERIFY(w->resultModel->numbers().isEmpty());
+
+        w->stopButton->click();
+        m_startAt = QStringLiteral("1");
+        w->searchButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(w->resultModel->numbers().contains("13700000007") || errors().size() > 1, 60000);
+        QVERIFY2(errors().size() == 1, qPrintable(errors().join(u'|')));
+        QTRY_COMPARE_WITH_TIMEOUT(w->panelText(6), kDone, 30000);
+        QCOMPARE(w->panelText(3), QStringLiteral("2"));
+        QCOMPARE(server.words.count("ok"), 1);
+    }
+
+    // A page's alert, confirmation, prompt and question before leaving open
+    // no box: each is answered at once (dismissed, cancelled, cancelled,
+    // leave), logged, and the run goes on to the next keyword.
+    void pagesOpenNoBoxes()
+    {
+        FakeSearchServer server([](const QByteArray &target) {
+            if (queryValue(target, "word") == "ok")
+                return FakeReply(Ansi::fromUnicode(QStringLiteral("<html><body>联系电话：13700000007</body></html>")));
+            // The page's number tells how its questions were answered.
+            return FakeReply(Ansi::fromUnicode(QStringLiteral(
+                "<html><head><meta charset=\"gbk\"></head><body><p id=\"r\">-</p><script>"
+                "var c = confirm('要继续吗？'); var p = prompt('请输入：', 'x'); alert('弹框 13900000002');"
+                "document.getElementById('r').textContent = (c === false && p === null) ? '13900000003' : '13900000004';"
+                "window.addEventListener('beforeunload', function (e) { e.preventDefault(); e.returnValue = '离开吗'; });"
+                "document.title = 'answered';"
+                "</script></body></html>")));
+        });
+        QVERIFY(server.listen());
+        QStringList boxes;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&boxes] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (auto *box = qobject_cast<QDialog *>(top); box && box->isVisible()) {
+                    boxes.append(box->windowTitle());
+                    box->reject();
+                }
+        });
+        watch.start(50);
+        for (const char *answer : {"confirmation, answered cancel", "prompt, cancelled", "alert, dismissed",
+                                   "question before leaving, answered leave"})
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^page %1 unseen").arg(QLatin1String(answer))));
+
+        auto w = startProgram(server.hostAndPort(), "boxes\r\nok\r\n");
+        QVERIFY(w);
+        auto *view = qobject_cast<QWebEngineView *>(w->browserView);
+        QVERIFY(view);
+        w->importButton->click();
+        w->searchButton->click();
+        // A click in the page, as a person's, lets it ask before it is left.
+        QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("answered"), 30000);
+        QTest::mouseClick(view->focusProxy(), Qt::LeftButton, {}, QPoint(20, 20));
+
+        QTRY_COMPARE_WITH_TIMEOUT(w->panelText(6), kDone, 60000);
+        QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(u'|')));
+        QVERIFY2(errors().isEmpty(), qPrintable(errors().join(u'|')));
+        QCOMPARE(w->resultModel->numbers(), (QList<QByteArray>{"13900000003", "13700000007"}));
     }
 };
 

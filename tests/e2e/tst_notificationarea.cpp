@@ -4,6 +4,10 @@
 // xdotool: minimising hides the window to the tray, a click on the icon
 // brings it back where it was, the icon's menu shows the about box and asks
 // the exit question; with no tray a minimise stays an ordinary minimise.
+// While a dialog is open the icon and its menu still answer, the dialogs go
+// into the tray and come back with the window, and minimising a dialog never
+// leaves the program out of reach. On a screen smaller than the window its
+// title bar and command bar stay on screen.
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -275,10 +279,24 @@ private slots:
     void aboutFromTrayWhileHidden();
     void exitFromTrayAnsweredNoThenYes();
     void withoutTrayMinimiseStaysAMinimise();
+    void trayAnswersWhileADialogIsOpen_data();
+    void trayAnswersWhileADialogIsOpen();
+    void windowLargerThanTheScreenKeepsItsTitleOnScreen();
 
 private:
     // Starts the program on the desktop; its main window's id, or 0.
-    qulonglong startProgram(bool withTray);
+    qulonglong startProgram(bool withTray, const QString &scaleFactor = {});
+    // Clicks the command bar's button number `index` (0 for 导入).
+    void clickCommand(qulonglong main, int index) const
+    {
+        desktop->xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(main),
+                          QString::number(56 * index + 27), QStringLiteral("15")});
+        desktop->xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    }
+    bool active(qulonglong window) const
+    {
+        return desktop->xdotool({QStringLiteral("getactivewindow")}).toULongLong() == window;
+    }
     bool stillRunning() { return !program.waitForFinished(1500) && program.state() == QProcess::Running; }
     // Right-clicks the tray icon and picks an entry by its access key;
     // false if the menu did not open.
@@ -310,7 +328,7 @@ void TestNotificationArea::cleanup()
     dir.reset();
 }
 
-qulonglong TestNotificationArea::startProgram(bool withTray)
+qulonglong TestNotificationArea::startProgram(bool withTray, const QString &scaleFactor)
 {
     const QString failure = desktop->start(withTray);
     if (!failure.isEmpty()) {
@@ -323,7 +341,10 @@ qulonglong TestNotificationArea::startProgram(bool withTray)
         qWarning("could not copy the program to %s", qPrintable(exe));
         return 0;
     }
-    program.setProcessEnvironment(desktop->environment());
+    QProcessEnvironment env = desktop->environment();
+    if (!scaleFactor.isEmpty())
+        env.insert(QStringLiteral("QT_SCALE_FACTOR"), scaleFactor);
+    program.setProcessEnvironment(env);
     program.setWorkingDirectory(dir->path());
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.start(exe, {});
@@ -468,6 +489,79 @@ void TestNotificationArea::withoutTrayMinimiseStaysAMinimise()
     QVERIFY(desktop->managedWindows().contains(main));
     desktop->xdotool({QStringLiteral("windowactivate"), QString::number(main)});
     QTRY_VERIFY_WITH_TIMEOUT(desktop->shownNormally(main), 10000);
+}
+
+void TestNotificationArea::trayAnswersWhileADialogIsOpen_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("进程's message box") << 4 << QStringLiteral("^『Harvelo』 V2\\.9$");
+    QTest::newRow("创建's builder") << 5 << QStringLiteral("^创建关键词列表文件$");
+    QTest::newRow("合并's file dialog") << 6 << QStringLiteral("^选择待合并的数据文件$");
+    QTest::newRow("退出's question") << 9 << QStringLiteral("^确认$");
+}
+
+void TestNotificationArea::trayAnswersWhileADialogIsOpen()
+{
+    QFETCH(int, button);
+    QFETCH(QString, title);
+    const qulonglong main = startProgram(true);
+    QVERIFY2(main, "the main window did not appear");
+    QVERIFY2(icon, "the tray icon did not appear in the notification area");
+    QTRY_VERIFY_WITH_TIMEOUT(desktop->shownNormally(main), 10000);
+    clickCommand(main, button);
+    const qulonglong dialog = desktop->waitForWindow(title, 15000);
+    QVERIFY2(dialog, "the dialog did not appear");
+
+    // 最小化显示 from the icon's menu: the window goes into the tray, and
+    // its dialog with it.
+    QVERIFY2(trayMenu(QStringLiteral("m")), "the tray icon\'s menu did not open while the dialog was open");
+    QTRY_VERIFY_WITH_TIMEOUT(desktop->hiddenToTray(main), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(desktop->hiddenToTray(dialog), 10000);
+
+    // A click on the icon: both come back, the dialog in front.
+    desktop->clickOn(icon, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(desktop->shownNormally(main), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(desktop->shownNormally(dialog), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(active(dialog), 10000);
+
+    // The dialog minimised through the window manager (which offers it
+    // whatever the dialog asks for, and takes the window along): the icon
+    // brings both back.
+    desktop->xdotool({QStringLiteral("windowminimize"), QString::number(dialog)});
+    QTRY_VERIFY_WITH_TIMEOUT(!desktop->viewable(dialog), 10000);
+    QTest::qWait(500);
+    desktop->clickOn(icon, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(desktop->shownNormally(main), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(desktop->shownNormally(dialog), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(active(dialog), 10000);
+
+    // The dialog still answers as ever: Escape closes it (No, for the exit
+    // question), and the program goes on.
+    desktop->xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(dialog)});
+    desktop->key(QStringLiteral("Escape"));
+    QTRY_VERIFY_WITH_TIMEOUT(!desktop->viewable(dialog), 10000);
+    QVERIFY2(stillRunning(), "closing the dialog ended the program");
+    QVERIFY(desktop->shownNormally(main));
+}
+
+void TestNotificationArea::windowLargerThanTheScreenKeepsItsTitleOnScreen()
+{
+    // At a scale factor of 2 the window (1392 x 1076 with its frame) is
+    // larger than the 1024 x 768 screen.
+    const qulonglong main = startProgram(false, QStringLiteral("2"));
+    QVERIFY2(main, "the main window did not appear");
+    QTRY_VERIFY_WITH_TIMEOUT(desktop->shownNormally(main), 10000);
+    const QRect client = desktop->geometry(main);
+    QVERIFY(client.width() > 1024 || client.height() > 768);
+    // The frame's extents (left, right, top, bottom) as the window manager set them.
+    const QString extents = desktop->run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(main),
+                                                                  QStringLiteral("_NET_FRAME_EXTENTS")});
+    const auto m = QRegularExpression(QStringLiteral("= (\\d+), (\\d+), (\\d+), (\\d+)")).match(extents);
+    QVERIFY2(m.hasMatch(), qPrintable(extents));
+    const QPoint frameTopLeft(client.x() - m.captured(1).toInt(), client.y() - m.captured(3).toInt());
+    QVERIFY2(frameTopLeft.x() >= 0 && frameTopLeft.y() >= 0,
+             qPrintable(QStringLiteral("frame at %1,%2").arg(frameTopLeft.x()).arg(frameTopLeft.y())));
 }
 
 QTEST_GUILESS_MAIN(TestNotificationArea)

@@ -21,7 +21,8 @@ using Dialogs::Request;
 
 namespace {
 
-// Runs `act` on the modal dialog as soon as it is up.
+// Runs `act` on the modal dialog as soon as it is up, once it has checked
+// how the dialog is modal.
 void whenModal(std::function<void(QWidget *)> act)
 {
     auto *timer = new QTimer;
@@ -32,7 +33,12 @@ void whenModal(std::function<void(QWidget *)> act)
             return;
         timer->stop();
         timer->deleteLater();
+        // Modal to the window it is shown over, never to the whole program:
+        // the tray icon must stay usable while any box waits. (Checked once
+        // the box is answered, so that a failure does not leave it open.)
+        const Qt::WindowModality modality = modal->windowModality();
         act(modal);
+        QCOMPARE(modality, Qt::WindowModal);
     });
     timer->start();
 }

@@ -328,7 +328,8 @@ private slots:
         QPoint firstAt;
         QPoint placed;
         QTimer::singleShot(0, this, [&] {
-            sawModal = QApplication::activeModalWidget() == builder;
+            // Modal to the window only: the tray icon stays usable.
+            sawModal = QApplication::activeModalWidget() == builder && builder->windowModality() == Qt::WindowModal;
             firstAt = builder->pos();
             builder->buildButton->click();
             m_answers = {path};

@@ -11,6 +11,7 @@
 #include "support/ScriptedBrowser.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
@@ -49,6 +50,7 @@ private slots:
     void exitAsksTheQuestion_data();
     void exitAsksTheQuestion();
     void aboutWhileHiddenShowsTheBoxAlone();
+    void dialogsGoIntoTheTrayWithTheWindow();
 
 private:
     void trigger(QAction *action)
@@ -357,6 +359,44 @@ void TestTrayCommands::aboutWhileHiddenShowsTheBoxAlone()
     QTRY_VERIFY(!about->isVisible());
     QVERIFY(!window->isVisible());
     QVERIFY(window->tray->showAction->isEnabled());
+}
+
+// An open dialog goes into the tray with the window and comes back with it
+// when a tray command needs the window, in front; its modal loop runs on
+// meanwhile (hiding it must not answer it).
+void TestTrayCommands::dialogsGoIntoTheTrayWithTheWindow()
+{
+    AboutDialog *about = window->aboutDialog;
+    int step = 0;
+    int unanswered = 0;
+    bool hiddenWithTheWindow = false;
+    bool backInFront = false;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (step == 0 && about->isVisible()) {
+            step = 1;
+            window->tray->hideAction->trigger();
+        } else if (step == 1 && !window->isVisible()) {
+            step = 2;
+            hiddenWithTheWindow = !about->isVisible();
+            window->tray->aboutAction->trigger();
+        } else if (step == 2 && (window->isVisible() || ++unanswered > 300)) {
+            // (Given up on after a while, so a failure ends the box's loop.)
+            step = 3;
+            poll.stop();
+            backInFront = about->isVisible() && QApplication::activeModalWidget() == about;
+            about->accept();
+        }
+    });
+    poll.start();
+    window->showAbout(); // returns when the box is closed
+    QCOMPARE(step, 3);
+    QVERIFY(hiddenWithTheWindow);
+    QVERIFY(backInFront);
+    QVERIFY(!about->isVisible());
+    QVERIFY(window->isVisible());
+    QVERIFY(exactlyOneOfShowAndHide());
 }
 
 QTEST_MAIN(TestTrayCommands)

@@ -221,13 +221,24 @@ private slots:
                                                              << QByteArray("\"a")
                                                              << QByteArray("[config]\r\nfilename=\"a\r\n");
 
-        // The line the new key follows keeps its own end.
+        // The line a key or section is added after ends in CR LF, whatever
+        // ended it (a reader that knows only CR LF would otherwise read the
+        // new line as part of its value); lone CRs and LFs elsewhere stay.
         QTest::newRow("add after a last line ending in a lone CR")
             << QByteArray("[config]\r\nspeed=3\r") << QByteArray("filename") << QByteArray("k.txt")
-            << QByteArray("[config]\r\nspeed=3\rfilename=k.txt\r\n");
+            << QByteArray("[config]\r\nspeed=3\r\nfilename=k.txt\r\n");
+        QTest::newRow("add after a last line ending in a lone LF")
+            << QByteArray("[config]\nspeed=3\n") << QByteArray("filename") << QByteArray("k.txt")
+            << QByteArray("[config]\nspeed=3\r\nfilename=k.txt\r\n");
+        QTest::newRow("add after a lone CR, the other lone CRs kept")
+            << QByteArray("; a\rb\r\n[config]\rspeed=3\r[b]\ry=2\r") << QByteArray("filename") << QByteArray("k.txt")
+            << QByteArray("; a\rb\r\n[config]\rspeed=3\r\nfilename=k.txt\r\n[b]\ry=2\r");
         QTest::newRow("add the section after a lone CR") << QByteArray("[b]\ry=2\r") << QByteArray("speed")
                                                          << QByteArray("5")
-                                                         << QByteArray("[b]\ry=2\r[config]\r\nspeed=5\r\n");
+                                                         << QByteArray("[b]\ry=2\r\n[config]\r\nspeed=5\r\n");
+        QTest::newRow("add the section after a lone LF") << QByteArray("[b]\ny=2\n") << QByteArray("speed")
+                                                         << QByteArray("5")
+                                                         << QByteArray("[b]\ny=2\r\n[config]\r\nspeed=5\r\n");
         QTest::newRow("replace in a CR file") << QByteArray("[config]\rspeed=3\rmaxpage=9\r") << QByteArray("speed")
                                               << QByteArray("4")
                                               << QByteArray("[config]\rspeed=4\rmaxpage=9\r");
