@@ -12,7 +12,17 @@
 // line of its own (an empty word). A CR or LF on its own is line content.
 QList<QByteArray> BoxLines(QByteArrayView text);
 
+// The bytes the list of these words and markers takes, CR LF included.
+qint64 KeywordListSize(const QList<QByteArray> &words, const QList<QByteArray> &markers);
+
+// The biggest list the builder makes: the biggest keyword list file the
+// import takes (MaxKeywordFileSize), so that whatever is built can be
+// imported, and far below what the box's GBK conversion can hold.
+qint64 MaxBuiltKeywordListSize();
+
 // Every word followed by one space and every marker, grouped by word (all
 // markers of the first word, then of the second, ...), each line followed by
-// CR LF. Nothing is trimmed. No words or no markers give an empty text.
+// CR LF. Nothing is trimmed. No words or no markers give an empty text. A
+// list of more than MaxBuiltKeywordListSize() bytes is not made: that raises
+// "关键词列表将有 %d 行、%d 字节，超过了 %d 字节的上限，未创建".
 QByteArray BuildKeywordList(const QList<QByteArray> &words, const QList<QByteArray> &markers);
