@@ -1,7 +1,6 @@
 #include "files/KeywordBuilder.h"
 
 #include "base/Error.h"
-#include "files/TextLines.h"
 
 QList<QByteArray> BoxLines(QByteArrayView text)
 {
@@ -31,22 +30,19 @@ qint64 KeywordListSize(const QList<QByteArray> &words, const QList<QByteArray> &
     return wordBytes * markers.size() + markerBytes * words.size() + 3 * qint64(words.size()) * markers.size();
 }
 
-qint64 MaxBuiltKeywordListSize()
-{
-    return MaxKeywordFileSize;
-}
-
 QByteArray BuildKeywordList(const QList<QByteArray> &words, const QList<QByteArray> &markers)
 {
     if (words.isEmpty() || markers.isEmpty())
         return {};
     // Sized once: a long list of categories times a few markers is the usual use.
     const qint64 size = KeywordListSize(words, markers);
-    if (size > MaxBuiltKeywordListSize()) {
-        throw HarveloError(QStringLiteral("关键词列表将有 %1 行、%2 字节，超过了 %3 字节的上限，未创建")
-                               .arg(qint64(words.size()) * markers.size())
+    const qint64 lines = qint64(words.size()) * markers.size();
+    if (lines > MaxBuiltKeywordLines || size > MaxBuiltKeywordListSize) {
+        throw HarveloError(QStringLiteral("关键词列表将有 %1 行、%2 字节，超过了 %3 行或 %4 字节的上限，未创建")
+                               .arg(lines)
                                .arg(size)
-                               .arg(MaxBuiltKeywordListSize()));
+                               .arg(MaxBuiltKeywordLines)
+                               .arg(MaxBuiltKeywordListSize));
     }
     QByteArray list;
     list.reserve(qsizetype(size));
