@@ -10,6 +10,7 @@
 #include "base/AnsiText.h"
 #include "search/PageText.h"
 
+#include <QHash>
 #include <QString>
 
 namespace {
@@ -17,6 +18,18 @@ namespace {
 bool unmappedSpace(char16_t c)
 {
     return c == 0x00A0 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F || c == 0x205F;
+}
+
+// One character converted on its own; remembered, since a converter is
+// made for every conversion and a page has few distinct characters.
+QByteArray encodedAlone(QStringView ch)
+{
+    static QHash<QString, QByteArray> known;
+    const QString key = ch.toString();
+    auto it = known.constFind(key);
+    if (it == known.cend())
+        it = known.insert(key, Ansi::fromUnicode(ch));
+    return *it;
 }
 
 QList<QByteArray> referenceLines(const QByteArray &text)
@@ -47,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (length == 1 && unmappedSpace(text[i].unicode()))
             expected += ' ';
         else
-            expected += Ansi::fromUnicode(QStringView(text).sliced(i, length));
+            expected += encodedAlone(QStringView(text).sliced(i, length));
         i += length;
     }
     const QByteArray bytes = pageTextToAnsi(text);

@@ -6,12 +6,15 @@
 // characters (as the character table cuts them) on its own, and the
 // table's character is what the converter gives; encoding a text is
 // encoding each of its characters on its own, each giving "?" (a character
-// GBK cannot hold) or the one or two bytes of a character that encodes to
-// them again.
+// GBK cannot hold), nothing (a character Unicode marks default-ignorable:
+// zero-width spaces and joiners, direction marks, variation selectors) or
+// the one or two bytes of a character that encodes to them again.
 #include "FuzzCheck.h"
 #include "base/AnsiText.h"
 
 #include <QString>
+
+#include <unicode/uchar.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
@@ -39,8 +42,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const qsizetype length = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
         const QStringView ch = QStringView(text).sliced(i, length);
         const QByteArray one = Ansi::fromUnicode(ch);
-        FUZZ_CHECK(one.size() == 1 || one.size() == 2);
-        if (one != "?") {
+        const char32_t code = length == 2 ? QChar::surrogateToUcs4(ch[0], ch[1]) : ch[0].unicode();
+        if (length == 1 && ch[0].isSurrogate())
+            FUZZ_CHECK(one == "?"); // half a pair is no character
+        else
+            FUZZ_CHECK(one.isEmpty() == bool(u_hasBinaryProperty(UChar32(code), UCHAR_DEFAULT_IGNORABLE_CODE_POINT)));
+        FUZZ_CHECK(one.size() <= 2);
+        if (!one.isEmpty() && one != "?") {
             const QString back = Ansi::toUnicode(one);
             FUZZ_CHECK(back.size() == 1 && Ansi::fromUnicode(back) == one);
         }
