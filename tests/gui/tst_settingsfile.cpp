@@ -224,9 +224,10 @@ private slots:
 
     // A settings file that is no regular file is not opened: the window
     // starts with the defaults and says so once; 进程 then reports that it
-    // cannot write there and leaves the FIFO or the link as it is. The
-    // FIFO's writer answers any reader with settings of its own, so a window
-    // that read it would show them.
+    // cannot write there and leaves the FIFO as it is. The FIFO's writer
+    // answers any reader with settings of its own, so a window that read it
+    // would show them. 进程 is not tried on the link: a program that wrote
+    // through it as root would put a plain file in place of /dev/null.
     void nonRegularFileGivesTheDefaults_data()
     {
         QTest::addColumn<bool>("fifo");
@@ -253,15 +254,15 @@ private slots:
         QCOMPARE(w->pageLimitBox->value(), 76);
         QCOMPARE(w->run().KeywordIndex, 0);
 
+        if (!fifo)
+            return;
         w->progressButton->click();
         QCOMPARE(m_requests.size(), 2); // said once at start, then the refused save
         QCOMPARE(m_requests[1].kind, Request::Error);
         QCOMPARE(m_requests[1].text, QStringLiteral("Unable to write to ") +
                                          QDir::toNativeSeparators(iniPath()) + QStringLiteral("."));
-        const QFileInfo after(iniPath());
-        QVERIFY(fifo ? !after.isFile() && !after.isSymLink() : after.isSymLink());
-        if (writer)
-            QCOMPARE(writer->answered(), 0);
+        QVERIFY(!QFileInfo(iniPath()).isFile());
+        QCOMPARE(writer->answered(), 0);
     }
 };
 
