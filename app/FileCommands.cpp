@@ -7,6 +7,7 @@
 #include "app/StatusPanels.h"
 #include "base/AnsiText.h"
 #include "base/Error.h"
+#include "base/SystemFile.h"
 #include "files/Merge.h"
 #include "files/Settings.h"
 #include "files/SettingsLocation.h"
@@ -19,6 +20,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QTimer>
 #include <QToolButton>
 
 #include <memory>
@@ -47,10 +49,12 @@ void FileCommands::importKeywords()
     m_controls.keywordFile->setText(QDir::toNativeSeparators(chosen));
     m_controls.window->repaint();
 
-    m_controls.status->setPanelText(1, QString::number(CountFileLines(chosen)));
-    // Emptied first: a file that cannot be read leaves no list behind.
-    m_session->run().KeywordList.clear();
-    m_session->run().KeywordList = ReadTextLines(chosen);
+    // One read for the count and the lines: a file read twice may have
+    // changed in between, and a FIFO gives its data only once. A file that
+    // cannot be read, or is refused, leaves the count and the list as they were.
+    KeywordFile file = ReadKeywordFile(chosen);
+    m_controls.status->setPanelText(1, QString::number(file.count));
+    m_session->run().KeywordList = std::move(file.lines);
     m_controls.results->clear();
 }
 
@@ -67,7 +71,19 @@ void FileCommands::saveResults()
 void FileCommands::loadSettings()
 {
     m_session->run().SettingsFileName = SettingsFileName(Ansi::fromUnicode(m_env.exeFileName));
-    const StoredSettings s = ReadSettings(settingsFilePath());
+    const QString path = settingsFilePath();
+    StoredSettings s;
+    if (SystemFile::isRegularOrMissing(path)) {
+        s = ReadSettings(path);
+    } else {
+        // A FIFO would hold the start-up until someone writes to it, a device
+        // might never end: the window opens with the defaults, and says so
+        // once it is up.
+        QTimer::singleShot(0, m_controls.window, [window = m_controls.window, path] {
+            Dialogs::showWarning(window, QStringLiteral("设置文件 %1 不是普通文件，程序以默认设置启动，进程无法保存")
+                                             .arg(QDir::toNativeSeparators(path)));
+        });
+    }
     m_controls.keywordFile->setText(Ansi::toUnicode(s.filename));
     m_session->run().KeywordIndex = s.process;
     m_controls.options.dedupe->setChecked(s.quchong);

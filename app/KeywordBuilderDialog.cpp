@@ -1,6 +1,7 @@
 #include "app/KeywordBuilderDialog.h"
 
 #include "base/AnsiText.h"
+#include "base/Error.h"
 #include "base/FolderAccess.h"
 #include "files/KeywordBuilder.h"
 #include "files/TextLines.h"
@@ -118,7 +119,12 @@ QByteArray KeywordBuilderDialog::boxText(const QPlainTextEdit *box)
 
 void KeywordBuilderDialog::setBoxText(QPlainTextEdit *box, const QByteArray &text)
 {
-    box->setPlainText(Ansi::toUnicode(text)); // CR LF becomes one break
+    const QString shown = Ansi::toUnicode(text);
+    // The conversion gives nothing for a text past its limits; a box left
+    // empty without a word would pass for a list of nothing.
+    if (shown.isEmpty() && !text.isEmpty())
+        throw HarveloError(QStringLiteral("关键词列表有 %1 字节，无法显示").arg(text.size()));
+    box->setPlainText(shown); // CR LF becomes one break
 }
 
 void KeywordBuilderDialog::buildList()

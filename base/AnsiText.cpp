@@ -11,14 +11,34 @@ QByteArray fromUnicode(QStringView text)
     Q_ASSERT(encoder.isValid());
     // ICU's GBK converter substitutes "?" for unmappable characters (one per
     // character, surrogate pairs included), which is what the control gave.
-    return encoder.encode(text);
+    QByteArray bytes = encoder.encode(text);
+    // A high surrogate at the very end is held back for its pair; a space
+    // makes the converter give it up as "?" instead of dropping it.
+    if (!text.isEmpty() && text.back().isHighSurrogate())
+        bytes += QByteArray(encoder.encode(u" ")).chopped(1);
+    return bytes;
 }
+
+namespace {
+
+// The converter holds a lead byte at the very end back for a trail byte
+// that never comes, and the byte would vanish from the text. A space, which
+// is never a trail byte, makes it give the byte up (as U+FFFD).
+QString decodeWhole(QStringDecoder &decoder, QByteArrayView bytes)
+{
+    QString text = decoder.decode(bytes);
+    const QString rest = decoder.decode(QByteArrayView(" ", 1));
+    text += QStringView(rest).chopped(1);
+    return text;
+}
+
+} // namespace
 
 QString toUnicode(QByteArrayView bytes)
 {
     QStringDecoder decoder("GBK");
     Q_ASSERT(decoder.isValid());
-    return decoder.decode(bytes);
+    return decodeWhole(decoder, bytes);
 }
 
 Decoder::Decoder() : m_decoder("GBK")
@@ -30,7 +50,7 @@ QString Decoder::operator()(QByteArrayView bytes)
 {
     // A text cut after a lead byte must not carry it into the next one.
     m_decoder.resetState();
-    return m_decoder.decode(bytes);
+    return decodeWhole(m_decoder, bytes);
 }
 
 const CharTable &CharTable::instance()

@@ -8,9 +8,13 @@
 #include <QStringDecoder>
 
 namespace Ansi {
-// UTF-16 to GBK; every character GBK cannot hold becomes one "?".
+// UTF-16 to GBK; every character GBK cannot hold becomes one "?", except
+// those Unicode marks default-ignorable (zero-width spaces and joiners,
+// direction marks, variation selectors, U+FEFF), which the converter drops.
+// Half a surrogate pair is no character and becomes "?" too.
 QByteArray fromUnicode(QStringView text);
-// GBK to UTF-16.
+// GBK to UTF-16; bytes that are no character become U+FFFD, a lead byte
+// at the very end included.
 QString toUnicode(QByteArrayView bytes);
 // GBK to UTF-16 for many short texts in a row: one converter for all of
 // them, each text converted on its own.

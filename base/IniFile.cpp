@@ -1,8 +1,11 @@
 #include "base/IniFile.h"
 
+#include "base/SystemFile.h"
+
 #include <QFile>
 #include <QSaveFile>
 
+#include <cerrno>
 #include <optional>
 
 namespace {
@@ -118,13 +121,15 @@ Found find(const QList<Line> &lines, QByteArrayView section, QByteArrayView key)
 }
 
 // The file's bytes; empty when it does not exist, nothing when it exists
-// but cannot be read.
+// but cannot be read or is no regular file (a FIFO would hold the reader
+// until someone writes to it, a device might never end).
 std::optional<QByteArray> load(const QString &path)
 {
-    QFile file(path);
-    if (!file.exists())
+    QFile file;
+    const SystemFile::Opened opened = SystemFile::openForReading(file, path, SystemFile::Accept::RegularOnly);
+    if (opened.error == ENOENT || opened.error == ENOTDIR)
         return QByteArray();
-    if (!file.open(QIODevice::ReadOnly))
+    if (!opened.ok())
         return std::nullopt;
     QByteArray text = file.readAll();
     if (file.error() != QFileDevice::NoError)

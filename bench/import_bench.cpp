@@ -1,9 +1,13 @@
-// Keyword import on a big list: time and memory of CountFileLines and
-// ReadTextLines, the two reads the Import command makes of the file.
+// Keyword import on a big list: time and memory of ReadKeywordFile, the one
+// read the Import command makes of the file (the count and the lines, held
+// as one buffer with 4-byte offsets), and for comparison of the two reads it
+// made before, CountFileLines and ReadTextLines (a QList of 24-byte
+// QByteArrays, one a line).
 //
 // Reproduce:
 //   cmake -G Ninja -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHARVELO_CORE_ONLY=ON
 //   cmake --build build --target import_bench && build/bin/import_bench [lines] [file]
+//   build/bin/import_bench lf 50     (a file of 50 MiB of line feeds)
 // Without a file it writes a list of `lines` (default 1,000,000) GBK keywords
 // of about 20 bytes each into a temporary folder and imports that.
 #include "base/AnsiText.h"
@@ -70,34 +74,59 @@ bool writeKeywordFile(const QString &path, long lines)
 
 int main(int argc, char **argv)
 {
-    const long lines = argc > 1 ? std::atol(argv[1]) : 1000000;
+    const bool lineFeeds = argc > 2 && std::strcmp(argv[1], "lf") == 0;
+    const long lines = lineFeeds ? std::atol(argv[2]) * 1024 * 1024 : argc > 1 ? std::atol(argv[1]) : 1000000;
     QTemporaryDir dir;
-    QString path = argc > 2 ? QString::fromLocal8Bit(argv[2]) : dir.filePath(QStringLiteral("keywords.txt"));
-    if (argc <= 2 && !writeKeywordFile(path, lines)) {
+    QString path = argc > 2 && !lineFeeds ? QString::fromLocal8Bit(argv[2]) : dir.filePath(QStringLiteral("keywords.txt"));
+    if (lineFeeds) {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(QByteArray(lines, '\n')) != lines) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            return 1;
+        }
+    } else if (argc <= 2 && !writeKeywordFile(path, lines)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         return 1;
     }
     const double sizeMiB = double(QFileInfo(path).size()) / (1024 * 1024);
-
-    const long rssBefore = statusKiB("VmRSS");
-    const bool peakReset = resetPeak();
-    QElapsedTimer clock;
-    clock.start();
-    const qint32 counted = CountFileLines(path);
-    const qint64 countNs = clock.nsecsElapsed();
-    clock.restart();
-    const QList<QByteArray> keywords = ReadTextLines(path);
-    const qint64 readNs = clock.nsecsElapsed();
-    const long peak = statusKiB("VmHWM");
-    const long rssHeld = statusKiB("VmRSS");
-
     std::printf("file            %.1f MiB, %ld lines written\n", sizeMiB, lines);
-    std::printf("CountFileLines  %d lines in %.1f ms\n", counted, countNs / 1e6);
-    std::printf("ReadTextLines   %lld lines in %.1f ms\n", static_cast<long long>(keywords.size()), readNs / 1e6);
-    std::printf("import total    %.1f ms\n", (countNs + readNs) / 1e6);
-    std::printf("memory          before %.1f MiB, held with the list %.1f MiB, peak %.1f MiB%s\n", rssBefore / 1024.0,
-                rssHeld / 1024.0, peak / 1024.0, peakReset ? "" : " (peak since process start)");
-    std::printf("import's share  peak - before = %.1f MiB = %.2f x the file\n", (peak - rssBefore) / 1024.0,
-                (peak - rssBefore) / 1024.0 / sizeMiB);
-    return counted == keywords.size() ? 0 : 2;
+
+    const auto report = [sizeMiB](const char *what, long rssBefore, bool peakReset, qint64 ns, qsizetype count) {
+        const long peak = statusKiB("VmHWM");
+        const long held = statusKiB("VmRSS");
+        std::printf("%-15s %lld lines in %.1f ms; memory before %.1f MiB, held with the list %.1f MiB, peak %.1f MiB%s\n",
+                    what, static_cast<long long>(count), ns / 1e6, rssBefore / 1024.0, held / 1024.0,
+                    peak / 1024.0, peakReset ? "" : " (peak since process start)");
+        std::printf("%-15s held - before = %.1f MiB = %.2f x the file, %.1f bytes a line; peak - before = %.1f MiB\n",
+                    "", (held - rssBefore) / 1024.0, (held - rssBefore) / 1024.0 / sizeMiB,
+                    count > 0 ? (held - rssBefore) * 1024.0 / double(count) : 0.0, (peak - rssBefore) / 1024.0);
+    };
+
+    qint32 counted = 0;
+    qsizetype listed = 0;
+    {
+        const long rssBefore = statusKiB("VmRSS");
+        const bool peakReset = resetPeak();
+        QElapsedTimer clock;
+        clock.start();
+        const KeywordFile file = ReadKeywordFile(path);
+        const qint64 ns = clock.nsecsElapsed();
+        counted = file.count;
+        listed = file.lines.size();
+        std::printf("ReadKeywordFile counted %d\n", counted);
+        report("ReadKeywordFile", rssBefore, peakReset, ns, listed);
+    }
+    {
+        const long rssBefore = statusKiB("VmRSS");
+        const bool peakReset = resetPeak();
+        QElapsedTimer clock;
+        clock.start();
+        const qint32 oldCount = CountFileLines(path);
+        const QList<QByteArray> keywords = ReadTextLines(path);
+        const qint64 ns = clock.nsecsElapsed();
+        report("two reads", rssBefore, peakReset, ns, keywords.size());
+        if (oldCount != counted || keywords.size() != listed)
+            return 2;
+    }
+    return counted == listed || lineFeeds ? 0 : 2;
 }

@@ -3,10 +3,13 @@
 //   harvelo-cli extract [--keep-duplicates] FILE...
 //   harvelo-cli merge -o OUTPUT FILE...
 //
+// File names are taken as the system's bytes, whatever their encoding.
+//
 // Exit status: 0 done, 1 a file could not be read or the output could not be
-// written, 2 the command line was not understood.
+// written, 2 the command line was not understood, 3 out of memory.
 #include "base/Collation.h"
 #include "base/Error.h"
+#include "base/SystemFile.h"
 #include "files/Merge.h"
 #include "files/TextLines.h"
 #include "search/NumberScan.h"
@@ -18,6 +21,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -27,6 +32,7 @@ namespace {
 constexpr int ExitOk = 0;
 constexpr int ExitFailure = 1;
 constexpr int ExitUsage = 2;
+constexpr int ExitOutOfMemory = 3;
 constexpr qsizetype PieceSize = 256 * 1024; // at home in a processor's cache
 
 struct Command
@@ -46,7 +52,10 @@ constexpr Command Commands[] = {
      "Scans the lines of each FILE as one result page and prints every listed\n"
      "    number on its own line. A number is listed once across all files unless\n"
      "    --keep-duplicates is given. A file that cannot be read is reported on\n"
-     "    stderr and skipped; the others are still scanned, and the exit status is 1.",
+     "    stderr and skipped; the others are still scanned, and the exit status is 1.\n"
+     "    A file too big for the memory (one endless line) is reported the same way\n"
+     "    (\"内存不足 (out of memory)\"), with exit status 3; what was printed before\n"
+     "    it stays, in whole lines.",
      runExtract},
     {"merge", "merge -o OUTPUT FILE...",
      "Merges the lines of the FILEs into OUTPUT, sorted by the collation of the\n"
@@ -54,9 +63,11 @@ constexpr Command Commands[] = {
      "    case ignored, each line once (lines that differ only in letter case are\n"
      "    one line), and prints the number of lines written. OUTPUT may be one of the\n"
      "    FILEs. A FILE that cannot be read ends the list there: the FILEs before it\n"
-     "    are merged and written (unless OUTPUT is that FILE or one after it: then\n"
-     "    nothing is written), the failure is reported on stderr, and the exit\n"
-     "    status is 1. When OUTPUT cannot be written it is left as it was.",
+     "    are merged and written (unless it is the first FILE, or OUTPUT is that\n"
+     "    FILE or one after it: then nothing is written), the failure is reported\n"
+     "    on stderr, and the exit status is 1. When OUTPUT cannot be written it is\n"
+     "    left as it was. Out of memory (\"内存不足 (out of memory)\", with the file)\n"
+     "    writes nothing, leaves OUTPUT as it was, and the exit status is 3.",
      runMerge},
 };
 
@@ -76,6 +87,18 @@ int usageError(const char *message)
     std::fprintf(stderr, "harvelo-cli: %s\n\n", message);
     printUsage(stderr);
     return ExitUsage;
+}
+
+// A message as the system's bytes: a file name in it comes out exactly as
+// it was given.
+void printError(const QString &message)
+{
+    std::fprintf(stderr, "%s\n", SystemFile::nameToBytes(message).constData());
+}
+
+void printOutOfMemory(const QString &file)
+{
+    std::fprintf(stderr, "harvelo-cli: %s: 内存不足 (out of memory)\n", SystemFile::nameToBytes(file).constData());
 }
 
 bool isHelp(std::string_view arg)
@@ -146,7 +169,7 @@ int runExtract(std::span<char *const> args)
             }
             continue;
         }
-        files.append(QString::fromLocal8Bit(arg));
+        files.append(SystemFile::nameFromBytes(arg));
     }
     if (files.isEmpty())
         return usageError("extract: no FILE given");
@@ -168,8 +191,20 @@ int runExtract(std::span<char *const> args)
         } catch (const HarveloError &error) {
             // Keep what is printed so far in order with the message.
             output.flush();
-            std::fprintf(stderr, "%s\n", error.message().toLocal8Bit().constData());
-            status = ExitFailure;
+            printError(error.message());
+            if (status == ExitOk)
+                status = ExitFailure;
+        } catch (const std::bad_alloc &) {
+            // One line longer than the memory: its numbers were never
+            // printed, the numbers before it are whole lines. The memory is
+            // free again, so the next file is scanned.
+            output.flush();
+            printOutOfMemory(file);
+            status = ExitOutOfMemory;
+        } catch (const std::length_error &) {
+            output.flush();
+            printOutOfMemory(file);
+            status = ExitOutOfMemory;
         }
     }
     if (!output.flush()) {
@@ -195,7 +230,7 @@ int runMerge(std::span<char *const> args)
                     return usageError("merge: -o needs the OUTPUT file");
                 if (haveOutput)
                     return usageError("merge: -o given twice");
-                output = QString::fromLocal8Bit(args[++i]);
+                output = SystemFile::nameFromBytes(args[++i]);
                 haveOutput = true;
             } else if (isHelp(a)) {
                 printUsage(stdout);
@@ -206,7 +241,7 @@ int runMerge(std::span<char *const> args)
             }
             continue;
         }
-        files.append(QString::fromLocal8Bit(args[i]));
+        files.append(SystemFile::nameFromBytes(args[i]));
     }
     if (!haveOutput || output.isEmpty())
         return usageError("merge: no OUTPUT given (-o OUTPUT)");
@@ -215,10 +250,21 @@ int runMerge(std::span<char *const> args)
 
     MergeResult result;
     try {
-        result = MergeDataFiles(files, output, UserCollation());
+        // A first FILE that cannot be read writes nothing: a mistyped name
+        // must not empty the OUTPUT.
+        result = MergeDataFiles(files, output, UserCollation(), nullptr, true);
     } catch (const HarveloError &error) {
-        std::fprintf(stderr, "%s\n", error.message().toLocal8Bit().constData());
+        printError(error.message());
         return ExitFailure;
+    } catch (const OutOfMemoryReading &error) {
+        printOutOfMemory(error.path);
+        return ExitOutOfMemory;
+    } catch (const std::bad_alloc &) {
+        printOutOfMemory(output);
+        return ExitOutOfMemory;
+    } catch (const std::length_error &) {
+        printOutOfMemory(output);
+        return ExitOutOfMemory;
     }
     if (result.written)
         std::printf("%lld\n", static_cast<long long>(result.lineCount));
@@ -227,7 +273,7 @@ int runMerge(std::span<char *const> args)
         return ExitFailure;
     }
     if (!result.sourceFailure.isEmpty()) {
-        std::fprintf(stderr, "%s\n", result.sourceFailure.toLocal8Bit().constData());
+        printError(result.sourceFailure);
         return ExitFailure;
     }
     return ExitOk;

@@ -1,5 +1,7 @@
 #include "files/KeywordBuilder.h"
 
+#include "base/Error.h"
+
 QList<QByteArray> BoxLines(QByteArrayView text)
 {
     QList<QByteArray> lines;
@@ -16,19 +18,34 @@ QList<QByteArray> BoxLines(QByteArrayView text)
     return lines;
 }
 
+qint64 KeywordListSize(const QList<QByteArray> &words, const QList<QByteArray> &markers)
+{
+    // In 64 bits: boxes of a few hundred megabytes each must not wrap round.
+    qint64 wordBytes = 0;
+    for (const QByteArray &w : words)
+        wordBytes += w.size();
+    qint64 markerBytes = 0;
+    for (const QByteArray &m : markers)
+        markerBytes += m.size();
+    return wordBytes * markers.size() + markerBytes * words.size() + 3 * qint64(words.size()) * markers.size();
+}
+
 QByteArray BuildKeywordList(const QList<QByteArray> &words, const QList<QByteArray> &markers)
 {
     if (words.isEmpty() || markers.isEmpty())
         return {};
     // Sized once: a long list of categories times a few markers is the usual use.
-    qsizetype wordBytes = 0;
-    for (const QByteArray &w : words)
-        wordBytes += w.size();
-    qsizetype markerBytes = 0;
-    for (const QByteArray &m : markers)
-        markerBytes += m.size();
+    const qint64 size = KeywordListSize(words, markers);
+    const qint64 lines = qint64(words.size()) * markers.size();
+    if (lines > MaxBuiltKeywordLines || size > MaxBuiltKeywordListSize) {
+        throw HarveloError(QStringLiteral("关键词列表将有 %1 行、%2 字节，超过了 %3 行或 %4 字节的上限，未创建")
+                               .arg(lines)
+                               .arg(size)
+                               .arg(MaxBuiltKeywordLines)
+                               .arg(MaxBuiltKeywordListSize));
+    }
     QByteArray list;
-    list.reserve(wordBytes * markers.size() + markerBytes * words.size() + 3 * words.size() * markers.size());
+    list.reserve(qsizetype(size));
     for (const QByteArray &word : words) {
         for (const QByteArray &marker : markers) {
             list.append(word);

@@ -3,6 +3,7 @@
 #include "base/AnsiText.h"
 #include "base/Collation.h"
 #include "base/Error.h"
+#include "base/SystemFile.h"
 #include "files/TextLines.h"
 
 #include <QByteArray>
@@ -824,17 +825,19 @@ private:
 
 bool sameFile(const QString &a, const QString &b)
 {
+    // Asked of the system by the names' own bytes: a name that is not UTF-8
+    // must not be taken for another one that Qt decodes alike.
+    if (SystemFile::exists(a) && SystemFile::exists(b))
+        return SystemFile::sameExistingFile(a, b);
     const QFileInfo fa(a);
     const QFileInfo fb(b);
-    if (fa.exists() && fb.exists())
-        return fa.canonicalFilePath() == fb.canonicalFilePath();
     return QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath());
 }
 
 } // namespace
 
 MergeResult MergeDataFiles(const QStringList &sources, const QString &output, const UserCollation &collation,
-                           MergeObserver *observer)
+                           MergeObserver *observer, bool nothingReadWritesNothing)
 {
     MergeResult result;
     const Watch watch(observer);
@@ -843,23 +846,29 @@ MergeResult MergeDataFiles(const QStringList &sources, const QString &output, co
         // be one of them; the texts stay, and the lines are views into them.
         qint64 total = 0;
         for (const QString &source : sources)
-            total += std::max<qint64>(QFileInfo(source).size(), 0);
+            total += std::max<qint64>(SystemFile::size(source), 0);
         qint64 done = 0;
         std::vector<QByteArray> texts;
         texts.reserve(size_t(sources.size()));
         for (qsizetype i = 0; i < sources.size(); ++i) {
             try {
                 watch.check();
-                texts.push_back(ReadTextFile(sources[i], [&](qint64 got) {
-                    done += got;
-                    watch.report(MergeStage::Reading, done, total);
-                    watch.check();
-                }));
+                try {
+                    texts.push_back(ReadTextFile(sources[i], [&](qint64 got) {
+                        done += got;
+                        watch.report(MergeStage::Reading, done, total);
+                        watch.check();
+                    }));
+                } catch (const std::bad_alloc &) {
+                    throw OutOfMemoryReading(sources[i]);
+                }
             } catch (const HarveloError &error) {
                 // The sources read so far are still merged and the caller
                 // reports this one after the merge, unless the output is a
                 // source not read: writing it would lose that file.
                 result.sourceFailure = error.message();
+                if (i == 0 && nothingReadWritesNothing)
+                    return result;
                 for (qsizetype unread = i; unread < sources.size(); ++unread) {
                     if (sameFile(sources[unread], output))
                         return result;

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <new>
+
 class UserCollation;
 
 struct MergeResult
@@ -60,5 +62,17 @@ public:
 // merge leaves the output as it was. Raises "Cannot create file %s" or
 // "Stream write error" when the output cannot be written; the old output then
 // stays as it was.
+//
+// With nothingReadWritesNothing, a first source that cannot be read leaves
+// the output untouched instead of writing it empty (the command-line tool:
+// a mistyped name must not empty an existing output). Running out of memory
+// while a source is read raises OutOfMemoryReading, naming it; elsewhere
+// std::bad_alloc. Either way the output stays as it was.
+struct OutOfMemoryReading : std::bad_alloc
+{
+    explicit OutOfMemoryReading(QString path) : path(std::move(path)) {}
+    QString path;
+};
+
 MergeResult MergeDataFiles(const QStringList &sources, const QString &output, const UserCollation &collation,
-                           MergeObserver *observer = nullptr);
+                           MergeObserver *observer = nullptr, bool nothingReadWritesNothing = false);

@@ -2,12 +2,14 @@
 
 #include "base/AnsiText.h"
 #include "base/Error.h"
+#include "base/SystemFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -156,8 +158,8 @@ constexpr qint64 ReadPiece = qint64(8) << 20;
 // to stop the reading.
 QByteArray readWholeFile(const QString &path, const std::function<void(qint64 bytes)> &onPiece = {})
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    QFile file;
+    if (!SystemFile::openForReading(file, path, SystemFile::Accept::AnyFile, QIODevice::Unbuffered).ok())
         throw HarveloError(Ansi::ascii("Cannot open file %1").arg(shownPath(path)));
     QByteArray text;
     const qint64 size = file.size();
@@ -217,11 +219,122 @@ QList<QByteArray> ReadTextLines(const QString &path)
     return lines;
 }
 
+namespace {
+
+// The text-reader rule of CountFileLines on bytes in memory.
+qint64 textReaderLineCount(QByteArrayView text)
+{
+    const char *const begin = text.data();
+    const char *end = begin + text.size();
+    if (const void *eof = text.isEmpty() ? nullptr : std::memchr(begin, 0x1A, size_t(text.size())))
+        end = static_cast<const char *>(eof);
+    const qint64 lines = std::count(begin, end, '\n');
+    return end > begin && end[-1] != '\n' ? lines + 1 : lines;
+}
+
+} // namespace
+
+KeywordFile ReadKeywordFile(const QString &path)
+{
+    QFile file;
+    errno = 0;
+    const SystemFile::Opened opened =
+        SystemFile::openForReading(file, path, SystemFile::Accept::RegularOnly, QIODevice::Unbuffered);
+    if (opened.error != 0)
+        throw ioError(homeErrorCode(opened.error, path));
+    const auto tooBig = [&path](qint64 size) {
+        return HarveloError(QStringLiteral("%1 有 %2 字节，超过了关键字列表文件 %3 字节的上限，未导入")
+                                .arg(shownPath(path))
+                                .arg(size)
+                                .arg(MaxKeywordFileSize));
+    };
+    if (!opened.regular)
+        throw HarveloError(QStringLiteral("%1 不是普通文件，不能作为关键字列表文件导入").arg(shownPath(path)));
+    if (opened.size > MaxKeywordFileSize)
+        throw tooBig(opened.size);
+
+    // Read into a text of the file's size; a file grown since it was looked
+    // at is added to in small pieces, and refused once past the bound rather
+    // than cut.
+    QByteArray text(qsizetype(opened.size), Qt::Uninitialized);
+    qsizetype used = 0;
+    const auto failed = [&path] { return ioError(homeErrorCode(errno != 0 ? errno : EIO, path)); };
+    for (;;) {
+        errno = 0;
+        if (used < text.size()) {
+            const qint64 got = file.read(text.data() + used, text.size() - used);
+            if (got < 0)
+                throw failed();
+            if (got == 0)
+                break;
+            used += qsizetype(got);
+            continue;
+        }
+        char piece[1 << 16];
+        const qint64 got = file.read(piece, sizeof piece);
+        if (got < 0)
+            throw failed();
+        if (got == 0)
+            break;
+        if (used + got > MaxKeywordFileSize)
+            throw tooBig(used + got);
+        text.append(piece, qsizetype(got));
+        used += qsizetype(got);
+    }
+    text.resize(used);
+
+    KeywordFile result;
+    result.count = qint32(textReaderLineCount(text));
+
+    // The list rule byte by byte rather than a search per line: a file of
+    // nothing but line breaks has a line every byte. Counted first, so that
+    // the starts are allocated once and at their size.
+    char *const data = text.data();
+    qsizetype textEnd = text.size();
+    if (const void *nul = textEnd > 0 ? std::memchr(data, 0, size_t(textEnd)) : nullptr)
+        textEnd = static_cast<const char *>(nul) - data;
+    qsizetype lines = 0;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < textEnd; ++i) {
+        const char c = data[i];
+        if (c != '\n' && c != '\r')
+            continue;
+        ++lines;
+        if (c == '\r' && i + 1 < textEnd && data[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < textEnd)
+        ++lines;
+    if (lines == 0)
+        return result;
+
+    std::vector<quint32> starts;
+    starts.reserve(size_t(lines) + 1);
+    start = 0;
+    for (qsizetype i = 0; i < textEnd; ++i) {
+        const char c = data[i];
+        if (c != '\n' && c != '\r')
+            continue;
+        // The break becomes NUL, both bytes of a CR LF: LineList ends a line there.
+        starts.push_back(quint32(start));
+        data[i] = '\0';
+        if (c == '\r' && i + 1 < textEnd && data[i + 1] == '\n')
+            data[++i] = '\0';
+        start = i + 1;
+    }
+    if (start < textEnd)
+        starts.push_back(quint32(start));
+    starts.push_back(quint32(textEnd));
+    result.lines = LineList(std::move(text), std::move(starts));
+    return result;
+}
+
 void ReadTextLineBatches(const QString &path, qsizetype batchSize,
                          const std::function<void(const QList<QByteArray> &lines)> &onBatch)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!SystemFile::openForReading(file, path, SystemFile::Accept::AnyFile).ok())
         throw HarveloError(Ansi::ascii("Cannot open file %1").arg(shownPath(path)));
     const qint64 size = file.size();
     QByteArray copy;
@@ -257,8 +370,8 @@ QByteArray ReadTextFile(const QString &path, const std::function<void(qint64 byt
 void ReadTextPieces(const QString &path, qsizetype pieceSize,
                     const std::function<void(QByteArrayView piece)> &onPiece)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    QFile file;
+    if (!SystemFile::openForReading(file, path, SystemFile::Accept::AnyFile, QIODevice::Unbuffered).ok())
         throw HarveloError(Ansi::ascii("Cannot open file %1").arg(shownPath(path)));
     // One buffer, refilled behind the unfinished last line of the piece
     // before: it stays in the processor's cache, where a mapping of the
@@ -313,6 +426,14 @@ HarveloError writeError()
 // tells which kind it is.
 std::unique_ptr<QFileDevice> openWhole(const QString &path, bool &inPlace)
 {
+    inPlace = false;
+    if (SystemFile::hasForeignBytes(path)) {
+        // A name QSaveFile would write under another name.
+        auto whole = std::make_unique<SystemFile::ByteNamedSaveFile>(path);
+        if (whole->openNew())
+            return whole;
+        throw HarveloError(Ansi::ascii("Cannot create file %1").arg(shownPath(path)));
+    }
     // Unbuffered: a buffered QSaveFile commits even when its last flush fell
     // short (a full disk), leaving a cut file in place of the old one. Every
     // short write is caught by the writer instead and the old file stays.
@@ -333,6 +454,11 @@ std::unique_ptr<QFileDevice> openWhole(const QString &path, bool &inPlace)
 
 void commitWhole(QFileDevice &file, const QString &path)
 {
+    if (auto *whole = dynamic_cast<SystemFile::ByteNamedSaveFile *>(&file)) {
+        if (!whole->commit())
+            throw writeError();
+        return;
+    }
     if (auto *whole = qobject_cast<QSaveFile *>(&file)) {
         if (!whole->commit()) {
             // The text is complete but could not be put in place of the old file.

@@ -1,6 +1,8 @@
 #pragma once
 // The two line readers of text files and the line writer. Failures raise
 // HarveloError with the texts users know from the program on Windows.
+#include "base/LineList.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -21,6 +23,26 @@ qint32 CountFileLines(const QString &path);
 // Lines under the list rule: CR LF, CR or LF end a line; the text ends at the
 // first NUL. Raises "Cannot open file %s".
 QList<QByteArray> ReadTextLines(const QString &path);
+
+// A keyword list file, read once: its count under the text-reader rule of
+// CountFileLines and its lines under the list rule of ReadTextLines, both
+// from the same bytes. Only a regular file (or a link to one) is read; a
+// FIFO, a device or a socket is refused before anything is read from it, so
+// nothing waits for a writer or reads without end. A file of more than
+// MaxKeywordFileSize bytes is refused too. Raises what CountFileLines raises
+// when the file cannot be opened or read, "%s 不是普通文件，不能作为关键字列表文件导入"
+// or "%s 有 %d 字节，超过了关键字列表文件 %d 字节的上限，未导入".
+struct KeywordFile
+{
+    qint32 count = 0;
+    LineList lines;
+};
+// 256 MiB: ten million keywords and more at the usual twenty-odd bytes, far
+// more than a run ever gets through at one page per second or slower, and
+// held in memory at the file's size plus 4 bytes a line (at most 1.25 GiB,
+// for a file of nothing but line breaks).
+constexpr qint64 MaxKeywordFileSize = qint64(256) << 20;
+KeywordFile ReadKeywordFile(const QString &path);
 
 // The whole file's bytes, for callers that cut the lines themselves with
 // forEachTextLine. The file is read in pieces of a few megabytes; onPiece,

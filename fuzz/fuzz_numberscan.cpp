@@ -8,53 +8,10 @@
 #include "FuzzCheck.h"
 #include "search/NumberMemory.h"
 #include "search/NumberScan.h"
+#include "support/ScanRule.h"
 
-#include <QSet>
-
-namespace {
-
-struct ReferenceMemory
-{
-    QList<QByteArray> order;
-    QSet<QByteArray> set;
-    void append(const QByteArray &n)
-    {
-        order.append(n);
-        set.insert(n);
-    }
-};
-
-// Three passes of the six prefix steps per line; each step jumps to its
-// match, keeps at most 255 bytes, takes the digit run there and drops it.
-QList<QByteArray> referenceScan(const QList<QByteArray> &lines, ReferenceMemory &seen, bool remember)
-{
-    const QList<QByteArray> prefixes{"13", "15", "18", "14", "16", "17"};
-    QList<QByteArray> listed;
-    for (const QByteArray &line : lines) {
-        QByteArray work = line;
-        for (int pass = 0; pass < 3; ++pass) {
-            for (const QByteArray &prefix : prefixes) {
-                const qsizetype at = work.indexOf(prefix);
-                if (at < 0)
-                    continue;
-                work = work.mid(at, 255);
-                qsizetype run = 0;
-                while (run < work.size() && work[run] >= '0' && work[run] <= '9')
-                    ++run;
-                const QByteArray number = work.left(run);
-                work = work.mid(run, 255);
-                if (number.size() != 11 || seen.set.contains(number))
-                    continue;
-                if (remember)
-                    seen.append(number);
-                listed.append(number);
-            }
-        }
-    }
-    return listed;
-}
-
-} // namespace
+using ReferenceMemory = ScanRule::Memory;
+using ScanRule::scan;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
@@ -77,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         QList<QByteArray> listed;
         scanPageLines(lines, standardMobilePrefixes(), memory, remember,
                       [&](const QByteArray &number) { listed.append(number); });
-        FUZZ_CHECK(listed == referenceScan(lines, reference, remember));
+        FUZZ_CHECK(listed == scan(lines, reference, remember));
         FUZZ_CHECK(memory.size() == reference.order.size());
     }
     FUZZ_CHECK(memory.toList() == reference.order);

@@ -3,8 +3,8 @@
 // Input: the file's bytes. Checked against plain readings of the two rules:
 // the count (LF ends a line, 0x1A ends the text) and the list (CR LF, CR or
 // LF end a line, NUL ends the text), the latter through the whole-file
-// reader, the batched reader and the in-memory splitter alike; the lines
-// written back read as the same lines.
+// reader, the batched reader and the in-memory splitter alike, both through
+// the import's one read; the lines written back read as the same lines.
 #include "FuzzCheck.h"
 #include "files/TextLines.h"
 #include "support/MergeRule.h"
@@ -45,6 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     const QList<QByteArray> expected = MergeRule::textLines(input);
     FUZZ_CHECK(ReadTextLines(path) == expected);
+
+    // The import's one read: both rules from the same bytes.
+    const KeywordFile keywords = ReadKeywordFile(path);
+    FUZZ_CHECK(keywords.count == referenceCount(input));
+    FUZZ_CHECK(keywords.lines.toList() == expected);
 
     QList<QByteArray> batched;
     const qsizetype batchSize = size > 0 ? 1 + data[0] % 4 : 1;

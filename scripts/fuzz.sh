@@ -45,10 +45,18 @@ for name in "${targets[@]}"; do
     corpus=$build/corpus/$name
     mkdir -p "$corpus"
     rm -f "$build/artifacts/$name-"*
-    echo "== fuzz_$name: $seconds s"
+    # Inputs long enough for every rule: the page text's lines are cut at
+    # 4096 bytes, so its targets need longer pages (UTF-16 text takes two
+    # bytes a character).
+    case $name in
+        pagetext) max_len=12288 ;;
+        enginetext) max_len=20480 ;;
+        *) max_len=4096 ;;
+    esac
+    echo "== fuzz_$name: $seconds s, inputs up to $max_len bytes"
     # The fuzzer's progress lines are left out of the log; its status is kept.
     set +e
-    "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
+    "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$max_len" \
         -print_final_stats=1 -artifact_prefix="$build/artifacts/$name-" \
         "$corpus" "$root/fuzz/corpus/$name" 2>&1 | grep -vE '^#[0-9]+[[:space:]]+(NEW|REDUCE|pulse)'
     status=${PIPESTATUS[0]}

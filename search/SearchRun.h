@@ -2,6 +2,7 @@
 // Everything a search run keeps between two ticks of the pacing timer.
 // A plain record: the handlers of the main window read and write its fields
 // directly. Strings are GBK bytes, counters signed 32-bit.
+#include "base/LineList.h"
 #include "search/NumberMemory.h"
 
 #include <QByteArray>
@@ -10,7 +11,7 @@
 
 struct SearchRun
 {
-    QList<QByteArray> KeywordList;   // imported lines, untrimmed
+    LineList KeywordList;            // imported lines, untrimmed
     qint32 KeywordIndex = 0;         // next keyword not yet begun (1-based number of the current one during a run)
     qint32 PageOffset = 0;           // "pn" of the next request; a multiple of 10
     QByteArray BaseUrl;              // address of the current keyword up to and including "&pn="

@@ -268,6 +268,23 @@ private slots:
         QCOMPARE(m_builder->listEdit->toPlainText(), before);
     }
 
+    // 9,000 words by 5,000 markers would make 45 million lines: refused with
+    // their number, and the list box keeps what it showed instead of
+    // standing empty.
+    void listTooBigIsRefusedAndSaid()
+    {
+        m_builder->buildButton->click();
+        const QString before = m_builder->listEdit->toPlainText();
+        QVERIFY(!before.isEmpty());
+        m_builder->wordsEdit->setPlainText(QStringList(9000, QStringLiteral("广州服装")).join(u'\n'));
+        m_builder->markersEdit->setPlainText(QStringList(5000, QStringLiteral("手机：")).join(u'\n'));
+        m_builder->buildButton->click();
+        const QList<Request> errors = requestsOf(Request::Error);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.first().text.startsWith(QStringLiteral("关键词列表将有 45000000 行、")), qPrintable(errors.first().text));
+        QCOMPARE(m_builder->listEdit->toPlainText(), before);
+    }
+
     // A file that cannot be created is reported by the default error handler
     // and the dialog keeps everything.
     void folderThatDoesNotExist()

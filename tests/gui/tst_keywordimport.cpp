@@ -3,7 +3,9 @@
 #include "app/MainWindow.h"
 #include "app/NumberListModel.h"
 #include "base/AnsiText.h"
+#include "files/TextLines.h"
 #include "platform/Dialogs.h"
+#include "support/FifoWriter.h"
 #include "support/ScriptedBrowser.h"
 
 #include <QDir>
@@ -116,7 +118,7 @@ private slots:
         QCOMPARE(errors().size(), 0);
         QCOMPARE(m_window->keywordFileEdit->text(), QDir::toNativeSeparators(path));
         QCOMPARE(m_window->panelText(1), count);
-        QCOMPARE(m_window->run().KeywordList, lines);
+        QCOMPARE(m_window->run().KeywordList.toList(), lines);
         QCOMPARE(m_window->resultModel->count(), 0);
         // What the import leaves alone.
         QCOMPARE(m_window->run().KeywordIndex, 37);
@@ -143,7 +145,7 @@ private slots:
         }
         QCOMPARE(m_requests[0].fileName, QString());
         QCOMPARE(m_requests[1].fileName, first); // the previous choice is proposed
-        QCOMPARE(m_window->run().KeywordList, (QList<QByteArray>{"b", "c"}));
+        QCOMPARE(m_window->run().KeywordList.toList(), (QList<QByteArray>{"b", "c"}));
         QCOMPARE(m_window->panelText(1), QStringLiteral("2"));
     }
 
@@ -155,7 +157,7 @@ private slots:
         QCOMPARE(m_requests.size(), 1);
         QCOMPARE(m_window->keywordFileEdit->text(), QStringLiteral("old.txt"));
         QCOMPARE(m_window->panelText(1), QStringLiteral("9"));
-        QCOMPARE(m_window->run().KeywordList, QList<QByteArray>{"old"});
+        QCOMPARE(m_window->run().KeywordList.toList(), QList<QByteArray>{"old"});
         QCOMPARE(m_window->resultModel->count(), 1);
     }
 
@@ -182,8 +184,55 @@ private slots:
         QCOMPARE(errors().first().text, shown);
         QCOMPARE(m_window->keywordFileEdit->text(), QDir::toNativeSeparators(path)); // already shown
         QCOMPARE(m_window->panelText(1), QStringLiteral("9"));
-        QCOMPARE(m_window->run().KeywordList, QList<QByteArray>{"old"});
+        QCOMPARE(m_window->run().KeywordList.toList(), QList<QByteArray>{"old"});
         QCOMPARE(m_window->resultModel->count(), 1);
+    }
+
+    // What is not a regular file is refused before a byte of it is read: a
+    // FIFO (its writer here answers every reader, so a program that reads it
+    // takes its lines), a link to a device; and a file past the bound is
+    // refused before it is read. Nothing the window showed is changed.
+    void refusedFileLeavesTheLists_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("shown");
+        const QString notRegular = QStringLiteral(" 不是普通文件，不能作为关键字列表文件导入.");
+        QTest::newRow("a FIFO") << QStringLiteral("fifo") << notRegular;
+        QTest::newRow("a link to /dev/null") << QStringLiteral("device") << notRegular;
+        QTest::newRow("one byte past the bound")
+            << QStringLiteral("big")
+            << QStringLiteral(" 有 %1 字节，超过了关键字列表文件 %2 字节的上限，未导入.")
+                   .arg(MaxKeywordFileSize + 1)
+                   .arg(MaxKeywordFileSize);
+    }
+
+    void refusedFileLeavesTheLists()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, shown);
+        const QString path = m_dir.filePath(QStringLiteral("keywords-") + kind + QStringLiteral(".txt"));
+        std::unique_ptr<FifoWriter> writer;
+        if (kind == QStringLiteral("fifo")) {
+            writer = std::make_unique<FifoWriter>(path, "k1\r\nk2\r\n");
+            QVERIFY(writer->made());
+        } else if (kind == QStringLiteral("device")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/null"), path));
+        } else {
+            QFile big(path); // sparse: no disk space taken
+            QVERIFY(big.open(QIODevice::WriteOnly));
+            QVERIFY(big.resize(MaxKeywordFileSize + 1));
+        }
+        fillWindow();
+        m_answers = {path};
+        import();
+        QCOMPARE(errors().size(), 1);
+        QCOMPARE(errors().first().text, QDir::toNativeSeparators(path) + shown);
+        QCOMPARE(m_window->panelText(1), QStringLiteral("9"));
+        QCOMPARE(m_window->run().KeywordList.toList(), QList<QByteArray>{"old"});
+        QCOMPARE(m_window->resultModel->count(), 1);
+        if (writer)
+            QCOMPARE(writer->answered(), 0);
+        QFile::remove(path);
     }
 };
 

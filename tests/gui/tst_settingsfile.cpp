@@ -5,12 +5,14 @@
 #include "base/AnsiText.h"
 #include "platform/Dialogs.h"
 #include "search/SearchSession.h"
+#include "support/FifoWriter.h"
 #include "support/Files.h"
 #include "support/ScriptedBrowser.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -218,6 +220,49 @@ private slots:
                                          QDir::toNativeSeparators(exeDir + QStringLiteral("/harvelo.ini")) +
                                          QStringLiteral("."));
         QVERIFY(!QFileInfo::exists(exeDir));
+    }
+
+    // A settings file that is no regular file is not opened: the window
+    // starts with the defaults and says so once; 进程 then reports that it
+    // cannot write there and leaves the FIFO as it is. The FIFO's writer
+    // answers any reader with settings of its own, so a window that read it
+    // would show them. 进程 is not tried on the link: a program that wrote
+    // through it as root would put a plain file in place of /dev/null.
+    void nonRegularFileGivesTheDefaults_data()
+    {
+        QTest::addColumn<bool>("fifo");
+        QTest::newRow("a FIFO") << true;
+        QTest::newRow("a link to /dev/null") << false;
+    }
+
+    void nonRegularFileGivesTheDefaults()
+    {
+        QFETCH(bool, fifo);
+        std::unique_ptr<FifoWriter> writer;
+        if (fifo) {
+            writer = std::make_unique<FifoWriter>(iniPath(), "[config]\r\nspeed=9\r\nmaxpage=3\r\nprocess=7\r\n");
+            QVERIFY(writer->made());
+        } else {
+            QVERIFY(QFile::link(QStringLiteral("/dev/null"), iniPath()));
+        }
+        auto w = openWindow(m_dir->path());
+        QTRY_COMPARE(m_requests.size(), 1);
+        QCOMPARE(m_requests[0].kind, Request::Warning);
+        QCOMPARE(m_requests[0].text, QStringLiteral("设置文件 %1 不是普通文件，程序以默认设置启动，进程无法保存")
+                                         .arg(QDir::toNativeSeparators(iniPath())));
+        QCOMPARE(w->speedBox->value(), 5);
+        QCOMPARE(w->pageLimitBox->value(), 76);
+        QCOMPARE(w->run().KeywordIndex, 0);
+
+        if (!fifo)
+            return;
+        w->progressButton->click();
+        QCOMPARE(m_requests.size(), 2); // said once at start, then the refused save
+        QCOMPARE(m_requests[1].kind, Request::Error);
+        QCOMPARE(m_requests[1].text, QStringLiteral("Unable to write to ") +
+                                         QDir::toNativeSeparators(iniPath()) + QStringLiteral("."));
+        QVERIFY(!QFileInfo(iniPath()).isFile());
+        QCOMPARE(writer->answered(), 0);
     }
 };
 

@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
+
 class TestCli : public QObject
 {
     Q_OBJECT
@@ -15,6 +17,8 @@ private slots:
     void merge_data();
     void merge();
     void mergeKeepsAnOutputNotRead();
+    void namesAndMemory_data();
+    void namesAndMemory();
 
 private:
     QTemporaryDir m_dir;
@@ -172,6 +176,105 @@ void TestCli::mergeKeepsAnOutputNotRead()
     QFile file(b);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("b2\r\nb1\r\n"));
+}
+
+// Run through the shell, which can hand over names that are not UTF-8
+// (QProcess passes its arguments as UTF-8) and bound the memory. "$0" is
+// the tool. The file `check` afterwards holds `checked` ("<missing>": no such
+// file); `check` and every name are the system's bytes.
+void TestCli::namesAndMemory_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("check");
+    QTest::addColumn<QByteArray>("checked");
+    QTest::addColumn<QByteArray>("err");
+    QTest::addColumn<int>("status");
+
+    const QByteArray none("<missing>");
+    const QByteArray kept("kept\r\n"); // what existing.txt holds before each row
+    QTest::newRow("source named in bytes")
+        << QStringLiteral("exec \"$0\" extract \"$(printf 'src-\\377.txt')\"") << QByteArray("13900000009\n")
+        << QByteArray("src-\xff.txt") << QByteArray("13900000009\r\n") << QByteArray() << 0;
+    QTest::newRow("output named in bytes")
+        << QStringLiteral("exec \"$0\" merge -o \"$(printf 'out-\\377.txt')\" \"$(printf 'src-\\377.txt')\"")
+        << QByteArray("1\n") << QByteArray("out-\xff.txt") << QByteArray("13900000009\r\n") << QByteArray() << 0;
+    QTest::newRow("not under the name Qt would make of it")
+        << QStringLiteral("exec \"$0\" merge -o \"$(printf 'out-\\377.txt')\" m1.txt") << QByteArray("2\n")
+        << QByteArray("out-\xef\xbf\xbd.txt") << none << QByteArray() << 0;
+    QTest::newRow("first source missing: the output is not emptied")
+        << QStringLiteral("exec \"$0\" merge -o existing.txt \"$(printf 'missing-\\377.txt')\" m1.txt")
+        << QByteArray() << QByteArray("existing.txt") << kept << QByteArray("Cannot open file missing-\xff.txt")
+        << 1;
+    QTest::newRow("first source missing: no output made")
+        << QStringLiteral("exec \"$0\" merge -o new.txt missing.txt m1.txt") << QByteArray()
+        << QByteArray("new.txt") << none << QByteArray("Cannot open file missing.txt") << 1;
+
+    // Out of memory, as a limit on the address space gives it (or, built
+    // with the address sanitizer, which needs that space, its own limit).
+#if defined(__SANITIZE_ADDRESS__)
+    const QString bound = QStringLiteral(
+        "export ASAN_OPTIONS=\"$ASAN_OPTIONS:allocator_may_return_null=1:max_allocation_size_mb=600\"; ");
+#else
+    const QString bound = QStringLiteral("ulimit -v 1048576; ");
+#endif
+    QTest::newRow("extract: one endless line")
+        << bound + QStringLiteral("yes 1 | tr -d '\\n' | \"$0\" extract /dev/stdin") << QByteArray()
+        << QByteArray("existing.txt") << kept << QByteArray("harvelo-cli: /dev/stdin: 内存不足 (out of memory)") << 3;
+    QTest::newRow("extract: the files before and after are scanned")
+        << bound + QStringLiteral("yes 1 | tr -d '\\n' | \"$0\" extract m1.txt /dev/stdin first.txt")
+        << QByteArray("13900000001\n15800000002\n") << QByteArray("existing.txt") << kept
+        << QByteArray("harvelo-cli: /dev/stdin: 内存不足 (out of memory)") << 3;
+    QTest::newRow("merge: an endless device, the output kept")
+        << bound + QStringLiteral("exec \"$0\" merge -o existing.txt m1.txt /dev/zero") << QByteArray()
+        << QByteArray("existing.txt") << kept << QByteArray("harvelo-cli: /dev/zero: 内存不足 (out of memory)")
+        << 3;
+}
+
+void TestCli::namesAndMemory()
+{
+    QFETCH(QString, script);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, check);
+    QFETCH(QByteArray, checked);
+    QFETCH(QByteArray, err);
+    QFETCH(int, status);
+
+    const QByteArray dir = QFile::encodeName(m_dir.path()) + '/';
+    const auto put = [](const QByteArray &name, const QByteArray &content) {
+        std::FILE *f = std::fopen(name.constData(), "wb");
+        const bool ok = f && std::fwrite(content.constData(), 1, size_t(content.size()), f) == size_t(content.size());
+        return f && std::fclose(f) == 0 && ok;
+    };
+    const auto get = [](const QByteArray &name) {
+        std::FILE *f = std::fopen(name.constData(), "rb");
+        if (!f)
+            return QByteArray("<missing>");
+        QByteArray content;
+        char block[4096];
+        for (size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;)
+            content.append(block, qsizetype(n));
+        std::fclose(f);
+        return content;
+    };
+    QVERIFY(put(dir + "src-\xff.txt", "13900000009\r\n"));
+    QVERIFY(put(dir + "existing.txt", "kept\r\n"));
+    for (const char *name : {"out-\xff.txt", "out-\xef\xbf\xbd.txt", "new.txt"})
+        std::remove(QByteArray(dir + name).constData());
+
+    QProcess process;
+    process.setWorkingDirectory(m_dir.path());
+    process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script, m_program});
+    QVERIFY(process.waitForFinished(120000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    const QByteArray errText = process.readAllStandardError();
+    QCOMPARE(process.readAllStandardOutput(), out);
+    if (err.isEmpty())
+        QCOMPARE(errText, QByteArray());
+    else
+        QVERIFY2(errText.contains(err), errText.constData());
+    QCOMPARE(process.exitCode(), status);
+    QCOMPARE(get(dir + check), checked);
 }
 
 QTEST_GUILESS_MAIN(TestCli)

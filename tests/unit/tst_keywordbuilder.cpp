@@ -3,6 +3,8 @@
 #include "base/AnsiText.h"
 #include "files/KeywordBuilder.h"
 
+#include "support/Files.h"
+
 #include <QTest>
 
 namespace {
@@ -71,6 +73,51 @@ private slots:
         QFETCH(QByteArray, markers);
         QFETCH(QByteArray, list);
         QCOMPARE(BuildKeywordList(BoxLines(words), BoxLines(markers)), list);
+    }
+
+    // A list past the bound is not made, whatever its shape: the message
+    // says how many lines it would have had.
+    void listPastTheBoundIsRefused_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("words");
+        QTest::addColumn<QList<QByteArray>>("markers");
+        QTest::addColumn<qint64>("lines");
+        QTest::addColumn<qint64>("bytes");
+        QTest::newRow("one long word, many markers")
+            << QList<QByteArray>{QByteArray(1 << 20, 'w')} << QList<QByteArray>(300, "m") << qint64(300)
+            << qint64(300) * ((1 << 20) + 4);
+        QTest::newRow("many short words by many markers")
+            << QList<QByteArray>(9000, "word") << QList<QByteArray>(5000, "mark") << qint64(45'000'000)
+            << qint64(45'000'000) * 11;
+        QTest::newRow("one byte past the bound")
+            << QList<QByteArray>{QByteArray(MaxBuiltKeywordListSize - 3, 'w')} << QList<QByteArray>{"m"} << qint64(1)
+            << MaxBuiltKeywordListSize + 1;
+        QTest::newRow("one line past the bound")
+            << QList<QByteArray>(MaxBuiltKeywordLines + 1, "") << QList<QByteArray>{""} << MaxBuiltKeywordLines + 1
+            << (MaxBuiltKeywordLines + 1) * 3;
+    }
+
+    void listPastTheBoundIsRefused()
+    {
+        QFETCH(QList<QByteArray>, words);
+        QFETCH(QList<QByteArray>, markers);
+        QFETCH(qint64, lines);
+        QFETCH(qint64, bytes);
+        QCOMPARE(KeywordListSize(words, markers), bytes);
+        QCOMPARE(failureOf([&] { BuildKeywordList(words, markers); }),
+                 QStringLiteral("关键词列表将有 %1 行、%2 字节，超过了 %3 行或 %4 字节的上限，未创建")
+                     .arg(lines)
+                     .arg(bytes)
+                     .arg(MaxBuiltKeywordLines)
+                     .arg(MaxBuiltKeywordListSize));
+    }
+
+    // At the bounds the list is made.
+    void listAtTheBoundsIsMade()
+    {
+        QCOMPARE(BuildKeywordList(QList<QByteArray>(MaxBuiltKeywordLines, ""), {""}).size(), MaxBuiltKeywordLines * 3);
+        const QByteArray list = BuildKeywordList({QByteArray(MaxBuiltKeywordListSize - 4, 'w')}, {"m"});
+        QCOMPARE(list.size(), MaxBuiltKeywordListSize);
     }
 
     // The built list read back as a box gives words x markers lines, so a

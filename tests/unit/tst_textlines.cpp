@@ -90,6 +90,11 @@ private slots:
         QCOMPARE(CountFileLines(path), count);
         QCOMPARE(ReadTextLines(path), lines);
 
+        // The import's one read gives both, each by its own rule.
+        const KeywordFile keywords = ReadKeywordFile(path);
+        QCOMPARE(keywords.count, count);
+        QCOMPARE(keywords.lines.toList(), lines);
+
         // The batched reader (mapped file) gives the same lines in order.
         QList<QByteArray> batched;
         ReadTextLineBatches(path, 2, [&batched](const QList<QByteArray> &batch) {
@@ -157,6 +162,7 @@ private slots:
         plain.close();
         const QString path = m_dir.filePath(relative);
         QCOMPARE(failureOf([&] { CountFileLines(path); }), message);
+        QCOMPARE(failureOf([&] { ReadKeywordFile(path); }), message);
     }
 
     void readFailures_data()

@@ -1,0 +1,285 @@
+#include "base/SystemFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace SystemFile {
+
+namespace {
+
+constexpr char16_t EscapeBase = 0xDC00; // a foreign byte b travels as EscapeBase + b (b >= 0x80)
+
+bool isEscape(QStringView name, qsizetype i)
+{
+    const char16_t c = name[i].unicode();
+    return c >= EscapeBase + 0x80 && c <= EscapeBase + 0xFF && (i == 0 || !name[i - 1].isHighSurrogate());
+}
+
+// The length of the valid UTF-8 sequence at p[0..n), or 0 when there is none.
+qsizetype utf8Length(const uchar *p, qsizetype n)
+{
+    const uchar b = p[0];
+    if (b < 0x80)
+        return 1;
+    qsizetype length;
+    uchar low = 0x80, high = 0xBF; // the allowed range of the second byte
+    if (b >= 0xC2 && b <= 0xDF) {
+        length = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        length = 3;
+        if (b == 0xE0)
+            low = 0xA0; // no overlong forms
+        if (b == 0xED)
+            high = 0x9F; // no surrogates
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        length = 4;
+        if (b == 0xF0)
+            low = 0x90;
+        if (b == 0xF4)
+            high = 0x8F; // nothing past U+10FFFF
+    } else {
+        return 0;
+    }
+    if (n < length || p[1] < low || p[1] > high)
+        return 0;
+    for (qsizetype k = 2; k < length; ++k)
+        if (p[k] < 0x80 || p[k] > 0xBF)
+            return 0;
+    return length;
+}
+
+#ifdef Q_OS_UNIX
+QByteArray native(const QString &path)
+{
+    return nameToBytes(path);
+}
+
+bool statFile(const QString &path, struct stat &st)
+{
+    return ::stat(native(path).constData(), &st) == 0;
+}
+#endif
+
+} // namespace
+
+QString nameFromBytes(QByteArrayView bytes)
+{
+#ifdef Q_OS_UNIX
+    QString name;
+    name.reserve(bytes.size());
+    const auto *p = reinterpret_cast<const uchar *>(bytes.data());
+    const qsizetype n = bytes.size();
+    qsizetype run = 0; // start of the valid UTF-8 not yet added
+    for (qsizetype i = 0; i < n;) {
+        const qsizetype length = utf8Length(p + i, n - i);
+        if (length > 0) {
+            i += length;
+            continue;
+        }
+        name += QString::fromUtf8(bytes.sliced(run, i - run));
+        name += QChar(char16_t(EscapeBase + p[i]));
+        run = ++i;
+    }
+    name += QString::fromUtf8(bytes.sliced(run));
+    return name;
+#else
+    return QString::fromLocal8Bit(bytes);
+#endif
+}
+
+QByteArray nameToBytes(QStringView name)
+{
+#ifdef Q_OS_UNIX
+    QByteArray bytes;
+    bytes.reserve(name.size());
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (!isEscape(name, i))
+            continue;
+        bytes += name.sliced(run, i - run).toUtf8();
+        bytes += char(name[i].unicode() - EscapeBase);
+        run = i + 1;
+    }
+    bytes += name.sliced(run).toUtf8();
+    return bytes;
+#else
+    return name.toLocal8Bit();
+#endif
+}
+
+bool hasForeignBytes(QStringView name)
+{
+    for (qsizetype i = 0; i < name.size(); ++i)
+        if (isEscape(name, i))
+            return true;
+    return false;
+}
+
+Opened openForReading(QFile &file, const QString &path, Accept accept, QIODevice::OpenMode mode)
+{
+    Opened opened;
+    mode |= QIODevice::ReadOnly;
+#ifdef Q_OS_UNIX
+    // Without O_NONBLOCK, opening a FIFO for reading waits for a writer,
+    // possibly for ever; with it, a FIFO is open at once and can be looked at.
+    const int flags = O_RDONLY | O_CLOEXEC | (accept == Accept::RegularOnly ? O_NONBLOCK : 0);
+    int fd;
+    do
+        fd = ::open(native(path).constData(), flags);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        opened.error = errno;
+        return opened;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        opened.error = errno;
+        ::close(fd);
+        return opened;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        opened.error = EISDIR;
+        return opened;
+    }
+    opened.regular = S_ISREG(st.st_mode);
+    opened.size = opened.regular ? qint64(st.st_size) : 0;
+    if (accept == Accept::RegularOnly) {
+        if (!opened.regular) {
+            ::close(fd);
+            return opened;
+        }
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    }
+    if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        opened.error = EIO;
+        return opened;
+    }
+    opened.open = true;
+    return opened;
+#else
+    const QFileInfo info(path);
+    opened.regular = !info.exists() || info.isFile();
+    if (accept == Accept::RegularOnly && !opened.regular)
+        return opened;
+    file.setFileName(path);
+    if (!file.open(mode)) {
+        opened.error = info.exists() ? (info.isDir() ? 21 : 13) : 2; // EISDIR, EACCES, ENOENT
+        return opened;
+    }
+    opened.size = file.size();
+    opened.open = true;
+    return opened;
+#endif
+}
+
+bool isRegularOrMissing(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    struct stat st;
+    if (!statFile(path, st))
+        return errno == ENOENT || errno == ENOTDIR;
+    return S_ISREG(st.st_mode);
+#else
+    const QFileInfo info(path);
+    return !info.exists() || info.isFile();
+#endif
+}
+
+bool sameExistingFile(const QString &a, const QString &b)
+{
+#ifdef Q_OS_UNIX
+    struct stat sa, sb;
+    return statFile(a, sa) && statFile(b, sb) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+#else
+    const QFileInfo fa(a), fb(b);
+    return fa.exists() && fb.exists() && fa.canonicalFilePath() == fb.canonicalFilePath();
+#endif
+}
+
+bool exists(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    struct stat st;
+    return statFile(path, st);
+#else
+    return QFileInfo::exists(path);
+#endif
+}
+
+qint64 size(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    struct stat st;
+    return statFile(path, st) ? qint64(st.st_size) : -1;
+#else
+    const QFileInfo info(path);
+    return info.exists() ? info.size() : -1;
+#endif
+}
+
+ByteNamedSaveFile::ByteNamedSaveFile(const QString &path) : m_target(nameToBytes(path)) {}
+
+ByteNamedSaveFile::~ByteNamedSaveFile()
+{
+    close();
+#ifdef Q_OS_UNIX
+    if (!m_committed && !m_temporary.isEmpty())
+        ::unlink(m_temporary.constData());
+#endif
+}
+
+bool ByteNamedSaveFile::openNew()
+{
+#ifdef Q_OS_UNIX
+    m_temporary = m_target + ".XXXXXX";
+    const int fd = ::mkostemp(m_temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        m_temporary.clear();
+        return false;
+    }
+    // The permissions the target has, or those a new file gets.
+    struct stat st;
+    mode_t permissions;
+    if (::stat(m_target.constData(), &st) == 0) {
+        permissions = st.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        permissions = 0666 & ~mask;
+    }
+    ::fchmod(fd, permissions);
+    if (!open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+#else
+    return false; // names are text there, and QSaveFile takes every one
+#endif
+}
+
+bool ByteNamedSaveFile::commit()
+{
+#ifdef Q_OS_UNIX
+    if (!isOpen() || error() != QFileDevice::NoError || ::fsync(handle()) != 0)
+        return false;
+    close();
+    if (error() != QFileDevice::NoError || ::rename(m_temporary.constData(), m_target.constData()) != 0)
+        return false;
+    m_committed = true;
+    return true;
+#else
+    return false;
+#endif
+}
+
+} // namespace SystemFile

@@ -1,0 +1,84 @@
+#pragma once
+// Opening files as the system names them, and refusing what is no plain
+// file where only a plain file will do.
+//
+// A file name on Unix is any bytes. Qt's own conversion turns bytes that are
+// not UTF-8 into U+FFFD, so such a file could be neither opened nor written
+// under its name. Names that come in as bytes (the command-line tool's
+// arguments) are carried in a QString with each such byte as U+DC80 + byte,
+// a lone surrogate no real name decodes to, and given back byte for byte
+// where the file is opened. Names without such bytes open exactly as before.
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QFile>
+#include <QIODevice>
+#include <QString>
+
+
+namespace SystemFile {
+
+// The name's bytes as text: UTF-8 decoded, every byte that is not part of
+// valid UTF-8 kept as U+DC80 + byte.
+QString nameFromBytes(QByteArrayView bytes);
+// The inverse: the bytes nameFromBytes was given (UTF-8 for every other
+// character). Also right for a message that quotes such a name.
+QByteArray nameToBytes(QStringView name);
+// True when the name holds bytes that Qt's file functions cannot pass on.
+bool hasForeignBytes(QStringView name);
+
+enum class Accept {
+    AnyFile,     // pipes and devices too, waited for as the system waits
+    RegularOnly, // a FIFO, a device or a socket is refused without waiting for it
+};
+
+// What openForReading found.
+struct Opened
+{
+    int error = 0;        // the system's error number; 0 when opened or refused as not regular
+    bool regular = true;  // false: not a regular file, and with RegularOnly not opened
+    qint64 size = 0;      // the file's size when regular
+    bool open = false;    // the file is open for reading
+    bool ok() const { return open; }
+};
+
+// Opens `path` for reading into `file` (mode added to ReadOnly). With
+// RegularOnly the file is opened without waiting (a FIFO opened for reading
+// waits for a writer otherwise) and closed again at once when it is not a
+// regular file; a link counts as what it points to.
+Opened openForReading(QFile &file, const QString &path, Accept accept,
+                      QIODevice::OpenMode mode = QIODevice::NotOpen);
+
+// Whether `path` is a regular file, a link to one, or missing; asked without
+// opening anything.
+bool isRegularOrMissing(const QString &path);
+
+// Whether the two names are the same existing file (same device and node).
+// False when either is missing.
+bool sameExistingFile(const QString &a, const QString &b);
+// Whether the file exists (a link to a missing file does not).
+bool exists(const QString &path);
+// The file's size, or -1.
+qint64 size(const QString &path);
+
+// A whole-file write for a name with foreign bytes, which QSaveFile cannot
+// take: a new file beside the target, put in its place by commit(). Dropped
+// uncommitted, the new file goes and the target stays.
+class ByteNamedSaveFile : public QFile
+{
+public:
+    explicit ByteNamedSaveFile(const QString &path);
+    ~ByteNamedSaveFile() override;
+
+    // Opens the new file for writing, unbuffered; false when no file can be
+    // made beside the target.
+    bool openNew();
+    // Syncs, closes and renames; false on any failure (the target stays).
+    bool commit();
+
+private:
+    QByteArray m_target;
+    QByteArray m_temporary;
+    bool m_committed = false;
+};
+
+} // namespace SystemFile

@@ -1,0 +1,64 @@
+// harvelo-cli extract's reading and scan on files of any content: each file
+// read in pieces that end at line breaks and scanned piece by piece, one
+// number memory for all files.
+//
+// Input: one byte (bits 0-5: the piece size less one; bit 6: keep
+// duplicates), then files separated by form feeds. Checked against a plain
+// reading: each file cut into lines by the list rule (CR LF, CR or LF end a
+// line; a NUL ends the file's text), the lines scanned by the plain scan,
+// the files in order.
+#include "FuzzCheck.h"
+#include "files/TextLines.h"
+#include "search/NumberMemory.h"
+#include "search/NumberScan.h"
+#include "support/MergeRule.h"
+#include "support/ScanRule.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+QTemporaryDir &folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    const qsizetype pieceSize = 1 + (data[0] & 0x3F);
+    const bool remember = !(data[0] & 0x40);
+    const QList<QByteArray> files = fuzzParts(fuzzBytes(data + 1, size - 1), '\f');
+
+    const MobilePrefixArray prefixes = standardMobilePrefixes();
+    NumberMemory seen;
+    ScanRule::Memory reference;
+    const QString path = folder().filePath(QStringLiteral("page.txt"));
+    for (const QByteArray &content : files) {
+        QFile file(path);
+        FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size());
+        file.close();
+
+        QList<QByteArray> listed;
+        QByteArray joined;
+        bool lastEndedAtBreak = true;
+        ReadTextPieces(path, pieceSize, [&](QByteArrayView piece) {
+            // Every piece but the last ends at a break: no line is cut.
+            FUZZ_CHECK(!piece.isEmpty() && lastEndedAtBreak);
+            lastEndedAtBreak = piece.back() == '\r' || piece.back() == '\n';
+            joined += piece;
+            scanTextNumbers(piece, prefixes, seen, remember,
+                            [&](QByteArrayView number) { listed.append(number.toByteArray()); });
+        });
+        const qsizetype nul = content.indexOf('\0');
+        FUZZ_CHECK(joined == (nul < 0 ? content : content.left(nul)));
+        FUZZ_CHECK(listed == ScanRule::scan(MergeRule::textLines(content), reference, remember));
+    }
+    FUZZ_CHECK(seen.toList() == reference.order);
+    return 0;
+}

@@ -1,0 +1,70 @@
+// The text the browser engine hands over for a page, as the search turns it
+// into lines: converted to GBK, then cut into lines.
+//
+// Input: UTF-16 (little endian) text, as the engine's text arrives. Checked
+// against a plain reading: every character becomes its own GBK bytes, except
+// the spaces GBK has no code for (U+00A0, U+2000 to U+200A, U+202F, U+205F),
+// which become a plain space; the bytes are cut at CR LF only, each line to
+// its first 4096 bytes, the text after the last CR LF a line when not empty.
+#include "FuzzCheck.h"
+#include "base/AnsiText.h"
+#include "search/PageText.h"
+
+#include <QHash>
+#include <QString>
+
+namespace {
+
+bool unmappedSpace(char16_t c)
+{
+    return c == 0x00A0 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F || c == 0x205F;
+}
+
+// One character converted on its own; remembered, since a converter is
+// made for every conversion and a page has few distinct characters.
+QByteArray encodedAlone(QStringView ch)
+{
+    static QHash<QString, QByteArray> known;
+    const QString key = ch.toString();
+    auto it = known.constFind(key);
+    if (it == known.cend())
+        it = known.insert(key, Ansi::fromUnicode(ch));
+    return *it;
+}
+
+QList<QByteArray> referenceLines(const QByteArray &text)
+{
+    QList<QByteArray> lines;
+    QByteArray rest = text;
+    for (;;) {
+        const qsizetype at = rest.indexOf("\r\n");
+        if (at < 0)
+            break;
+        lines.append(rest.left(at).left(4096));
+        rest = rest.mid(at + 2);
+    }
+    if (!rest.isEmpty())
+        lines.append(rest.left(4096));
+    return lines;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const QString text(reinterpret_cast<const QChar *>(data), qsizetype(size / 2));
+
+    QByteArray expected;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype length = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+        if (length == 1 && unmappedSpace(text[i].unicode()))
+            expected += ' ';
+        else
+            expected += encodedAlone(QStringView(text).sliced(i, length));
+        i += length;
+    }
+    const QByteArray bytes = pageTextToAnsi(text);
+    FUZZ_CHECK(bytes == expected);
+    FUZZ_CHECK(splitPageText(bytes) == referenceLines(expected));
+    return 0;
+}
