@@ -48,8 +48,8 @@ Decoder::Decoder() : m_decoder("GBK")
 
 QString Decoder::operator()(QByteArrayView bytes)
 {
-    // A text cut after a lead byte must not carry it into the next one.
-    m_decoder.resetState();
+    // A text cut after a lead byte does not carry it into the next one:
+    // decodeWhole has the converter give the byte up, so no state is left.
     return decodeWhole(m_decoder, bytes);
 }
 

@@ -44,7 +44,8 @@ private slots:
     void decoderStartsEachTextAfresh()
     {
         Ansi::Decoder decoder;
-        QCOMPARE(decoder("a\xB9"), QStringLiteral("a")); // the lead byte waits for its trail byte
+        // The lead byte is no character on its own, and waits for no trail byte.
+        QCOMPARE(decoder("a\xB9"), QStringLiteral("a\uFFFD"));
         QCOMPARE(decoder("b"), QStringLiteral("b"));
     }
 };
