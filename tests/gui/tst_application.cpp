@@ -64,8 +64,12 @@ void TestApplication::failureInEventHandlerReachesErrorBox()
 void TestApplication::browserDrawsInSoftwareUnderSoftwareOpenGl()
 {
     QOpenGLContext context;
+    if (!context.create())
+        QSKIP("no OpenGL on this platform");
     QOffscreenSurface surface;
-    if (!context.create() || (surface.create(), !context.makeCurrent(&surface)))
+    surface.setFormat(context.format());
+    surface.create();
+    if (!context.makeCurrent(&surface))
         QSKIP("no OpenGL on this platform");
     const QByteArray renderer = reinterpret_cast<const char *>(context.functions()->glGetString(GL_RENDERER));
     context.doneCurrent();
