@@ -4,6 +4,10 @@
 
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QQuickWindow>
 #include <QTranslator>
 
 #ifdef Q_OS_UNIX
@@ -13,6 +17,39 @@
 Application::Application(int &argc, char **argv) : QApplication(argc, argv)
 {
     speakChinese(this);
+    chooseBrowserRendering();
+}
+
+namespace {
+
+// Whether this display's OpenGL is a rasteriser running on the processor.
+bool openGlDrawnInSoftware()
+{
+    QOpenGLContext context;
+    if (!context.create())
+        return false;
+    QOffscreenSurface surface;
+    surface.setFormat(context.format());
+    surface.create();
+    if (!surface.isValid() || !context.makeCurrent(&surface))
+        return false;
+    const auto *name = reinterpret_cast<const char *>(context.functions()->glGetString(GL_RENDERER));
+    const QByteArray renderer = name ? QByteArray(name) : QByteArray();
+    context.doneCurrent();
+    for (const char *software : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"})
+        if (renderer.contains(software))
+            return true;
+    return false;
+}
+
+} // namespace
+
+void Application::chooseBrowserRendering()
+{
+    if (qEnvironmentVariableIsSet("QT_QUICK_BACKEND") || qEnvironmentVariableIsSet("QSG_RHI_BACKEND"))
+        return;
+    if (openGlDrawnInSoftware())
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
 
 void Application::speakChinese(QCoreApplication *app)

@@ -17,6 +17,14 @@ public:
     // translations, and the default locale the engine starts in.
     static void speakChinese(QCoreApplication *app);
 
+    // Where OpenGL is drawn by the processor (Mesa's llvmpipe on a virtual
+    // display or a machine without a graphics driver), the browser draws
+    // its pages in software and the window is flushed as plain widgets:
+    // compositing the whole window through emulated OpenGL cost more than
+    // the page itself. Must run before the first browser exists; a choice
+    // made in QT_QUICK_BACKEND or QSG_RHI_BACKEND is left alone.
+    static void chooseBrowserRendering();
+
     // The web engine refuses to start its sandbox as the superuser; must run
     // before the application object exists.
     static void prepareEnvironment();

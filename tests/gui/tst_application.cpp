@@ -1,10 +1,15 @@
 // The application object's backstop: a failure thrown from an event handler
 // that no guarded connection wraps still reaches the error box, and the
-// program goes on handling events.
+// program goes on handling events. And the browser's drawing: in software
+// where OpenGL itself is drawn by the processor.
 #include "base/Error.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QQuickWindow>
 #include <QTest>
 
 namespace {
@@ -34,6 +39,7 @@ class TestApplication : public QObject
 
 private slots:
     void failureInEventHandlerReachesErrorBox();
+    void browserDrawsInSoftwareUnderSoftwareOpenGl();
 };
 
 void TestApplication::failureInEventHandlerReachesErrorBox()
@@ -53,6 +59,26 @@ void TestApplication::failureInEventHandlerReachesErrorBox()
     QCOMPARE(seen[0].kind, Dialogs::Request::Error);
     QCOMPARE(seen[0].title, QStringLiteral("『Harvelo』 V2.9"));
     QCOMPARE(seen[0].text, QStringLiteral("请先导入关键字列表文件."));
+}
+
+void TestApplication::browserDrawsInSoftwareUnderSoftwareOpenGl()
+{
+    QOpenGLContext context;
+    if (!context.create())
+        QSKIP("no OpenGL on this platform");
+    QOffscreenSurface surface;
+    surface.setFormat(context.format());
+    surface.create();
+    if (!context.makeCurrent(&surface))
+        QSKIP("no OpenGL on this platform");
+    const QByteArray renderer = reinterpret_cast<const char *>(context.functions()->glGetString(GL_RENDERER));
+    context.doneCurrent();
+    if (!renderer.contains("llvmpipe") && !renderer.contains("softpipe"))
+        QSKIP(qPrintable(QStringLiteral("OpenGL is drawn by a graphics driver here: ") + QString::fromLatin1(renderer)));
+    // Emulated OpenGL cost more CPU per page for the composited window
+    // than the page itself; the application object made its choice before
+    // any browser existed.
+    QCOMPARE(QQuickWindow::sceneGraphBackend(), QStringLiteral("software"));
 }
 
 // The program's own application class instead of QTEST_MAIN's.
