@@ -79,6 +79,8 @@ struct Sample
     // moves with every other program that maps the engine's libraries,
     // such as other browsers started on the same machine meanwhile.)
     double privateKiB = 0;
+    double mainPrivateKiB = 0; // the same, split as the CPU time is
+    double pagePrivateKiB = 0;
     double pssKiB = 0;
     int processes = 0;
 };
@@ -144,7 +146,12 @@ Sample sampleTree(qint64 root)
             const qsizetype from = at + key.size();
             return rollup.mid(from, rollup.indexOf('\n', from) - from).trimmed().split(' ').first().toDouble();
         };
-        s.privateKiB += kib("Private_Clean") + kib("Private_Dirty") + kib("Swap");
+        const double priv = kib("Private_Clean") + kib("Private_Dirty") + kib("Swap");
+        s.privateKiB += priv;
+        if (depth == 0)
+            s.mainPrivateKiB += priv;
+        else if (depth >= 2)
+            s.pagePrivateKiB += priv;
         s.pssKiB += kib("Pss");
         ++s.processes;
     }
@@ -153,7 +160,8 @@ Sample sampleTree(qint64 root)
 
 struct Figures
 {
-    double cpuMs = 0, mainMs = 0, pageMs = 0, otherMs = 0, growthKiB = 0, pssGrowthKiB = 0;
+    double cpuMs = 0, mainMs = 0, pageMs = 0, otherMs = 0, growthKiB = 0, mainGrowthKiB = 0, pageGrowthKiB = 0,
+           otherGrowthKiB = 0, pssGrowthKiB = 0;
     int processes = 0;
     QByteArray listHash;
     qint64 listLines = 0;
@@ -279,6 +287,9 @@ private:
         f.otherMs = (last.otherCpuMs - first.otherCpuMs) / m_pages;
         f.cpuMs = f.mainMs + f.pageMs + f.otherMs;
         f.growthKiB = (last.privateKiB - first.privateKiB) / m_pages;
+        f.mainGrowthKiB = (last.mainPrivateKiB - first.mainPrivateKiB) / m_pages;
+        f.pageGrowthKiB = (last.pagePrivateKiB - first.pagePrivateKiB) / m_pages;
+        f.otherGrowthKiB = f.growthKiB - f.mainGrowthKiB - f.pageGrowthKiB;
         f.pssGrowthKiB = (last.pssKiB - first.pssKiB) / m_pages;
         f.processes = last.processes;
         return f;
@@ -306,8 +317,9 @@ void printRun(const char *who, int pair, const Figures &f)
     const QByteArray list = f.listHash.isEmpty() ? QByteArray()
                                                  : QByteArray(", list " + f.listHash + " " + QByteArray::number(f.listLines) + " lines");
     std::printf("%-8s pair %d: CPU %6.2f ms/page (main %6.2f, page %6.2f, other %5.2f), growth %6.2f KiB/page "
-                "(PSS %7.2f), %d processes%s (load %s)\n",
-                who, pair, f.cpuMs, f.mainMs, f.pageMs, f.otherMs, f.growthKiB, f.pssGrowthKiB, f.processes, list.constData(),
+                "(main %6.2f, page %6.2f, other %6.2f; PSS %7.2f), %d processes%s (load %s)\n",
+                who, pair, f.cpuMs, f.mainMs, f.pageMs, f.otherMs, f.growthKiB, f.mainGrowthKiB, f.pageGrowthKiB,
+                f.otherGrowthKiB, f.pssGrowthKiB, f.processes, list.constData(),
                 qPrintable(environmentNote()));
     std::fflush(stdout);
 }
@@ -349,7 +361,8 @@ int main(int argc, char **argv)
     const std::pair<const char *, double Figures::*> rows[] = {
         {"CPU per page (ms)", &Figures::cpuMs},       {"  main process", &Figures::mainMs},
         {"  page process", &Figures::pageMs},          {"  other processes", &Figures::otherMs},
-        {"growth per page (KiB)", &Figures::growthKiB},
+        {"growth per page (KiB)", &Figures::growthKiB}, {"  main process", &Figures::mainGrowthKiB},
+        {"  page process", &Figures::pageGrowthKiB},  {"  other processes", &Figures::otherGrowthKiB},
     };
     for (const auto &[name, field] : rows) {
         const double a = medianOf(pager, field), b = medianOf(program, field);
