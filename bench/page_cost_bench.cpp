@@ -79,6 +79,8 @@ struct Sample
     // moves with every other program that maps the engine's libraries,
     // such as other browsers started on the same machine meanwhile.)
     double privateKiB = 0;
+    double mainPrivateKiB = 0; // the same, split as the CPU time is
+    double pagePrivateKiB = 0;
     double pssKiB = 0;
     int processes = 0;
 };
@@ -144,16 +146,28 @@ Sample sampleTree(qint64 root)
             const qsizetype from = at + key.size();
             return rollup.mid(from, rollup.indexOf('\n', from) - from).trimmed().split(' ').first().toDouble();
         };
-        s.privateKiB += kib("Private_Clean") + kib("Private_Dirty") + kib("Swap");
+        const double priv = kib("Private_Clean") + kib("Private_Dirty") + kib("Swap");
+        s.privateKiB += priv;
+        if (depth == 0)
+            s.mainPrivateKiB += priv;
+        else if (depth >= 2)
+            s.pagePrivateKiB += priv;
         s.pssKiB += kib("Pss");
         ++s.processes;
     }
     return s;
 }
 
+// The growth per page as the median of the slopes between every two of the
+// samples taken at each page (Theil and Sen): a heap that gives back or
+// takes tens of megabytes at one moment moves the figure from the first
+// to the last sample, hardly this one.
+double medianSlope(const QList<double> &kib);
+
 struct Figures
 {
-    double cpuMs = 0, mainMs = 0, pageMs = 0, otherMs = 0, growthKiB = 0, pssGrowthKiB = 0;
+    double cpuMs = 0, mainMs = 0, pageMs = 0, otherMs = 0, growthKiB = 0, mainGrowthKiB = 0, pageGrowthKiB = 0,
+           otherGrowthKiB = 0, pssGrowthKiB = 0, slopeKiB = 0, mainSlopeKiB = 0, pageSlopeKiB = 0;
     int processes = 0;
     QByteArray listHash;
     qint64 listLines = 0;
@@ -181,16 +195,23 @@ private:
     std::optional<Figures> run(bool harvelo)
     {
         Sample first, last;
+        QList<double> treeKiB, mainKiB, pageKiB; // at every measured page
         int served = 0;
         QProcess program;
         FakeSearchServer server([&](const QByteArray &target) {
             ++served;
             // Sampled as the request for page `warmup` + 1 and for page
             // `warmup` + `pages` + 1 arrive: exactly `pages` page cycles apart.
-            if (served == m_warmup + 1)
-                first = sampleTree(program.processId());
-            else if (served == m_warmup + m_pages + 1)
-                last = sampleTree(program.processId());
+            if (served > m_warmup && served <= m_warmup + m_pages + 1) {
+                const Sample s = sampleTree(program.processId());
+                treeKiB.append(s.privateKiB);
+                mainKiB.append(s.mainPrivateKiB);
+                pageKiB.append(s.pagePrivateKiB);
+                if (served == m_warmup + 1)
+                    first = s;
+                else
+                    last = s;
+            }
             return FakeReply(resultPage(target));
         });
         if (!server.listen())
@@ -279,7 +300,13 @@ private:
         f.otherMs = (last.otherCpuMs - first.otherCpuMs) / m_pages;
         f.cpuMs = f.mainMs + f.pageMs + f.otherMs;
         f.growthKiB = (last.privateKiB - first.privateKiB) / m_pages;
+        f.mainGrowthKiB = (last.mainPrivateKiB - first.mainPrivateKiB) / m_pages;
+        f.pageGrowthKiB = (last.pagePrivateKiB - first.pagePrivateKiB) / m_pages;
+        f.otherGrowthKiB = f.growthKiB - f.mainGrowthKiB - f.pageGrowthKiB;
         f.pssGrowthKiB = (last.pssKiB - first.pssKiB) / m_pages;
+        f.slopeKiB = medianSlope(treeKiB);
+        f.mainSlopeKiB = medianSlope(mainKiB);
+        f.pageSlopeKiB = medianSlope(pageKiB);
         f.processes = last.processes;
         return f;
     }
@@ -301,13 +328,24 @@ double median(QList<double> values)
     return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+double medianSlope(const QList<double> &kib)
+{
+    QList<double> slopes;
+    for (qsizetype i = 0; i < kib.size(); ++i)
+        for (qsizetype j = i + 1; j < kib.size(); ++j)
+            slopes.append((kib[j] - kib[i]) / double(j - i));
+    return median(slopes);
+}
+
 void printRun(const char *who, int pair, const Figures &f)
 {
     const QByteArray list = f.listHash.isEmpty() ? QByteArray()
                                                  : QByteArray(", list " + f.listHash + " " + QByteArray::number(f.listLines) + " lines");
     std::printf("%-8s pair %d: CPU %6.2f ms/page (main %6.2f, page %6.2f, other %5.2f), growth %6.2f KiB/page "
-                "(PSS %7.2f), %d processes%s (load %s)\n",
-                who, pair, f.cpuMs, f.mainMs, f.pageMs, f.otherMs, f.growthKiB, f.pssGrowthKiB, f.processes, list.constData(),
+                "(main %6.2f, page %6.2f, other %6.2f; PSS %7.2f), median slope %6.2f KiB/page (main %6.2f, page %6.2f), "
+                "%d processes%s (load %s)\n",
+                who, pair, f.cpuMs, f.mainMs, f.pageMs, f.otherMs, f.growthKiB, f.mainGrowthKiB, f.pageGrowthKiB,
+                f.otherGrowthKiB, f.pssGrowthKiB, f.slopeKiB, f.mainSlopeKiB, f.pageSlopeKiB, f.processes, list.constData(),
                 qPrintable(environmentNote()));
     std::fflush(stdout);
 }
@@ -349,7 +387,10 @@ int main(int argc, char **argv)
     const std::pair<const char *, double Figures::*> rows[] = {
         {"CPU per page (ms)", &Figures::cpuMs},       {"  main process", &Figures::mainMs},
         {"  page process", &Figures::pageMs},          {"  other processes", &Figures::otherMs},
-        {"growth per page (KiB)", &Figures::growthKiB},
+        {"growth per page (KiB)", &Figures::growthKiB}, {"  main process", &Figures::mainGrowthKiB},
+        {"  page process", &Figures::pageGrowthKiB},  {"  other processes", &Figures::otherGrowthKiB},
+        {"median slope (KiB/page)", &Figures::slopeKiB}, {"  main process", &Figures::mainSlopeKiB},
+        {"  page process", &Figures::pageSlopeKiB},
     };
     for (const auto &[name, field] : rows) {
         const double a = medianOf(pager, field), b = medianOf(program, field);
@@ -357,12 +398,14 @@ int main(int argc, char **argv)
     }
     // The ratio of each pair too: the machine's load changes between pairs
     // far more than within one.
-    QList<double> cpuRatios, growthRatios;
+    QList<double> cpuRatios, growthRatios, slopeRatios;
     for (qsizetype i = 0; i < pager.size(); ++i) {
         cpuRatios.append(program[i].cpuMs / pager[i].cpuMs);
         growthRatios.append(pager[i].growthKiB != 0 ? program[i].growthKiB / pager[i].growthKiB : 0);
+        slopeRatios.append(pager[i].slopeKiB != 0 ? program[i].slopeKiB / pager[i].slopeKiB : 0);
     }
-    std::printf("median of the pairs' ratios: CPU %.2f, growth %.2f\n", median(cpuRatios), median(growthRatios));
+    std::printf("median of the pairs' ratios: CPU %.2f, growth %.2f, slope %.2f\n", median(cpuRatios), median(growthRatios),
+                median(slopeRatios));
     QSet<QByteArray> hashes;
     for (const Figures &f : program)
         hashes.insert(f.listHash);
