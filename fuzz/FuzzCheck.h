@@ -37,3 +37,21 @@ inline QList<QByteArray> fuzzParts(const QByteArray &input, char separator)
         start = at + 1;
     }
 }
+
+// The text's CR LF lines, a last line without CR LF included (but no empty
+// one after a final CR LF), each cut to `cut` bytes where that is not -1.
+inline QList<QByteArray> crlfLines(const QByteArray &text, qsizetype cut = -1)
+{
+    QList<QByteArray> lines;
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype at = text.indexOf("\r\n", start);
+        if (at < 0)
+            break;
+        lines.append(text.mid(start, at - start).left(cut < 0 ? at - start : cut));
+        start = at + 2;
+    }
+    if (start < text.size())
+        lines.append(text.mid(start).left(cut < 0 ? text.size() - start : cut));
+    return lines;
+}

@@ -32,22 +32,6 @@ QByteArray encodedAlone(QStringView ch)
     return *it;
 }
 
-QList<QByteArray> referenceLines(const QByteArray &text)
-{
-    QList<QByteArray> lines;
-    QByteArray rest = text;
-    for (;;) {
-        const qsizetype at = rest.indexOf("\r\n");
-        if (at < 0)
-            break;
-        lines.append(rest.left(at).left(4096));
-        rest = rest.mid(at + 2);
-    }
-    if (!rest.isEmpty())
-        lines.append(rest.left(4096));
-    return lines;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -65,6 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     const QByteArray bytes = pageTextToAnsi(text);
     FUZZ_CHECK(bytes == expected);
-    FUZZ_CHECK(splitPageText(bytes) == referenceLines(expected));
+    FUZZ_CHECK(splitPageText(bytes) == crlfLines(expected, 4096));
     return 0;
 }

@@ -8,26 +8,6 @@
 #include "FuzzCheck.h"
 #include "files/KeywordBuilder.h"
 
-namespace {
-
-QList<QByteArray> referenceBoxLines(const QByteArray &text)
-{
-    QList<QByteArray> lines;
-    QByteArray rest = text;
-    for (;;) {
-        const qsizetype at = rest.indexOf("\r\n");
-        if (at < 0)
-            break;
-        lines.append(rest.left(at));
-        rest = rest.mid(at + 2);
-    }
-    if (!rest.isEmpty())
-        lines.append(rest);
-    return lines;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const QByteArray input = fuzzBytes(data, size);
@@ -37,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     const QList<QByteArray> words = BoxLines(wordsBox);
     const QList<QByteArray> markers = BoxLines(markersBox);
-    FUZZ_CHECK(words == referenceBoxLines(wordsBox));
-    FUZZ_CHECK(markers == referenceBoxLines(markersBox));
+    FUZZ_CHECK(words == crlfLines(wordsBox));
+    FUZZ_CHECK(markers == crlfLines(markersBox));
 
     // Boxes of thousands of empty lines would make lists of millions of
     // lines, which tell nothing more and slow the fuzzer down.

@@ -13,31 +13,11 @@
 #include <regex>
 #include <string>
 
-namespace {
-
-QList<QByteArray> referenceLines(const QByteArray &text)
-{
-    QList<QByteArray> lines;
-    qsizetype start = 0;
-    for (;;) {
-        const qsizetype at = text.indexOf("\r\n", start);
-        if (at < 0)
-            break;
-        lines.append(text.mid(start, at - start).left(4096));
-        start = at + 2;
-    }
-    if (start < text.size())
-        lines.append(text.mid(start).left(4096));
-    return lines;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const QByteArray text = fuzzBytes(data, size);
     const QList<QByteArray> lines = splitPageText(text);
-    FUZZ_CHECK(lines == referenceLines(text));
+    FUZZ_CHECK(lines == crlfLines(text, 4096));
 
     // GBK bytes: 下一页, then space, tab or the ideographic space, then > or ＞.
     static const std::regex caption("\xCF\xC2\xD2\xBB\xD2\xB3(?: |\t|\xA1\xA1)*(?:>|\xA3\xBE)");
