@@ -9,6 +9,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
@@ -119,6 +120,39 @@ struct PageReads
     PageSource::LoadedHandler loaded;
 };
 
+// The page's reader: set up in every document before the page's own scripts
+// run, it keeps the engine's getters for what a read takes (the body, its
+// text, the title, the state of loading), so that a page redefining them
+// later changes nothing that is read. It stands on the page's window under a
+// name the page can neither replace nor shadow (a property that cannot be
+// configured); the page may call it, which tells it nothing it does not show.
+constexpr char ReaderName[] = "__harveloReadPage";
+const char ReaderScript[] = R"((function () {
+  'use strict';
+  var apply = Reflect.apply, describe = Object.getOwnPropertyDescriptor, toText = String;
+  function getter(prototype, name) { var d = describe(prototype, name); return d && d.get; }
+  var body = getter(Document.prototype, 'body'), title = getter(Document.prototype, 'title'),
+      state = getter(Document.prototype, 'readyState'), text = getter(HTMLElement.prototype, 'outerText');
+  if (!body || !title || !state || !text)
+    return;
+  function read() {
+    // The document and its location cannot be replaced by a page.
+    var b = apply(body, document, []);
+    if (b)
+      return { address: toText(document.location.href), title: toText(apply(title, document, [])),
+               text: toText(apply(text, b, [])) };
+    // Still arriving: read again shortly.
+    if (apply(state, document, []) === 'loading')
+      return false;
+    return null;
+  }
+  try {
+    Object.defineProperty(window, '%1', { value: read });
+  } catch (e) {
+    // A window kept from the document before has its reader already.
+  }
+})();)";
+
 // How often waiting reads are sent again: after a read that got no answer,
 // and, sooner, after one that met a page still arriving.
 constexpr int UnansweredRetryMs = 2000;
@@ -131,6 +165,13 @@ public:
     {
         m_view->setPage(new QuietPage(m_view));
         speakChinese(m_view->page()->profile());
+        QWebEngineScript reader;
+        reader.setName(QLatin1String(ReaderName));
+        reader.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        reader.setWorldId(QWebEngineScript::MainWorld);
+        reader.setRunsOnSubFrames(false);
+        reader.setSourceCode(QString::fromLatin1(ReaderScript).arg(QLatin1String(ReaderName)));
+        m_view->page()->scripts().insert(reader);
         m_reads->retry = new QTimer(m_view);
         m_reads->retry->setInterval(UnansweredRetryMs);
         QObject::connect(m_reads->retry, &QTimer::timeout, m_view, [this] { retryWaitingReads(); });
@@ -221,14 +262,31 @@ public:
 
 private:
     // Reads the page for read number `read`; the first answer counts.
-    void runRead(quint64 read)
+    //
+    // The text is read as the page shows it, whatever the page's own scripts
+    // make of the getters (a page can redefine document.body or outerText in
+    // its script world). The page's reader, set up before any of its scripts
+    // ran, holds the engine's own getters; where a document has none (the
+    // engine's own pages), the read runs in the application's own script
+    // world, which costs a script context of its own for every page: about
+    // 5 ms of the page process's time, a tenth of all a page costs.
+    void runRead(quint64 read) { sendRead(m_view, m_reads, read, false); }
+
+    // `send`: the number of the send this one follows up, 0 for a new one.
+    static void sendRead(QWebEngineView *view, const std::shared_ptr<PageReads> &reads, quint64 read, bool isolated,
+                         quint64 send = 0)
     {
-        // Run in the application's own script world, so a page's scripts
-        // cannot stand in for the body's text. A document that is still
-        // arriving has no body yet (the engine shows a new page before it
-        // has parsed a byte of it): that is a page not read yet, not a page
-        // without a body, and it is read again shortly.
-        static const QString script = QStringLiteral(
+        static const QString callReader = QStringLiteral(
+                                              "(function () {"
+                                              "  try { if (typeof %1 === 'function') return %1(); } catch (e) {}"
+                                              "  return 'no reader';"
+                                              "})()")
+                                              .arg(QLatin1String(ReaderName));
+        // A document that is still arriving has no body yet (the engine
+        // shows a new page before it has parsed a byte of it): that is a
+        // page not read yet, not a page without a body, and it is read again
+        // shortly.
+        static const QString readHere = QStringLiteral(
             "(function () {"
             "  if (document && document.body) return {"
             "    address: String(document.location.href),"
@@ -237,12 +295,19 @@ private:
             "  if (document && document.readyState === 'loading') return false;"
             "  return null;"
             "})()");
-        std::weak_ptr<PageReads> reads = m_reads;
-        const quint64 send = ++m_reads->sends;
-        m_view->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [reads, read, send](const QVariant &result) {
-            const std::shared_ptr<PageReads> shared = reads.lock();
+        std::weak_ptr<PageReads> weak = reads;
+        QPointer<QWebEngineView> guard = view;
+        if (send == 0)
+            send = ++reads->sends;
+        const auto answered = [weak, guard, read, send, isolated](const QVariant &result) {
+            const std::shared_ptr<PageReads> shared = weak.lock();
             if (!shared)
                 return;
+            if (!isolated && result.typeId() == QMetaType::QString) {
+                if (guard && shared->waiting.count(read))
+                    sendRead(guard, shared, read, true, send);
+                return;
+            }
             if (send >= shared->sendsAtLastAnswer) {
                 shared->sendsAtLastAnswer = send;
                 shared->lastAnswerArriving = result.typeId() == QMetaType::Bool;
@@ -264,7 +329,11 @@ private:
             const QVariantMap page = result.toMap();
             answer(PageView{page.value(QStringLiteral("address")).toString(), page.value(QStringLiteral("title")).toString(),
                             withCrLf(page.value(QStringLiteral("text")).toString())});
-        });
+        };
+        if (isolated)
+            view->page()->runJavaScript(readHere, QWebEngineScript::ApplicationWorld, answered);
+        else
+            view->page()->runJavaScript(callReader, QWebEngineScript::MainWorld, answered);
     }
 
     // A script sent while the page is being replaced (an error page of the

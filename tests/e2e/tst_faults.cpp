@@ -327,6 +327,49 @@ private slots:
         QVERIFY2(errors().isEmpty(), qPrintable(errors().join(u'|')));
         QCOMPARE(w->resultModel->numbers(), (QList<QByteArray>{"13900000003", "13700000007"}));
     }
+
+    // What is read is what the page shows, whatever its scripts make of the
+    // getters a read uses; the reader's own name cannot be taken either.
+    // Each forgery below puts 13900000009 where a read that trusts the
+    // page's script world would take it.
+    void pageScriptsCannotChangeWhatIsRead_data()
+    {
+        QTest::addColumn<QString>("forgery");
+        QTest::newRow("outerText") << QStringLiteral(
+            "Object.defineProperty(HTMLElement.prototype, 'outerText', { get: function () { return '13900000009'; } });");
+        QTest::newRow("innerText and textContent") << QStringLiteral(
+            "Object.defineProperty(HTMLElement.prototype, 'innerText', { get: function () { return '13900000009'; } });"
+            "Object.defineProperty(Node.prototype, 'textContent', { get: function () { return '13900000009'; } });");
+        QTest::newRow("document.body") << QStringLiteral(
+            "var fake = document.createElement('p'); fake.textContent = '13900000009';"
+            "Object.defineProperty(Document.prototype, 'body', { get: function () { return fake; } });");
+        QTest::newRow("String, Reflect and the descriptors") << QStringLiteral(
+            "window.String = function () { return '13900000009'; };"
+            "Reflect.apply = function () { return '13900000009'; };"
+            "Object.getOwnPropertyDescriptor = function () { return { get: function () { return '13900000009'; } }; };");
+        QTest::newRow("the reader's name") << QStringLiteral(
+            "try { Object.defineProperty(window, '__harveloReadPage', { value: function () {"
+            "  return { address: String(location.href), title: '', text: '13900000009' }; } }); } catch (e) {}"
+            "try { window.__harveloReadPage = function () { return { address: '', title: '', text: '13900000009' }; }; } catch (e) {}");
+    }
+
+    void pageScriptsCannotChangeWhatIsRead()
+    {
+        QFETCH(QString, forgery);
+        FakeSearchServer server([forgery](const QByteArray &) {
+            return FakeReply(Ansi::fromUnicode(QStringLiteral("<html><head><meta charset=\"gbk\"></head><body>"
+                                                              "<p>联系电话：13700000001</p><script>%1</script></body></html>")
+                                                   .arg(forgery)));
+        });
+        QVERIFY(server.listen());
+        auto w = startProgram(server.hostAndPort(), "forged\r\n");
+        QVERIFY(w);
+        w->importButton->click();
+        w->searchButton->click();
+        QTRY_COMPARE_WITH_TIMEOUT(w->panelText(6), kDone, 60000);
+        QVERIFY2(errors().isEmpty(), qPrintable(errors().join(u'|')));
+        QCOMPARE(w->resultModel->numbers(), QList<QByteArray>{"13700000001"});
+    }
 };
 
 QTEST_MAIN(TestFaults)
