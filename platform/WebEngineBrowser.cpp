@@ -126,32 +126,32 @@ struct PageReads
 // later changes nothing that is read. It stands on the page's window under a
 // name the page can neither replace nor shadow (a property that cannot be
 // configured); the page may call it, which tells it nothing it does not show.
+//
+// ReaderSource evaluates to the reader; the same source serves a read in the
+// application's own script world, where a document has no reader.
 constexpr char ReaderName[] = "__harveloReadPage";
-const char ReaderScript[] = R"((function () {
+const char ReaderSource[] = R"((function () {
   'use strict';
   var apply = Reflect.apply, describe = Object.getOwnPropertyDescriptor, toText = String;
   function getter(prototype, name) { var d = describe(prototype, name); return d && d.get; }
   var body = getter(Document.prototype, 'body'), title = getter(Document.prototype, 'title'),
       state = getter(Document.prototype, 'readyState'), text = getter(HTMLElement.prototype, 'outerText');
   if (!body || !title || !state || !text)
-    return;
-  function read() {
+    return undefined;
+  return function read() {
     // The document and its location cannot be replaced by a page.
     var b = apply(body, document, []);
     if (b)
       return { address: toText(document.location.href), title: toText(apply(title, document, [])),
                text: toText(apply(text, b, [])) };
-    // Still arriving: read again shortly.
+    // A document that is still arriving has no body yet (the engine shows
+    // a new page before it has parsed a byte of it): that is a page not
+    // read yet, not a page without a body, and it is read again shortly.
     if (apply(state, document, []) === 'loading')
       return false;
     return null;
-  }
-  try {
-    Object.defineProperty(window, '%1', { value: read });
-  } catch (e) {
-    // A window kept from the document before has its reader already.
-  }
-})();)";
+  };
+})())";
 
 // How often waiting reads are sent again: after a read that got no answer,
 // and, sooner, after one that met a page still arriving.
@@ -170,7 +170,10 @@ public:
         reader.setInjectionPoint(QWebEngineScript::DocumentCreation);
         reader.setWorldId(QWebEngineScript::MainWorld);
         reader.setRunsOnSubFrames(false);
-        reader.setSourceCode(QString::fromLatin1(ReaderScript).arg(QLatin1String(ReaderName)));
+        // A window kept from the document before has its reader already.
+        reader.setSourceCode(QStringLiteral("(function (read) { if (read) try {"
+                                            " Object.defineProperty(window, '%1', { value: read }); } catch (e) {} })(%2);")
+                                 .arg(QLatin1String(ReaderName), QLatin1String(ReaderSource)));
         m_view->page()->scripts().insert(reader);
         m_reads->retry = new QTimer(m_view);
         m_reads->retry->setInterval(UnansweredRetryMs);
@@ -282,19 +285,8 @@ private:
                                               "  return 'no reader';"
                                               "})()")
                                               .arg(QLatin1String(ReaderName));
-        // A document that is still arriving has no body yet (the engine
-        // shows a new page before it has parsed a byte of it): that is a
-        // page not read yet, not a page without a body, and it is read again
-        // shortly.
-        static const QString readHere = QStringLiteral(
-            "(function () {"
-            "  if (document && document.body) return {"
-            "    address: String(document.location.href),"
-            "    title: String(document.title),"
-            "    text: String(document.body.outerText) };"
-            "  if (document && document.readyState === 'loading') return false;"
-            "  return null;"
-            "})()");
+        static const QString readInOwnWorld =
+            QStringLiteral("(function (read) { return read ? read() : null; })(%1)").arg(QLatin1String(ReaderSource));
         std::weak_ptr<PageReads> weak = reads;
         QPointer<QWebEngineView> guard = view;
         if (send == 0)
@@ -331,7 +323,7 @@ private:
                             withCrLf(page.value(QStringLiteral("text")).toString())});
         };
         if (isolated)
-            view->page()->runJavaScript(readHere, QWebEngineScript::ApplicationWorld, answered);
+            view->page()->runJavaScript(readInOwnWorld, QWebEngineScript::ApplicationWorld, answered);
         else
             view->page()->runJavaScript(callReader, QWebEngineScript::MainWorld, answered);
     }
