@@ -131,9 +131,10 @@ class TestFaults : public QObject
     QString m_startAt; // the start position typed at 搜索
     QString m_keywordFile;
 
-    std::unique_ptr<MainWindow> startProgram(const QByteArray &host, const QByteArray &keywords)
+    std::unique_ptr<MainWindow> startProgram(const QByteArray &host, const QByteArray &keywords, int speed = 1)
     {
-        if (!writeBytes(m_dir.filePath(QStringLiteral("harvelo.ini")), "[config]\r\nhost=" + host + "\r\nspeed=1\r\n")
+        if (!writeBytes(m_dir.filePath(QStringLiteral("harvelo.ini")),
+                        "[config]\r\nhost=" + host + "\r\nspeed=" + QByteArray::number(speed) + "\r\n")
             || !writeBytes(m_keywordFile, keywords))
             return {};
         return showWebEngineWindow(m_dir.path());
@@ -312,7 +313,9 @@ private slots:
                                    "question before leaving, answered leave"})
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^page %1 unseen").arg(QLatin1String(answer))));
 
-        auto w = startProgram(server.hostAndPort(), "boxes\r\nok\r\n");
+        // Three seconds a page: the click below must reach the page as a
+        // gesture before the run leaves it, on a loaded machine too.
+        auto w = startProgram(server.hostAndPort(), "boxes\r\nok\r\n", 3);
         QVERIFY(w);
         auto *view = qobject_cast<QWebEngineView *>(w->browserView);
         QVERIFY(view);
