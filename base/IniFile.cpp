@@ -126,15 +126,26 @@ Found find(const QList<Line> &lines, QByteArrayView section, QByteArrayView key)
 std::optional<QByteArray> load(const QString &path)
 {
     QFile file;
-    const SystemFile::Opened opened = SystemFile::openForReading(file, path, SystemFile::Accept::RegularOnly);
+    const SystemFile::Opened opened =
+        SystemFile::openForReading(file, path, SystemFile::Accept::RegularOnly, QIODevice::Unbuffered);
     if (opened.error == ENOENT || opened.error == ENOTDIR)
         return QByteArray();
     if (!opened.ok())
         return std::nullopt;
-    QByteArray text = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return text;
+    // Read to the end piece by piece, each read checked: readAll() takes a
+    // read that fails after the first bytes for the end of the file, and a
+    // write would then put that first part in place of the whole file.
+    QByteArray text;
+    text.reserve(qsizetype(opened.size));
+    char piece[1 << 14];
+    for (;;) {
+        const qint64 got = file.read(piece, sizeof piece);
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            return text;
+        text.append(piece, qsizetype(got));
+    }
 }
 
 QByteArrayView unquoted(QByteArrayView v)

@@ -2,7 +2,9 @@
 #include "base/AnsiText.h"
 #include "base/IniFile.h"
 
+#include "support/FailingReads.h"
 #include "support/Files.h"
+#include "support/FifoWriter.h"
 #include "support/RefusedRename.h"
 
 #include <QDir>
@@ -357,6 +359,56 @@ private slots:
                  QStringList{QStringLiteral("finder.ini")});
 #else
         QSKIP("needs the C library's rename to stand in for");
+#endif
+    }
+
+    // A read that fails partway through the file is no empty file: writing
+    // a key then would put a file of that key alone in place of the old one.
+    void writeAfterAFailedReadRefused_data()
+    {
+        QTest::addColumn<int>("readable");
+        QTest::newRow("the first read fails") << 0;
+        QTest::newRow("a read after the first section fails") << 10;
+    }
+
+    void writeAfterAFailedReadRefused()
+    {
+#ifdef HARVELO_CAN_FAIL_READS
+        QFETCH(int, readable);
+        const QByteArray old = "[config]\r\nspeed=3\r\nmaxpage=9\r\n[other]\r\nkept=1\r\n";
+        put(old);
+        bool written = true;
+        {
+            const ReadFailure failure(m_path, readable);
+            written = IniFile(m_path).writeString("config", "process", "7");
+        }
+        QVERIFY(!written);
+        QCOMPARE(contents(), old);
+        QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("finder*")}, QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("finder.ini")});
+#else
+        QSKIP("needs the C library's read to stand in for");
+#endif
+    }
+
+    // A FIFO where the settings file should be is not read (it would hold
+    // the program until something writes to it) and is not replaced by a
+    // regular file.
+    void writeIntoAFifoRefused()
+    {
+#ifdef Q_OS_UNIX
+        // A writer answers any reader, so that reading the FIFO cannot hang
+        // the test: the content read would be written back to a new file.
+        const FifoWriter writer(m_path, "[config]\r\nspeed=3\r\n");
+        QVERIFY(writer.made());
+        QVERIFY(!IniFile(m_path).writeString("config", "process", "7"));
+        struct stat st;
+        QCOMPARE(::lstat(QFile::encodeName(m_path).constData(), &st), 0);
+        QVERIFY(S_ISFIFO(st.st_mode));
+        QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("finder*")}, QDir::Files | QDir::Hidden | QDir::System),
+                 QStringList{QStringLiteral("finder.ini")});
+#else
+        QSKIP("needs a FIFO");
 #endif
     }
 
