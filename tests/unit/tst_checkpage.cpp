@@ -55,6 +55,7 @@ private slots:
         // By its title.
         QTest::newRow("title") << kResultAddress << QStringLiteral("百度安全验证") << QString() << true;
         QTest::newRow("title with blanks") << kResultAddress << QStringLiteral("  百度安全验证\n") << QString() << true;
+        QTest::newRow("title without the service's name") << kResultAddress << QStringLiteral("安全验证") << QString() << true;
         QTest::newRow("keyword that names the check") << kResultAddress << QStringLiteral("百度安全验证_百度搜索")
                                                      << resultText(QString()) << false;
 
@@ -65,6 +66,17 @@ private slots:
             << QStringLiteral("百度安全验证\r\n请完成下方验证后继续操作\r\n拖动左侧滑块使图片为正\r\n") << true;
         QTest::newRow("text: ask in LF lines with ideographic blanks")
             << kResultAddress << QString() << QStringLiteral("\n\u3000请完成下方验证后继续操作\u3000\n") << true;
+        QTest::newRow("text: ask with an ASCII comma")
+            << kResultAddress << QString() << QStringLiteral("网络不给力,请稍后重试\r\n") << true;
+        QTest::newRow("text: ask among exactly 30 lines")
+            << kResultAddress << QString() << (QStringLiteral("请输入验证码后继续操作\r\n") + QStringLiteral("返回首页\r\n").repeated(29))
+            << true;
+        QTest::newRow("text: ask among 31 lines is a result page")
+            << kResultAddress << QString() << (QStringLiteral("请输入验证码后继续操作\r\n") + QStringLiteral("返回首页\r\n").repeated(30))
+            << false;
+        QTest::newRow("text: ask, then 40 blank lines")
+            << kResultAddress << QString()
+            << (QStringLiteral("请完成下方验证后继续操作\r\n") + QStringLiteral("\r\n \r\n\t\r\n\u3000\r\n").repeated(10)) << true;
 
         // Result pages that mention a check.
         QTest::newRow("snippet mentioning the check")
@@ -104,6 +116,11 @@ private slots:
         QTest::newRow("name ending in the host") << QStringLiteral("https://notbaidu.com/") << QByteArray("baidu.com") << false;
         QTest::newRow("blank page") << QStringLiteral("about:blank") << QByteArray("www.baidu.com") << false;
         QTest::newRow("no address") << QString() << QByteArray("www.baidu.com") << false;
+        // No search host set: no address is on it, not even one whose host
+        // ends in a dot.
+        QTest::newRow("no search host, host with a trailing dot") << QStringLiteral("https://www.baidu.com./s")
+                                                                   << QByteArray() << false;
+        QTest::newRow("no search host") << kResultAddress << QByteArray() << false;
     }
     void searchHost()
     {
