@@ -94,6 +94,11 @@ void TestPageText::marker_data()
     QTest::newRow("other bracket") << QStringLiteral("下一页 》") << false;
     QTest::newRow("less-than sign") << QStringLiteral("下一页 <") << false;
     QTest::newRow("zero-width space is not a blank") << QStringLiteral("下一页\u200B\u200B x>") << false;
+    // GBK's punctuation shares the ideographic space's first byte (A1 A1):
+    // "、" is A1 A2, and no blank.
+    QTest::newRow("enumeration comma is not a blank") << QStringLiteral("下一页、>") << false;
+    QTest::newRow("ideographic space, then an enumeration comma") << QStringLiteral("下一页\u3000、>") << false;
+    QTest::newRow("middle dot is not a blank") << QStringLiteral("下一页·>") << false;
 }
 
 void TestPageText::marker()
@@ -110,6 +115,9 @@ void TestPageText::conversion_data()
 
     QTest::newRow("no-break space as a space") << QStringLiteral("a\u00A0b") << QByteArray("a b");
     QTest::newRow("en and thin spaces as spaces") << QStringLiteral("\u2002\u2009") << QByteArray("  ");
+    QTest::newRow("en quad, first of the space range") << QStringLiteral("a\u2000b") << QByteArray("a b");
+    QTest::newRow("hair space, last of the space range") << QStringLiteral("a\u200Ab") << QByteArray("a b");
+    QTest::newRow("zero-width space, just past the range, dropped") << QStringLiteral("a\u200Bb") << QByteArray("ab");
     QTest::newRow("ideographic space kept") << QStringLiteral("\u3000") << QByteArray("\xA1\xA1");
     QTest::newRow("other characters GBK lacks as ?") << QStringLiteral("\U0001F600\u20AC") << QByteArray("?\x80");
     QTest::newRow("number beside a no-break space")
