@@ -95,6 +95,12 @@ private slots:
         QTest::newRow("short and long digit lines in one order")
             << QList<QByteArray>{"2\r\n12345678901234567\r\n", "1234567890123456\r\n12345678901234567\r\n1\r\n"}
             << QByteArray("1\r\n1234567890123456\r\n12345678901234567\r\n2\r\n") << 4;
+        // Fixed orders, not asked of the collator: a space counts, before
+        // the letters; width alone ties, and the tie goes to the bytes.
+        QTest::newRow("a space sorts before the letters")
+            << QList<QByteArray>{"ab\r\n", "a c\r\n"} << QByteArray("a c\r\nab\r\n") << 2;
+        QTest::newRow("full-width and upper case in byte order")
+            << QList<QByteArray>{gbk(u"ａb") + "\r\n", "Ab\r\n"} << "Ab\r\n" + gbk(u"ａb") + "\r\n" << 2;
         const QByteArray city = Ansi::fromUnicode(u"广州 服装");
         QTest::newRow("GBK lines kept byte for byte")
             << QList<QByteArray>{city + "\r\n", "13800000000\r\n" + city + "\r\n"}
@@ -220,6 +226,19 @@ private slots:
         QTest::newRow("a digit line and one with the byte after 9") << QList<QByteArray>{"19", "1:"}
                                                                     << QList<QByteArray>{"19", "1:"};
         QTest::newRow("the empty line once") << QList<QByteArray>{"", "", "a"} << QList<QByteArray>{"", "a"};
+        // 'Z' is the last letter folded, both where eight ASCII bytes are
+        // folded at once and where the bytes are folded one by one; the
+        // bytes just outside 'A' to 'Z' are no letters.
+        QTest::newRow("Z and z, byte by byte") << QList<QByteArray>{"Z", "z", "aZ", "az", "A", "a"}
+                                               << QList<QByteArray>{"Z", "aZ", "A"};
+        QTest::newRow("Z and z, eight bytes at once")
+            << QList<QByteArray>{"ZZZZZZZZ", "zzzzzzzz", "AZazAZazAZ", "azazazazaz"}
+            << QList<QByteArray>{"ZZZZZZZZ", "AZazAZazAZ"};
+        QTest::newRow("the bytes beside the capitals, byte by byte")
+            << QList<QByteArray>{"@", "`", "[", "{"} << QList<QByteArray>{"@", "`", "[", "{"};
+        QTest::newRow("the bytes beside the capitals, eight at once")
+            << QList<QByteArray>{"@@@@@@@@[[[[[[[[", "````````{{{{{{{{"}
+            << QList<QByteArray>{"@@@@@@@@[[[[[[[[", "````````{{{{{{{{"};
     }
 
     void onlyCaseMakesRepeats()
@@ -282,6 +301,28 @@ private slots:
             const QList<QByteArray> expected = MergeRule::merge(lines, collation);
             QCOMPARE(expected.size(), lines.size() - 1);
             QCOMPARE(result.lineCount, expected.size());
+            QVERIFY(MergeRule::textLines(fileBytes(out)) == expected);
+        }
+    }
+
+    // Enough distinct text lines that the two halves are sorted apart and
+    // merged: the output is in the lines' byte order, which every locale
+    // gives lines of one lower-case letter and digits.
+    void manyLinesSortedWhole()
+    {
+        constexpr int Count = 10000;
+        QByteArray content;
+        QList<QByteArray> expected;
+        for (int i = 0; i < Count; ++i) {
+            const QByteArray line = "w" + QByteArray::number(10000 + qint64(i) * 7919 % Count);
+            content += line + "\r\n";
+            expected.append(line);
+        }
+        std::sort(expected.begin(), expected.end());
+        const QString out = m_dir.filePath(QStringLiteral("merged.txt"));
+        for (const QString &locale : locales()) {
+            const MergeResult result = MergeDataFiles(writeSources({content}), out, UserCollation(locale));
+            QCOMPARE(result.lineCount, Count);
             QVERIFY(MergeRule::textLines(fileBytes(out)) == expected);
         }
     }
@@ -416,6 +457,33 @@ private slots:
         QCOMPARE(fileBytes(sources[2]), outputIs == 0 ? QByteArray("3\r\n") : QByteArray("3\r\n"));
     }
 
+    // A source named through a folder that does not exist and back out of
+    // it names the output all the same. The system cannot open it, so the
+    // output, a file that was to be read and was not, is not written.
+    void outputNamedThroughAMissingFolder()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString a = dir.filePath(QStringLiteral("A.txt"));
+        const QString b = dir.filePath(QStringLiteral("B.txt"));
+        QVERIFY(writeBytes(a, "2\r\n1\r\n"));
+        QVERIFY(writeBytes(b, "b\r\n3\r\n"));
+        const QString throughMissing = dir.filePath(QStringLiteral("nodir/../B.txt"));
+        const MergeResult result = MergeDataFiles({a, throughMissing}, b, UserCollation(QStringLiteral("C")));
+        if (result.sourceFailure.isEmpty()) {
+            // Where the system resolves the name by its text, B is read
+            // before it is replaced.
+            QVERIFY(result.written);
+            QCOMPARE(fileBytes(b), QByteArray("1\r\n2\r\n3\r\nb\r\n"));
+        } else {
+            QCOMPARE(result.sourceFailure, QStringLiteral("Cannot open file ") + QDir::toNativeSeparators(throughMissing));
+            QVERIFY(!result.written);
+            QCOMPARE(fileBytes(b), QByteArray("b\r\n3\r\n"));
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{QStringLiteral("A.txt"), QStringLiteral("B.txt")}));
+    }
+
 #ifdef HARVELO_CAN_REFUSE_NEW_FILES
     // A folder that takes no new files: an existing output is written in
     // place, after every source has been read; a new one cannot be made.
@@ -440,6 +508,66 @@ private slots:
         QCOMPARE(QDir(closed.path()).entryList(QDir::Files), QStringList{QStringLiteral("merged.txt")});
     }
 #endif
+
+    // In a folder that takes no new files the output is written in place:
+    // a 取消 before the writing begins leaves it as it was, and one that
+    // comes once the old text has been emptied lets the writing finish, so
+    // the output is never left cut.
+    void cancelWithTheOutputWrittenInPlace_data()
+    {
+        QTest::addColumn<int>("stage");
+        QTest::addColumn<bool>("finished");
+        QTest::newRow("while reading") << int(MergeStage::Reading) << false;
+        QTest::newRow("while sorting") << int(MergeStage::Sorting) << false;
+        QTest::newRow("while writing") << int(MergeStage::Writing) << true;
+    }
+
+    void cancelWithTheOutputWrittenInPlace()
+    {
+#ifdef HARVELO_CAN_REFUSE_NEW_FILES
+        QFETCH(int, stage);
+        QFETCH(bool, finished);
+        struct StopAt : MergeObserver
+        {
+            MergeStage at;
+            mutable std::atomic<bool> stop{false};
+            bool cancelled() const override { return stop; }
+            void progress(MergeStage s, qint64, qint64) override
+            {
+                if (s == at)
+                    stop = true;
+            }
+        } observer;
+        observer.at = MergeStage(stage);
+        // More lines than are written between two looks at the observer.
+        constexpr int Count = 200000;
+        QByteArray content;
+        QByteArray merged;
+        for (int i = 0; i < Count; ++i) {
+            content += "line " + QByteArray::number(100000 + qint64(i) * 7919 % Count) + "\r\n";
+            merged += "line " + QByteArray::number(100000 + i) + "\r\n";
+        }
+        QTemporaryDir closed;
+        QVERIFY(closed.isValid());
+        const QString source = closed.filePath(QStringLiteral("source.txt"));
+        const QString output = closed.filePath(QStringLiteral("merged.txt"));
+        QVERIFY(writeBytes(source, content));
+        QVERIFY(writeBytes(output, "old\r\n"));
+        MergeResult result;
+        {
+            const NewFileRefusal refusal(closed.path());
+            result = MergeDataFiles({source}, output, UserCollation(QStringLiteral("C")), &observer);
+        }
+        QVERIFY(observer.stop);
+        QCOMPARE(result.cancelled, !finished);
+        QCOMPARE(result.written, finished);
+        QCOMPARE(fileBytes(output), finished ? merged : QByteArray("old\r\n"));
+        QCOMPARE(QDir(closed.path()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{QStringLiteral("merged.txt"), QStringLiteral("source.txt")}));
+#else
+        QSKIP("needs the C library's open64 to stand in for");
+#endif
+    }
 
     // A merge told to stop leaves the output as it was, at every stage.
     void cancelLeavesTheOutput_data()
