@@ -3,6 +3,7 @@
 #include "base/Error.h"
 #include "files/TextLines.h"
 
+#include "support/FifoWriter.h"
 #include "support/Files.h"
 #include "support/RefusedNewFiles.h"
 #include "support/RefusedRename.h"
@@ -163,6 +164,57 @@ private slots:
         const QString path = m_dir.filePath(relative);
         QCOMPARE(failureOf([&] { CountFileLines(path); }), message);
         QCOMPARE(failureOf([&] { ReadKeywordFile(path); }), message);
+    }
+
+    // A keyword list must be a regular file: a FIFO is refused as what it
+    // is, before anything is read from it, even with a writer at its other
+    // end (the import would otherwise wait for one, or read without end).
+    void keywordListThatIsAFifo()
+    {
+#ifdef Q_OS_UNIX
+        const QString path = m_dir.filePath(QStringLiteral("keywords.fifo"));
+        QFile::remove(path);
+        const FifoWriter writer(path, "k1\r\nk2\r\n");
+        QVERIFY(writer.made());
+        QCOMPARE(failureOf([&] { ReadKeywordFile(path); }),
+                 QDir::toNativeSeparators(path) + QStringLiteral(" 不是普通文件，不能作为关键字列表文件导入"));
+#else
+        QSKIP("needs a FIFO");
+#endif
+    }
+
+    // A keyword list of exactly 256 MiB is read; one byte more is refused
+    // with its size and the bound.
+    void keywordListSizeBound_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("exactly 256 MiB") << (qint64(256) << 20) << true;
+        QTest::newRow("one byte more") << (qint64(256) << 20) + 1 << false;
+    }
+
+    void keywordListSizeBound()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, accepted);
+        const QString path = m_dir.filePath(QStringLiteral("big.txt"));
+        // Two keywords, then zero bytes (no disk taken): the list's text
+        // ends at the first of them.
+        QVERIFY(writeBytes(path, "k1\r\nk2\r\n"));
+        QVERIFY(QFile::resize(path, size));
+        if (accepted) {
+            QCOMPARE(failureOf([&] {
+                         const KeywordFile keywords = ReadKeywordFile(path);
+                         QCOMPARE(keywords.lines.toList(), (QList<QByteArray>{"k1", "k2"}));
+                         // The count stops at no NUL: the zero bytes are a third line to it.
+                         QCOMPARE(keywords.count, 3);
+                     }),
+                     QStringLiteral("<no failure>"));
+        } else {
+            QCOMPARE(failureOf([&] { ReadKeywordFile(path); }),
+                     QDir::toNativeSeparators(path) + QStringLiteral(" 有 268435457 字节，超过了关键字列表文件 268435456 字节的上限，未导入"));
+        }
+        QFile::remove(path);
     }
 
     void readFailures_data()
