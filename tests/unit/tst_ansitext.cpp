@@ -56,8 +56,9 @@ private slots:
 
     // Every pair of a lead byte (0x81 to 0xFE) and a following byte, read
     // by the character table as a freshly made GBK decoder reads it: a
-    // character where the decoder finds one in the two bytes; otherwise the
-    // lead stands alone, and a trail of 0x80 or more is no character either.
+    // character where the decoder finds one in the two bytes; otherwise no
+    // character, two bytes long where the decoder gives one replacement for
+    // the pair, the lead alone where it reads the second byte on its own.
     void charTableAgreesWithTheDecoder_data()
     {
         QTest::addColumn<int>("lead");
@@ -74,7 +75,8 @@ private slots:
                 QStringDecoder fresh("GBK");
                 QVERIFY(fresh.isValid());
                 const QString decoded = fresh.decode(QByteArrayView(reinterpret_cast<const char *>(pair), 2));
-                const bool character = !fresh.hasError() && decoded.size() == 1 && decoded[0] != QChar::ReplacementCharacter;
+                const bool character =
+                    !fresh.hasError() && decoded.size() == 1 && decoded[0] != QChar::ReplacementCharacter;
                 char16_t ch = 0;
                 char16_t folded = 0;
                 const int length = table.charAt(pair, 2, 0, ch, folded);
@@ -83,9 +85,6 @@ private slots:
                     QVERIFY2(length == 2 && ch == decoded[0].unicode(), where.constData());
                     QVERIFY2(folded == QChar(ch).toCaseFolded().unicode(), where.constData());
                 } else {
-                    // The decoder gives one replacement for a pair it takes
-                    // as one unknown character, and reads the second byte on
-                    // its own after a lead it refuses alone.
                     QVERIFY2(ch == Ansi::CharTable::NoChar, where.constData());
                     QVERIFY2(length == (decoded.size() == 1 ? 2 : 1), where.constData());
                 }

@@ -55,7 +55,8 @@ private slots:
         // By its title.
         QTest::newRow("title") << kResultAddress << QStringLiteral("百度安全验证") << QString() << true;
         QTest::newRow("title with blanks") << kResultAddress << QStringLiteral("  百度安全验证\n") << QString() << true;
-        QTest::newRow("title without the service's name") << kResultAddress << QStringLiteral("安全验证") << QString() << true;
+        QTest::newRow("title without the service's name") << kResultAddress << QStringLiteral("安全验证") << QString()
+                                                          << true;
         QTest::newRow("keyword that names the check") << kResultAddress << QStringLiteral("百度安全验证_百度搜索")
                                                      << resultText(QString()) << false;
 
@@ -68,12 +69,11 @@ private slots:
             << kResultAddress << QString() << QStringLiteral("\n\u3000请完成下方验证后继续操作\u3000\n") << true;
         QTest::newRow("text: ask with an ASCII comma")
             << kResultAddress << QString() << QStringLiteral("网络不给力,请稍后重试\r\n") << true;
+        const QString ask = QStringLiteral("请输入验证码后继续操作\r\n");
         QTest::newRow("text: ask among exactly 30 lines")
-            << kResultAddress << QString() << (QStringLiteral("请输入验证码后继续操作\r\n") + QStringLiteral("返回首页\r\n").repeated(29))
-            << true;
+            << kResultAddress << QString() << ask + QStringLiteral("返回首页\r\n").repeated(29) << true;
         QTest::newRow("text: ask among 31 lines is a result page")
-            << kResultAddress << QString() << (QStringLiteral("请输入验证码后继续操作\r\n") + QStringLiteral("返回首页\r\n").repeated(30))
-            << false;
+            << kResultAddress << QString() << ask + QStringLiteral("返回首页\r\n").repeated(30) << false;
         QTest::newRow("text: ask, then 40 blank lines")
             << kResultAddress << QString()
             << (QStringLiteral("请完成下方验证后继续操作\r\n") + QStringLiteral("\r\n \r\n\t\r\n\u3000\r\n").repeated(10)) << true;
