@@ -12,6 +12,7 @@
 #include "files/merge/LongLines.h"
 #include "files/merge/MergeWatch.h"
 #include "files/merge/NumberKey.h"
+#include "files/merge/NumberSort.h"
 
 #include <QStringView>
 
@@ -28,8 +29,7 @@ void Merger::take(std::vector<QByteArray> &texts)
 
 void Merger::sort()
 {
-    std::sort(m_numbers.begin(), m_numbers.end());
-    m_numbers.erase(std::unique(m_numbers.begin(), m_numbers.end()), m_numbers.end());
+    sortDistinctKeys(m_numbers);
     m_watch.report(MergeStage::Sorting, 450, 1000);
     m_watch.check();
 
