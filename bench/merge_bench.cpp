@@ -2,6 +2,11 @@
 //
 //   merge_bench numbers DIR [LINES]   LINES eleven-digit mobile numbers (default
 //                                     10,000,000) with repeats, in DIR/numbers1..4.txt
+//   merge_bench tel DIR [LINES]       the same numbers as "tel:" links, in DIR/tel1..4.txt
+//   merge_bench radix OUTPUT FILE...  the plain way to merge files of numbers, for
+//                                     comparison: read them whole, parse each line's
+//                                     value, one thread, an LSD radix sort, repeats
+//                                     dropped, CR LF lines written
 //   merge_bench mixed DIR [LINES]     LINES mixed lines (default 1,000,000): GBK
 //                                     Chinese words, Latin words in both cases,
 //                                     digits, in DIR/mixed1..2.txt
@@ -20,6 +25,7 @@
 #include <cstring>
 #include <functional>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -65,28 +71,120 @@ QList<QByteArray> latinWords()
     return {"Shop", "Trade", "Mall", "Guangzhou", "Textile", "Logistics", "Hotel", "Factory", "Electronics", "Market"};
 }
 
+// The yardstick for the merge of numbers: what a plain program does with a
+// file of numbers that all have 11 digits, on one core.
+int radixMerge(const char *output, char *const *files, int fileCount)
+{
+    std::vector<quint64> values;
+    std::vector<char> text;
+    for (int f = 0; f < fileCount; ++f) {
+        std::FILE *in = std::fopen(files[f], "rb");
+        if (!in) {
+            std::fprintf(stderr, "cannot read %s\n", files[f]);
+            return 1;
+        }
+        std::fseek(in, 0, SEEK_END);
+        text.resize(std::size_t(std::ftell(in)));
+        std::rewind(in);
+        const std::size_t got = std::fread(text.data(), 1, text.size(), in);
+        std::fclose(in);
+        quint64 value = 0;
+        bool any = false;
+        for (std::size_t i = 0; i < got; ++i) {
+            const unsigned char c = static_cast<unsigned char>(text[i]);
+            if (unsigned(c - '0') < 10u) {
+                value = value * 10 + (c - '0');
+                any = true;
+            } else if (c == '\n') {
+                if (any)
+                    values.push_back(value);
+                value = 0;
+                any = false;
+            }
+        }
+        if (any)
+            values.push_back(value);
+    }
+    // Below 10^11 < 2^40: five passes of a byte each.
+    std::vector<quint64> other(values.size());
+    for (int shift = 0; shift < 40; shift += 8) {
+        std::size_t count[257] = {};
+        for (const quint64 v : values)
+            ++count[((v >> shift) & 255) + 1];
+        for (int b = 0; b < 256; ++b)
+            count[b + 1] += count[b];
+        for (const quint64 v : values)
+            other[count[(v >> shift) & 255]++] = v;
+        values.swap(other);
+    }
+    std::FILE *out = std::fopen(output, "wb");
+    if (!out)
+        return 1;
+    std::vector<char> buffer;
+    buffer.reserve(1 << 20);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i > 0 && values[i] == values[i - 1])
+            continue;
+        char line[13];
+        quint64 v = values[i];
+        for (int d = 10; d >= 0; --d, v /= 10)
+            line[d] = char('0' + v % 10);
+        line[11] = '\r';
+        line[12] = '\n';
+        buffer.insert(buffer.end(), line, line + 13);
+        if (buffer.size() > (1 << 20) - 16) {
+            std::fwrite(buffer.data(), 1, buffer.size(), out);
+            buffer.clear();
+        }
+    }
+    std::fwrite(buffer.data(), 1, buffer.size(), out);
+    return std::fclose(out) == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: merge_bench numbers|mixed DIR [LINES]\n");
+        std::fprintf(stderr, "usage: merge_bench numbers|tel|mixed|text DIR [LINES] | radix OUTPUT FILE...\n");
         return 2;
     }
     const QString dir = QString::fromLocal8Bit(argv[2]);
+    if (std::strcmp(argv[1], "radix") == 0)
+        return argc > 3 ? radixMerge(argv[2], argv + 3, argc - 3) : 2;
     std::mt19937_64 random(20140601);
 
-    if (std::strcmp(argv[1], "numbers") == 0) {
-        const qint64 lines = argc > 3 ? std::atoll(argv[3]) : 10'000'000;
-        // Drawn from 6 numbers for every 10 lines, so most appear more than once.
+    // Drawn from 6 numbers for every 10 lines, so most appear more than once.
+    const auto numberDraw = [&](qint64 lines) {
         const quint64 distinct = quint64(lines) * 6 / 10 + 1;
-        const char *prefixes[] = {"13", "15", "18", "14", "16", "17"};
-        return writeFiles(dir, "numbers", 4, lines, [&](QByteArray &out) {
+        return [&random, distinct](char *line) {
+            static const char *const prefixes[] = {"13", "15", "18", "14", "16", "17"};
             const quint64 r = random() % distinct;
             // r / 6 to nine digits by a bijection, so distinct draws stay distinct.
             const quint64 body = (r / 6 * 387'420'489ull) % 1'000'000'000ull;
+            std::snprintf(line, 12, "%s%09llu", prefixes[r % 6], static_cast<unsigned long long>(body));
+        };
+    };
+
+    if (std::strcmp(argv[1], "numbers") == 0) {
+        const qint64 lines = argc > 3 ? std::atoll(argv[3]) : 10'000'000;
+        auto draw = numberDraw(lines);
+        return writeFiles(dir, "numbers", 4, lines, [&](QByteArray &out) {
             char line[12];
-            std::snprintf(line, sizeof line, "%s%09llu", prefixes[r % 6], static_cast<unsigned long long>(body));
+            draw(line);
+            out.append(line, 11);
+        }) ? 0 : 1;
+    }
+
+    // The same numbers as links a page lists them with: every line starts
+    // with the same four bytes.
+    if (std::strcmp(argv[1], "tel") == 0) {
+        const qint64 lines = argc > 3 ? std::atoll(argv[3]) : 10'000'000;
+        auto draw = numberDraw(lines);
+        return writeFiles(dir, "tel", 4, lines, [&](QByteArray &out) {
+            char line[12];
+            draw(line);
+            out.append("tel:", 4);
             out.append(line, 11);
         }) ? 0 : 1;
     }
@@ -153,6 +251,6 @@ int main(int argc, char *argv[])
             ++made;
         }) ? 0 : 1;
     }
-    std::fprintf(stderr, "usage: merge_bench numbers|mixed|text DIR [LINES]\n");
+    std::fprintf(stderr, "usage: merge_bench numbers|tel|mixed|text DIR [LINES] | radix OUTPUT FILE...\n");
     return 2;
 }

@@ -1,8 +1,9 @@
 // Figures for the number scan (see bench/README.md and bench/scan_bench.sh).
 //
-//   scan_bench generate FILE [MIB] [dense|sparse]
+//   scan_bench generate FILE [MIB] [dense|sparse|short]
 //                                    write MIB (default 64) MiB of result-page-like GBK text;
-//                                    dense: about 10,000 numbers a MiB, sparse: about 500
+//                                    dense: about 10,000 numbers a MiB, sparse: about 500;
+//                                    short: a contact directory, one short entry a line
 //   scan_bench throughput FILE       scan FILE's lines in process, print MB/s
 //   scan_bench page [PAGES]          cost of one page with 0 and 1,000,000 remembered numbers
 #include "base/AnsiText.h"
@@ -59,6 +60,16 @@ public:
                  + twoDigits(1 + pick(28)) + " " + m_words[30] + "\r\n";
         }
         out += "1 2 3 4 5 6 7 8 9 10 " + m_marker + "\r\n";
+        return out;
+    }
+
+    // A stretch of a contact directory: one short entry a line, a name and
+    // a number in one of the page layouts, nearly every number new.
+    QByteArray directory()
+    {
+        QByteArray out;
+        for (int entry = 0; entry < 100; ++entry)
+            out += words(1 + pick(2)) + " " + contact() + "\r\n";
         return out;
     }
 
@@ -148,10 +159,11 @@ int generate(const char *path, int mib, const QByteArray &density)
     // Dense: as thick with numbers as a directory of contacts; sparse: an
     // ordinary run, where most results carry no number at all.
     PageWriter writer(20130501, density == "dense" ? 190 : density == "sparse" ? 8 : 83);
+    const bool shortLines = density == "short";
     const qint64 target = qint64(mib) << 20;
     QByteArray block;
     while (file.size() + block.size() < target) {
-        block += writer.page();
+        block += shortLines ? writer.directory() : writer.page();
         if (block.size() > (1 << 20)) {
             file.write(block);
             block.clear();
@@ -270,7 +282,7 @@ int pageCost(int pageCount)
 
 int usage()
 {
-    std::fputs("usage: scan_bench generate FILE [MIB] [dense|sparse] | throughput FILE | page [PAGES]\n", stderr);
+    std::fputs("usage: scan_bench generate FILE [MIB] [dense|sparse|short] | throughput FILE | page [PAGES]\n", stderr);
     return 2;
 }
 

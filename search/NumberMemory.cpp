@@ -3,6 +3,7 @@
 #include <QHashFunctions>
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -12,11 +13,11 @@ namespace {
 
 constexpr qsizetype DigitCount = 11;
 constexpr std::size_t FirstSlotCount = 64;
-// Old entries moved into the new table with every insert while it grows.
-// One a insert would do (the new table is full again only after as many
-// inserts as the old one holds); four finish early and keep lookups that
-// have to ask both tables rare.
-constexpr qsizetype MovesPerInsert = 4;
+// Old slots moved into the new table with every insert while it grows. Two
+// would do (the old table has S slots, and the new one is half full after
+// S / 2 more inserts); sixteen finish early and keep the lookups that have
+// to ask both tables rare.
+constexpr std::size_t SlotsMovedPerInsert = 16;
 
 
 // Fibonacci hashing: the slot is taken from the top bits of the product.
@@ -124,20 +125,43 @@ NumberMemory::Probe NumberMemory::probe(QByteArrayView number)
 {
     Probe p;
     if (number.size() == DigitCount) {
-        std::uint64_t value = 0;
-        bool digits = true;
-        for (char c : number) {
-            if (c < '0' || c > '9') {
-                digits = false;
-                break;
+        if constexpr (std::endian::native == std::endian::little) {
+            // Eight digits at once: each byte checked to be '0'..'9', then
+            // the bytes folded pairwise into the value (first byte highest).
+            std::uint64_t eight;
+            std::memcpy(&eight, number.data(), sizeof eight);
+            constexpr std::uint64_t Ones = 0x0101010101010101ull;
+            const std::uint64_t notDigit =
+                ((eight & (0xF0 * Ones)) ^ (0x30 * Ones)) | (((eight + 0x06 * Ones) & (0xF0 * Ones)) ^ (0x30 * Ones));
+            const unsigned a = static_cast<unsigned char>(number[8]) - unsigned('0');
+            const unsigned b = static_cast<unsigned char>(number[9]) - unsigned('0');
+            const unsigned c = static_cast<unsigned char>(number[10]) - unsigned('0');
+            if (notDigit == 0 && a < 10 && b < 10 && c < 10) {
+                std::uint64_t v = eight - 0x30 * Ones;
+                v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFull;
+                v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFull;
+                v = (v * 10000 + (v >> 32)) & 0xFFFFFFFFull;
+                p.digits = true;
+                p.value = v * 1000 + a * 100 + b * 10 + c;
+                p.hash = mix(p.value);
+                return p;
             }
-            value = value * 10 + std::uint64_t(c - '0');
-        }
-        if (digits) {
-            p.digits = true;
-            p.value = value;
-            p.hash = mix(value);
-            return p;
+        } else {
+            std::uint64_t value = 0;
+            bool digits = true;
+            for (char c : number) {
+                if (c < '0' || c > '9') {
+                    digits = false;
+                    break;
+                }
+                value = value * 10 + std::uint64_t(c - '0');
+            }
+            if (digits) {
+                p.digits = true;
+                p.value = value;
+                p.hash = mix(value);
+                return p;
+            }
         }
     }
     p.hash = mix(qHash(number) ^ OtherTag);
@@ -182,17 +206,6 @@ bool NumberMemory::contains(QByteArrayView number) const
     return found(number, probe(number));
 }
 
-void NumberMemory::prefetch(QByteArrayView number) const
-{
-    if (m_table.isNull())
-        return;
-    const Probe p = probe(number);
-#if defined(__GNUC__) || defined(__clang__)
-    if (const std::uint64_t *slot = m_table.address(m_table.home(p.hash)))
-        __builtin_prefetch(slot);
-#endif
-}
-
 std::uint64_t NumberMemory::entryAt(qsizetype index) const
 {
     return m_blocks[std::size_t(index / BlockSize)][std::size_t(index % BlockSize)];
@@ -210,18 +223,20 @@ void NumberMemory::pushEntry(std::uint64_t entry)
 
 void NumberMemory::moveSomeToNewTable()
 {
-    const qsizetype stop = std::min(m_oldCount, m_moved + MovesPerInsert);
-    for (; m_moved < stop; ++m_moved) {
-        const std::uint64_t entry = entryAt(m_moved);
-        std::size_t slot = m_table.home(hashOf(entry));
+    const std::size_t stop = std::min(m_oldTable.slotCount(), m_moveCursor + SlotsMovedPerInsert);
+    for (; m_moveCursor < stop; ++m_moveCursor) {
+        const std::uint64_t held = m_oldTable.at(m_moveCursor);
+        if (held == EmptySlot)
+            continue;
+        std::size_t slot = m_table.home(hashOf(held - 1));
         // A repeated entry (append allows one) stays where its first copy is.
-        while (m_table.at(slot) != EmptySlot && m_table.at(slot) != entry + 1)
+        while (m_table.at(slot) != EmptySlot && m_table.at(slot) != held)
             slot = m_table.next(slot);
-        m_table.set(slot, entry + 1, m_pool);
+        m_table.set(slot, held, m_pool);
     }
-    if (m_moved == m_oldCount) {
+    if (m_moveCursor == m_oldTable.slotCount()) {
         m_oldTable.release(m_pool);
-        m_oldCount = m_moved = 0;
+        m_moveCursor = 0;
     }
 }
 
@@ -240,8 +255,7 @@ void NumberMemory::reserveOneMore()
         moveSomeToNewTable();
     m_oldTable = Table(m_table.slotCount() * 2);
     std::swap(m_table, m_oldTable);
-    m_oldCount = m_count;
-    m_moved = 0;
+    m_moveCursor = 0;
 }
 
 void NumberMemory::appendAt(std::size_t slot, QByteArrayView number, const Probe &p)
@@ -278,11 +292,17 @@ void NumberMemory::append(const QByteArray &number)
 
 bool NumberMemory::admit(QByteArrayView number, bool remember)
 {
+    if (!remember && m_count == 0)
+        return true;
+    return admitProbed(number, probe(number), remember);
+}
+
+bool NumberMemory::admitProbed(QByteArrayView number, const Probe &p, bool remember)
+{
     if (remember)
         reserveOneMore(); // before the lookup, so the slot found stays valid
     else if (m_count == 0)
         return true;
-    const Probe p = probe(number);
     const std::size_t slot = findSlot(m_table, number, p);
     if (m_table.at(slot) != EmptySlot)
         return false;
@@ -291,6 +311,34 @@ bool NumberMemory::admit(QByteArrayView number, bool remember)
     if (remember)
         appendAt(slot, number, p);
     return true;
+}
+
+void NumberMemory::admitAll(const QByteArrayView *numbers, int count, bool remember, bool *admitted)
+{
+    if (!remember && m_count == 0) {
+        std::fill(admitted, admitted + count, true);
+        return;
+    }
+    constexpr int Batch = 64;
+    Probe probes[Batch];
+    for (int from = 0; from < count; from += Batch) {
+        const int n = std::min(Batch, count - from);
+        for (int i = 0; i < n; ++i) {
+            probes[i] = probe(numbers[from + i]);
+#if defined(__GNUC__) || defined(__clang__)
+            if (!m_table.isNull()) {
+                if (const std::uint64_t *slot = m_table.address(m_table.home(probes[i].hash)))
+                    __builtin_prefetch(slot);
+            }
+            if (!m_oldTable.isNull()) {
+                if (const std::uint64_t *slot = m_oldTable.address(m_oldTable.home(probes[i].hash)))
+                    __builtin_prefetch(slot);
+            }
+#endif
+        }
+        for (int i = 0; i < n; ++i)
+            admitted[from + i] = admitProbed(numbers[from + i], probes[i], remember);
+    }
 }
 
 QList<QByteArray> NumberMemory::toList() const

@@ -24,10 +24,11 @@ public:
     // The remembered numbers, oldest first.
     QList<QByteArray> toList() const;
 
-    // A hint for a caller about to ask about many numbers in a row: starts
-    // fetching the place where `number` would be kept, so that the memory
-    // latency of one lookup overlaps with the work before it.
-    void prefetch(QByteArrayView number) const;
+    // admit() for `count` numbers in a row, answered as one by one in that
+    // order (a repeat later in the row is known by then): `admitted[i]` for
+    // `numbers[i]`. The places of all of them are fetched before the first
+    // answer, so the memory latency of the lookups overlaps.
+    void admitAll(const QByteArrayView *numbers, int count, bool remember, bool *admitted);
 
 private:
     // Every entry the scan remembers is 11 ASCII digits, so it is kept as its
@@ -106,6 +107,7 @@ private:
     };
     static constexpr std::uint64_t EmptySlot = 0;
 
+    bool admitProbed(QByteArrayView number, const Probe &p, bool remember);
     bool matches(std::uint64_t held, QByteArrayView number, const Probe &p) const;
     std::size_t findSlot(const Table &table, QByteArrayView number, const Probe &p) const;
     bool found(QByteArrayView number, const Probe &p) const;
@@ -123,13 +125,15 @@ private:
     QList<QByteArray> m_other; // entries that are not 11 digits
 
     // At most half of the table is used. When it would pass that, a table
-    // twice the size takes over for new entries, and the old entries move
-    // into it a few with every insert; until they all have, a lookup that
-    // misses in the new table asks the old one too. No insert ever waits for
-    // the whole memory to be copied.
+    // twice the size takes over for new entries, and the old table's slots
+    // move into it a few with every insert, walked from the first: an
+    // entry's place is taken from the top bits of its hash, so the old
+    // table is read in order and the new one written nearly in order, with
+    // no wait for memory. Until all have moved, a lookup that misses in the
+    // new table asks the old one too. No insert ever waits for the whole
+    // memory to be copied.
     SegmentPool m_pool;
     Table m_table;
     Table m_oldTable;
-    qsizetype m_oldCount = 0; // entries the old table holds: m_blocks[0, m_oldCount)
-    qsizetype m_moved = 0;    // of those, the ones already in m_table
+    std::size_t m_moveCursor = 0; // the old table's slots before this one have moved
 };

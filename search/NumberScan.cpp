@@ -3,17 +3,25 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #include <emmintrin.h>
 #define HARVELO_SCAN_SSE2 1
 #endif
-// Where the compiler can build a 32-byte version beside the baseline one,
-// the processor decides at run time which one runs.
-#if defined(HARVELO_SCAN_SSE2) && (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+// On x86-64 a 32-byte version is built beside the baseline one and the
+// processor decides at run time which one runs. GCC and clang need to be
+// told that one function may use AVX2; MSVC takes the intrinsics as they are.
+#if defined(HARVELO_SCAN_SSE2) && (defined(__x86_64__) || defined(_M_X64))
 #include <immintrin.h>
 #define HARVELO_SCAN_AVX2 1
+#if defined(__GNUC__) || defined(__clang__)
+#define HARVELO_TARGET_AVX2 __attribute__((target("avx2")))
+#else
+#include <intrin.h>
+#define HARVELO_TARGET_AVX2
+#endif
 #endif
 
 namespace {
@@ -35,6 +43,141 @@ inline qsizetype runEndFrom(const char *text, qsizetype from, qsizetype end)
         ++from;
     return from;
 }
+
+// The end of the digit run that starts at `from`, reading no further than
+// `end`: 16 bytes at a time wherever 16 bytes are readable (up to
+// `readable`, which is at least `end`), as a run is 11 digits or more when
+// it matters.
+inline qsizetype digitRunEnd(const char *text, qsizetype from, qsizetype end, qsizetype readable)
+{
+#ifdef HARVELO_SCAN_SSE2
+    const __m128i zero = _mm_set1_epi8('0');
+    const __m128i nine = _mm_set1_epi8(9);
+    for (; from < end && from + 16 <= readable; from += 16) {
+        const __m128i d = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(text + from)), zero);
+        const unsigned digits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, nine), d)));
+        if (digits != 0xFFFFu)
+            return std::min(end, from + std::countr_one(digits));
+    }
+    if (from >= end)
+        return end;
+#else
+    Q_UNUSED(readable);
+#endif
+    return runEndFrom(text, from, end);
+}
+
+// What the block marks look for: a first byte followed by a byte in
+// [lo, lo + span].
+struct MarkSet
+{
+    char first = 0;
+    unsigned char lo = 1;
+    unsigned char span = 0;
+};
+
+// The places of 64 bytes of text: bit i stands for byte i.
+struct BlockMarks
+{
+    std::uint64_t breaks;   // CR, LF or NUL
+    std::uint64_t prefixes; // the first byte, with a second byte in range after it
+};
+
+constexpr qsizetype BlockSize = 64;
+constexpr int BlocksPerBatch = 64;
+
+// Marks `blocks` blocks from `from`, reading one byte past the last; true
+// when a NUL stands in them.
+bool markBlocksBaseline(const char *from, int blocks, const MarkSet &set, BlockMarks *out)
+{
+#ifdef HARVELO_SCAN_SSE2
+    const __m128i first = _mm_set1_epi8(set.first);
+    const __m128i lo = _mm_set1_epi8(static_cast<char>(set.lo));
+    const __m128i span = _mm_set1_epi8(static_cast<char>(set.span));
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i nul = _mm_setzero_si128();
+    __m128i anyNul = _mm_setzero_si128();
+    for (int b = 0; b < blocks; ++b, from += BlockSize) {
+        std::uint64_t breaks = 0, prefixes = 0;
+        for (int part = 0; part < 4; ++part) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + 16 * part));
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + 16 * part + 1));
+            const __m128i d = _mm_sub_epi8(next, lo);
+            const __m128i inRange = _mm_cmpeq_epi8(_mm_min_epu8(d, span), d); // lo <= next <= lo + span
+            const __m128i isNul = _mm_cmpeq_epi8(a, nul);
+            anyNul = _mm_or_si128(anyNul, isNul);
+            const __m128i lineBreak = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(a, cr), _mm_cmpeq_epi8(a, lf)), isNul);
+            breaks |= std::uint64_t(unsigned(_mm_movemask_epi8(lineBreak))) << (16 * part);
+            prefixes |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), inRange))))
+                        << (16 * part);
+        }
+        out[b] = {breaks, prefixes};
+    }
+    return _mm_movemask_epi8(anyNul) != 0;
+#else
+    bool anyNul = false;
+    for (int b = 0; b < blocks; ++b, from += BlockSize) {
+        std::uint64_t breaks = 0, prefixes = 0;
+        for (int i = 0; i < BlockSize; ++i) {
+            const char c = from[i];
+            anyNul |= c == '\0';
+            if (c == '\r' || c == '\n' || c == '\0')
+                breaks |= std::uint64_t(1) << i;
+            if (c == set.first && static_cast<unsigned char>(static_cast<unsigned char>(from[i + 1]) - set.lo) <= set.span)
+                prefixes |= std::uint64_t(1) << i;
+        }
+        out[b] = {breaks, prefixes};
+    }
+    return anyNul;
+#endif
+}
+
+#ifdef HARVELO_SCAN_AVX2
+HARVELO_TARGET_AVX2 bool markBlocksAvx2(const char *from, int blocks, const MarkSet &set, BlockMarks *out)
+{
+    const __m256i first = _mm256_set1_epi8(set.first);
+    const __m256i lo = _mm256_set1_epi8(static_cast<char>(set.lo));
+    const __m256i span = _mm256_set1_epi8(static_cast<char>(set.span));
+    const __m256i cr = _mm256_set1_epi8('\r');
+    const __m256i lf = _mm256_set1_epi8('\n');
+    const __m256i nul = _mm256_setzero_si256();
+    __m256i anyNul = _mm256_setzero_si256();
+    for (int b = 0; b < blocks; ++b, from += BlockSize) {
+        std::uint64_t breaks = 0, prefixes = 0;
+        for (int part = 0; part < 2; ++part) {
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from + 32 * part));
+            const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from + 32 * part + 1));
+            const __m256i d = _mm256_sub_epi8(next, lo);
+            const __m256i inRange = _mm256_cmpeq_epi8(_mm256_min_epu8(d, span), d);
+            const __m256i isNul = _mm256_cmpeq_epi8(a, nul);
+            anyNul = _mm256_or_si256(anyNul, isNul);
+            const __m256i lineBreak =
+                _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(a, cr), _mm256_cmpeq_epi8(a, lf)), isNul);
+            breaks |= std::uint64_t(unsigned(_mm256_movemask_epi8(lineBreak))) << (32 * part);
+            prefixes |= std::uint64_t(unsigned(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, first), inRange))))
+                        << (32 * part);
+        }
+        out[b] = {breaks, prefixes};
+    }
+    return _mm256_movemask_epi8(anyNul) != 0;
+}
+
+bool hasAvx2()
+{
+#if defined(__GNUC__) || defined(__clang__)
+    return __builtin_cpu_supports("avx2");
+#else
+    int info[4];
+    __cpuid(info, 1);
+    const bool osSavesYmm = (info[2] & (1 << 27)) && (info[2] & (1 << 28)) && (_xgetbv(0) & 6) == 6;
+    if (!osSavesYmm)
+        return false;
+    __cpuidex(info, 7, 0);
+    return (info[1] & (1 << 5)) != 0;
+#endif
+}
+#endif
 
 // First occurrence of `needle` that lies wholly inside [from, to) of `text`, or -1.
 qsizetype findIn(const char *text, qsizetype from, qsizetype to, const QByteArray &needle)
@@ -130,6 +273,10 @@ public:
     bool setUp(const MobilePrefixArray &prefixes)
     {
         std::memset(m_isSecond, 0, sizeof m_isSecond);
+        std::memset(m_slotOf, 0, sizeof m_slotOf);
+        int distinctSeconds = 0;
+        for (auto &slot : m_stepSlot)
+            slot = NoSlot;
         bool any = false;
         unsigned lo = 255, hi = 0;
         for (std::size_t k = 0; k < PrefixCount; ++k) {
@@ -145,13 +292,17 @@ public:
             m_first = p[0];
             const unsigned char s = static_cast<unsigned char>(p[1]);
             m_second[k] = s;
+            if (!m_isSecond[s])
+                m_slotOf[s] = static_cast<unsigned char>(distinctSeconds++);
             m_isSecond[s] = true;
+            m_stepSlot[k] = m_slotOf[s];
             lo = std::min(lo, unsigned(s));
             hi = std::max(hi, unsigned(s));
         }
         m_lo = static_cast<unsigned char>(any ? lo : 1);
         m_span = static_cast<unsigned char>(any ? hi - lo : 0);
         m_any = any;
+        m_set = {m_first, m_lo, m_span};
         return true;
     }
 
@@ -163,50 +314,148 @@ public:
     }
 
     // The lines of `text`, each cut at every CR and LF (a CR LF pair leaves
-    // an empty line between the two, which holds nothing), skipping at
-    // vector speed over every stretch where no prefix stands. The accepted
-    // candidates go to `take` as positions in `text`.
+    // an empty line between the two, which holds nothing), in one pass: the
+    // places of the breaks and of the prefixes come 64 bytes at a time as
+    // two bit masks, a line's prefixes are gathered from them as they pass,
+    // and the steps run on a line only once its break is reached. Blocks
+    // without a prefix and without a line in hand cost the masks alone. The
+    // accepted candidates go to `take` as positions in `text`.
     template<typename Take>
     void scanText(QByteArrayView whole, Take &&take)
     {
         if (!m_any)
             return;
         const char *const text = whole.data();
-        const qsizetype size = whole.size();
-        qsizetype lineStart = 0;
-        qsizetype at = 0;
-        for (;;) {
-            bool isBreak = false;
-#ifdef HARVELO_SCAN_AVX2
-            if (m_avx2) {
-                const qsizetype hit = nextMarkWide(text, at, size, isBreak);
-                at = hit >= 0 ? hit : nextMark(text, -hit - 1, size, isBreak); // the last bytes the narrow way
-            } else
-#endif
-                at = nextMark(text, at, size, isBreak);
-            if (at == size || (isBreak && text[at] == '\0'))
-                return; // the text ends at its first NUL
-            if (isBreak) {
-                lineStart = ++at;
-                continue;
+        qsizetype size = whole.size();
+        m_hits.clear();
+        qsizetype limit = NoLimit; // where the hits that the steps can reach end
+        const int firstSecond = m_second[0];
+
+        // The steps on the line in hand, which ends at `lineEnd`.
+        auto finishLine = [&](qsizetype lineEnd) {
+            if (m_hits.size() == 1) {
+                // One prefix in the line: only its own step can match, and
+                // it takes the run that starts there.
+                const qsizetype at = m_hits.front().at;
+                const qsizetype end = std::min(lineEnd, at + Window);
+                if (digitRunEnd(text, at, end, size) - at == AcceptedLength)
+                    take(QByteArrayView(text + at, AcceptedLength));
+            } else {
+                LineCandidates found;
+                walkSteps(text, m_hits.front().at, lineEnd, size, found);
+                for (int i = 0; i < found.count; ++i)
+                    take(QByteArrayView(text + found.at[i], AcceptedLength));
             }
-            // The first prefix of a line: the line is worth the steps.
-            const qsizetype lineEnd = nextBreak(text, at + 2, size);
-            LineCandidates found;
-            scanLineFrom(text, lineStart, at, lineEnd, found);
-            for (int i = 0; i < found.count; ++i)
-                take(QByteArrayView(text + found.at[i], AcceptedLength));
-            at = lineEnd;
+            m_hits.clear();
+            limit = NoLimit;
+        };
+
+        BlockMarks marks[BlocksPerBatch];
+        for (qsizetype base = 0; base < size; base += BlockSize * BlocksPerBatch) {
+            const qsizetype batchBytes = std::min<qsizetype>(size - base, BlockSize * BlocksPerBatch);
+            const int blocks = int((batchBytes + BlockSize - 1) / BlockSize);
+            // A block's masks read one byte past it (the second byte of its
+            // last place), so the blocks that reach the end are marked from
+            // a copy with room behind it.
+            const int safe = int(std::max<qsizetype>(0, (size - base - 1) / BlockSize));
+            const int direct = std::min(blocks, safe);
+            bool anyNul = markBlocks(text + base, direct, marks);
+            for (int b = direct; b < blocks; ++b)
+                anyNul |= markTail(text, base + qsizetype(b) * BlockSize, size, marks[b]);
+            int lastBlock = blocks;
+            if (anyNul) {
+                // The text ends at its first NUL: nothing behind it counts.
+                const char *nul = static_cast<const char *>(std::memchr(text + base, 0, std::size_t(batchBytes)));
+                size = nul - text;
+                const qsizetype inBatch = size - base;
+                lastBlock = int(inBatch / BlockSize) + 1;
+                const int bit = int(inBatch % BlockSize);
+                BlockMarks &m = marks[lastBlock - 1];
+                m.prefixes &= (std::uint64_t(1) << bit) - 1;
+                m.breaks &= (std::uint64_t(2) << bit) - 1;
+            }
+            for (int b = 0; b < lastBlock; ++b) {
+                std::uint64_t prefixes = marks[b].prefixes;
+                if (!prefixes && m_hits.empty())
+                    continue; // no prefix here and no line in hand: the breaks do not matter
+                std::uint64_t breaks = marks[b].breaks;
+                const qsizetype blockStart = base + qsizetype(b) * BlockSize;
+                while (prefixes) {
+                    const std::uint64_t next = prefixes & (~prefixes + 1);
+                    // Every break before the next prefix: the first ends the line in hand.
+                    if (breaks & (next - 1)) {
+                        if (!m_hits.empty())
+                            finishLine(blockStart + std::countr_zero(breaks));
+                        breaks &= ~(next - 1);
+                    }
+                    prefixes &= prefixes - 1;
+                    const qsizetype at = blockStart + std::countr_zero(next);
+                    if (at + 2 > limit)
+                        continue; // beyond every window this line can open
+                    const unsigned char second = static_cast<unsigned char>(text[at + 1]);
+                    if (!m_isSecond[second])
+                        continue;
+                    m_hits.push_back({at, second});
+                    if (second == firstSecond && limit > at + Window)
+                        limit = at + Window;
+                }
+                if (breaks && !m_hits.empty())
+                    finishLine(blockStart + std::countr_zero(breaks));
+            }
         }
+        if (!m_hits.empty())
+            finishLine(size);
     }
 
     // The line [begin, end) of `text`, in which no prefix stands before `from`.
     void scanLineFrom(const char *text, qsizetype begin, qsizetype from, qsizetype end, LineCandidates &out)
     {
         collect(text, from, end);
-        if (m_hits.empty())
-            return;
+        if (!m_hits.empty())
+            walkSteps(text, begin, end, end, out);
+    }
 
+    // The 18 steps on the line [begin, end) of `text`, whose prefixes, as far
+    // as a step can reach, are m_hits; the text can be read up to `readable`.
+    void walkSteps(const char *text, qsizetype begin, qsizetype end, qsizetype readable, LineCandidates &out)
+    {
+        const std::size_t hitCount = m_hits.size();
+        if (hitCount > 64) {
+            walkManySteps(text, begin, end, readable, out);
+            return;
+        }
+        // The hits as bits, one mask per second byte; a step's next match
+        // is the lowest bit of its mask among the hits still alive (at or
+        // after the front of the work line).
+        std::uint64_t bySlot[PrefixCount + 1] = {};
+        for (std::size_t i = 0; i < hitCount; ++i)
+            bySlot[m_slotOf[m_hits[i].second]] |= std::uint64_t(1) << i;
+        std::uint64_t alive = hitCount == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << hitCount) - 1;
+        for (int pass = 0; pass < PassesPerLine; ++pass) {
+            for (std::size_t k = 0; k < PrefixCount; ++k) {
+                while (alive && m_hits[std::size_t(std::countr_zero(alive))].at < begin)
+                    alive &= alive - 1;
+                // No hit left in the work line: no later step can match.
+                if (!alive || m_hits[std::size_t(std::countr_zero(alive))].at + 2 > end)
+                    return;
+                const std::uint64_t mine = bySlot[m_stepSlot[k]] & alive;
+                if (!mine)
+                    continue;
+                const qsizetype at = m_hits[std::size_t(std::countr_zero(mine))].at;
+                if (at + 2 > end)
+                    continue; // no occurrence in the work line
+                begin = at;
+                if (end - begin > Window)
+                    end = begin + Window;
+                begin = digitRunEnd(text, at, end, readable); // the run's digits are consumed, accepted or not
+                if (begin - at == AcceptedLength)
+                    out.add(at);
+            }
+        }
+    }
+
+    void walkManySteps(const char *text, qsizetype begin, qsizetype end, qsizetype readable, LineCandidates &out)
+    {
         // Per prefix, the index in m_hits of its next possible match; hits only
         // ever fall behind the front of the work line, never come back.
         std::size_t cursor[PrefixCount] = {};
@@ -232,7 +481,7 @@ public:
                 if (end - begin > Window)
                     end = begin + Window;
                 const qsizetype runStart = begin;
-                begin = runEndFrom(text, begin, end);
+                begin = digitRunEnd(text, begin, end, readable);
                 if (begin - runStart == AcceptedLength)
                     out.add(runStart);
             }
@@ -246,107 +495,32 @@ private:
         int second;
     };
 
-    // The first place at or after `at` that holds a line break, a prefix or
-    // a NUL (the end of the text), or `size`; `isBreak` tells a break or NUL
-    // from a prefix.
+    static constexpr qsizetype NoLimit = std::numeric_limits<qsizetype>::max();
+
+    // Marks whole blocks straight from the text; the byte after the last
+    // block must be readable. True when a NUL stands in them.
+    bool markBlocks(const char *from, int blocks, BlockMarks *out) const
+    {
 #ifdef HARVELO_SCAN_AVX2
-    // nextMark 32 places at a time, up to where fewer than 33 bytes are left;
-    // when it found nothing before that place p, it returns -p - 1.
-    __attribute__((target("avx2"))) qsizetype nextMarkWide(const char *text, qsizetype at, qsizetype size,
-                                                           bool &isBreak) const
-    {
-        const __m256i first = _mm256_set1_epi8(m_first);
-        const __m256i lo = _mm256_set1_epi8(static_cast<char>(m_lo));
-        const __m256i span = _mm256_set1_epi8(static_cast<char>(m_span));
-        const __m256i cr = _mm256_set1_epi8('\r');
-        const __m256i lf = _mm256_set1_epi8('\n');
-        const __m256i nul = _mm256_setzero_si256();
-        for (; at + 33 <= size; at += 32) {
-            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(text + at));
-            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(text + at + 1));
-            const __m256i d = _mm256_sub_epi8(b, lo);
-            const __m256i inRange = _mm256_cmpeq_epi8(_mm256_min_epu8(d, span), d);
-            const __m256i prefix = _mm256_and_si256(_mm256_cmpeq_epi8(a, first), inRange);
-            const __m256i lineBreak = _mm256_or_si256(
-                _mm256_or_si256(_mm256_cmpeq_epi8(a, cr), _mm256_cmpeq_epi8(a, lf)), _mm256_cmpeq_epi8(a, nul));
-            const unsigned breaks = unsigned(_mm256_movemask_epi8(lineBreak));
-            unsigned prefixes = unsigned(_mm256_movemask_epi8(prefix));
-            while (prefixes && !m_isSecond[static_cast<unsigned char>(text[at + std::countr_zero(prefixes) + 1])])
-                prefixes &= prefixes - 1;
-            if (const unsigned marks = breaks | prefixes) {
-                const qsizetype hit = at + std::countr_zero(marks);
-                isBreak = (breaks >> (hit - at)) & 1u;
-                return hit;
-            }
-        }
-        return -at - 1;
-    }
+        if (m_avx2)
+            return markBlocksAvx2(from, blocks, m_set, out);
 #endif
-
-    qsizetype nextMark(const char *text, qsizetype at, qsizetype size, bool &isBreak) const
-    {
-#ifdef HARVELO_SCAN_SSE2
-        const __m128i first = _mm_set1_epi8(m_first);
-        const __m128i lo = _mm_set1_epi8(static_cast<char>(m_lo));
-        const __m128i span = _mm_set1_epi8(static_cast<char>(m_span));
-        const __m128i cr = _mm_set1_epi8('\r');
-        const __m128i lf = _mm_set1_epi8('\n');
-        const __m128i nul = _mm_setzero_si128();
-        for (; at + 17 <= size; at += 16) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + at));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + at + 1));
-            const __m128i d = _mm_sub_epi8(b, lo);
-            const __m128i inRange = _mm_cmpeq_epi8(_mm_min_epu8(d, span), d);
-            const __m128i prefix = _mm_and_si128(_mm_cmpeq_epi8(a, first), inRange);
-            const __m128i lineBreak = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(a, cr), _mm_cmpeq_epi8(a, lf)),
-                                                   _mm_cmpeq_epi8(a, nul));
-            const unsigned breaks = unsigned(_mm_movemask_epi8(lineBreak));
-            unsigned prefixes = unsigned(_mm_movemask_epi8(prefix));
-            // Only a prefix whose second byte is really one of the set counts.
-            while (prefixes && !m_isSecond[static_cast<unsigned char>(text[at + std::countr_zero(prefixes) + 1])])
-                prefixes &= prefixes - 1;
-            if (const unsigned marks = breaks | prefixes) {
-                const qsizetype hit = at + std::countr_zero(marks);
-                isBreak = (breaks >> (hit - at)) & 1u;
-                return hit;
-            }
-        }
-#endif
-        for (; at < size; ++at) {
-            const char c = text[at];
-            if (c == '\r' || c == '\n' || c == '\0') {
-                isBreak = true;
-                return at;
-            }
-            if (c == m_first && at + 1 < size && m_isSecond[static_cast<unsigned char>(text[at + 1])]) {
-                isBreak = false;
-                return at;
-            }
-        }
-        return size;
+        return markBlocksBaseline(from, blocks, m_set, out);
     }
 
-    // The end of the line that `at` is in: its break, the NUL that ends the
-    // text, or `size`.
-    static qsizetype nextBreak(const char *text, qsizetype at, qsizetype size)
+    // The block at `at`, which reaches the end of the text, through a copy
+    // padded with a byte that is neither a break, a digit nor a prefix.
+    bool markTail(const char *text, qsizetype at, qsizetype size, BlockMarks &out) const
     {
-#ifdef HARVELO_SCAN_SSE2
-        const __m128i cr = _mm_set1_epi8('\r');
-        const __m128i lf = _mm_set1_epi8('\n');
-        const __m128i nul = _mm_setzero_si128();
-        for (; at + 16 <= size; at += 16) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + at));
-            const __m128i ends = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(a, cr), _mm_cmpeq_epi8(a, lf)),
-                                              _mm_cmpeq_epi8(a, nul));
-            if (const unsigned breaks = unsigned(_mm_movemask_epi8(ends)))
-                return at + std::countr_zero(breaks);
-        }
-#endif
-        for (; at < size; ++at) {
-            if (text[at] == '\r' || text[at] == '\n' || text[at] == '\0')
-                return at;
-        }
-        return size;
+        char copy[BlockSize + 1];
+        const qsizetype length = std::min<qsizetype>(size - at, BlockSize);
+        std::memset(copy, ' ', sizeof copy);
+        std::memcpy(copy, text + at, std::size_t(length));
+        const bool anyNul = markBlocksBaseline(copy, 1, m_set, &out);
+        const std::uint64_t inText = length == BlockSize ? ~std::uint64_t(0) : (std::uint64_t(1) << length) - 1;
+        out.breaks &= inText;
+        out.prefixes &= inText;
+        return anyNul;
     }
 
     // Every place in the line from `from` to `size` where a prefix stands, in
@@ -395,12 +569,18 @@ private:
     }
 
     char m_first = 0;
+    MarkSet m_set;
     int m_second[PrefixCount] = {};
     bool m_isSecond[256] = {};
+    // The distinct second bytes numbered, and each step's number: the hits
+    // of a line as one bit mask per second byte.
+    static constexpr int NoSlot = PrefixCount; // an empty prefix: never a hit
+    unsigned char m_slotOf[256] = {};
+    int m_stepSlot[PrefixCount] = {};
     unsigned char m_lo = 1, m_span = 0;
     bool m_any = false;
 #ifdef HARVELO_SCAN_AVX2
-    bool m_avx2 = __builtin_cpu_supports("avx2");
+    bool m_avx2 = hasAvx2();
 #endif
     std::vector<Hit> m_hits;
 };
@@ -448,25 +628,31 @@ void forEachCandidateInText(QByteArrayView text, const MobilePrefixArray &prefix
 }
 
 // Candidates are collected a few dozen ahead of the memory's verdicts: the
-// scan itself never depends on what is remembered, and the memory can start
-// fetching the places of the next numbers while it answers for this one.
-// The verdicts, the remembering and the listing still go one number after
-// the other, in the scan's order.
+// scan itself never depends on what is remembered, and the memory fetches
+// the places of a whole batch before it answers for the first. The
+// verdicts, the remembering and the listing still go one number after the
+// other, in the scan's order.
 template<typename ForEachCandidate, typename List>
 void admitInOrder(ForEachCandidate &&forEachCandidate, NumberMemory &seen, bool remember, List &&list)
 {
+    if (!remember && seen.isEmpty()) {
+        // Nothing to ask: every candidate is listed.
+        forEachCandidate([&](QByteArrayView number) { list(number); });
+        return;
+    }
     constexpr int Ahead = 64;
     QByteArrayView pending[Ahead];
+    bool admitted[Ahead];
     int count = 0;
     auto drain = [&] {
+        seen.admitAll(pending, count, remember, admitted);
         for (int i = 0; i < count; ++i) {
-            if (seen.admit(pending[i], remember))
+            if (admitted[i])
                 list(pending[i]);
         }
         count = 0;
     };
     forEachCandidate([&](QByteArrayView number) {
-        seen.prefetch(number);
         pending[count++] = number;
         if (count == Ahead)
             drain();

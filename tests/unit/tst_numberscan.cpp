@@ -96,6 +96,8 @@ private slots:
     void memoryCarriesAcrossCalls();
     void wholeText_data();
     void wholeText();
+    void wholeTextAcrossBlockEdges_data();
+    void wholeTextAcrossBlockEdges();
     void agreesWithTheRuleOnRandomLines_data();
     void agreesWithTheRuleOnRandomLines();
 };
@@ -293,6 +295,57 @@ void TestNumberScan::wholeText()
     scanTextNumbers(text, prefixArray, seen, false,
                     [&](QByteArrayView number) { actual.append(number.toByteArray()); });
     QCOMPARE(actual, listed);
+}
+
+// The text is read 64 bytes at a time, in batches of 4096: prefixes,
+// breaks, NULs and the text's end on either side of those edges.
+void TestNumberScan::wholeTextAcrossBlockEdges_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("listedCount");
+
+    const QByteArray number = "13900000001";
+    const QByteArray other = "15800000002";
+    const auto x = [](int count) { return repeated('x', count); };
+    QTest::newRow("prefix cut by a block edge") << x(63) + number << 1;
+    QTest::newRow("prefix cut by a batch edge") << x(4095) + number + "\r\n" << 1;
+    QTest::newRow("number ends at a block edge, text goes on") << x(53) + number + x(100) << 1;
+    QTest::newRow("break at a block's last byte ends the line in hand")
+        << x(52) + number + "\n" + other + "\n" << 2;
+    QTest::newRow("break at a block's first byte") << x(53) + number + "\r\n" + other << 2;
+    QTest::newRow("line in hand runs over a batch edge to its break")
+        << x(4000) + number + x(200) + "\r\n" + other << 2;
+    QTest::newRow("second number of a line in the next batch") << x(4070) + number + " " + other << 2;
+    QTest::newRow("NUL at a block's last byte") << x(52) + number + QByteArray(1, '\0') + other << 1;
+    QTest::newRow("NUL at a batch's first byte") << x(4085) + number + QByteArray(1, '\0') + other << 1;
+    QTest::newRow("NUL in the second batch, a line in hand") << x(5000) + number + " " + QByteArray(1, '\0') + other
+                                                            << 1;
+    QTest::newRow("text ends at a block edge") << x(53) + number << 1;
+    QTest::newRow("text ends one byte into a block") << x(54) + number << 1;
+    QTest::newRow("text ends at a batch edge") << x(4085) + number << 1;
+    QTest::newRow("text ends in the first byte of a prefix") << x(4095) + "1" << 0;
+    QTest::newRow("text ends after a block of nothing but breaks") << number + QByteArray(4200, '\n') << 1;
+    QTest::newRow("window from a prefix reaches over a batch edge")
+        << x(3990) + "13" + x(200) + " " + other << 1;
+    QTest::newRow("window from a prefix ends before a number in the next batch")
+        << x(3990) + "13" + x(260) + " " + other << 0;
+    QTest::newRow("run of digits over a block edge is too long") << x(60) + number + "2" << 0;
+}
+
+void TestNumberScan::wholeTextAcrossBlockEdges()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, listedCount);
+    Lines readerLines;
+    forEachTextLine(text, [&](qsizetype from, qsizetype length) { readerLines.append(text.mid(from, length)); });
+    const Lines expected = referenceCandidates(readerLines, standardMobilePrefixes());
+    QCOMPARE(expected.size(), listedCount); // the row holds what it means to
+
+    NumberMemory seen;
+    Lines actual;
+    scanTextNumbers(text, standardMobilePrefixes(), seen, false,
+                    [&](QByteArrayView number) { actual.append(number.toByteArray()); });
+    QCOMPARE(actual, expected);
 }
 
 void TestNumberScan::agreesWithTheRuleOnRandomLines_data()
