@@ -60,7 +60,7 @@ FakeReply respondSlowly(const QByteArray &target)
     const int page = queryValue(target, "pn").toInt() / 10;
     static const QHash<QByteArray, QStringList> numbers{
         {UrlEncodeKeyword(Ansi::fromUnicode(u"快一")), {QStringLiteral("13900000011"), QStringLiteral("13900000012")}},
-        {UrlEncodeKeyword(Ansi::fromUnicode(u"慢")), {QStringLiteral("15800000013"), QStringLiteral("15800000015")}},
+        {UrlEncodeKeyword(Ansi::fromUnicode(u"慢")), {QStringLiteral("15800000020"), QStringLiteral("15800000015")}},
         {UrlEncodeKeyword(Ansi::fromUnicode(u"快二")), {QStringLiteral("18600000014")}},
     };
     const QStringList pages = numbers.value(word);
@@ -210,7 +210,7 @@ private slots:
         QCOMPARE(slow.searchRequests, (QList<QByteArray>{searchTarget(quick1, 0), searchTarget(quick1, 10),
                                                          searchTarget(slowWord, 0), searchTarget(slowWord, 10),
                                                          searchTarget(quick2, 0)}));
-        QCOMPARE(w->resultModel->numbers(), (QList<QByteArray>{"13900000011", "13900000012", "15800000013",
+        QCOMPARE(w->resultModel->numbers(), (QList<QByteArray>{"13900000011", "13900000012", "15800000020",
                                                                 "15800000015", "18600000014"}));
         QCOMPARE(w->panelText(5), QStringLiteral("5"));
         for (const auto &r : m_shown)
