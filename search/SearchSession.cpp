@@ -53,7 +53,7 @@ SearchSession::SearchSession(PageSource *source, QObject *parent)
         if (shown == CheckHold::Shown::CheckPage)
             emit statusChanged(kHeldText);
         else
-            emit statusChanged(QStringLiteral("搜索仍在暂停：右侧浏览器显示的不是暂停的搜索页。请点击“重新打开搜索页”回到该页，通过验证后搜索自动继续"));
+            emit statusChanged(QStringLiteral("搜索暂停中：已离开搜索页，请点“重新打开搜索页”"));
     });
 
     QPointer<SearchSession> self(this);

@@ -303,7 +303,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_service->server().otherRequests.last(), QByteArray("/"), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(
             w->panelText(6),
-            QStringLiteral("搜索仍在暂停：右侧浏览器显示的不是暂停的搜索页。请点击“重新打开搜索页”回到该页，通过验证后搜索自动继续"),
+            QStringLiteral("搜索暂停中：已离开搜索页，请点“重新打开搜索页”"),
             10000);
         // Pages go by at two seconds; none is asked for or read.
         QTest::qWait(5000);

@@ -785,7 +785,7 @@ private slots:
     void onlyTheHeldSearchEndsTheHold()
     {
         const QString elsewhere = QStringLiteral(
-            "搜索仍在暂停：右侧浏览器显示的不是暂停的搜索页。请点击“重新打开搜索页”回到该页，通过验证后搜索自动继续");
+            "搜索暂停中：已离开搜索页，请点“重新打开搜索页”");
         Harness h({"k0", "k1", "k2"});
         h.start(1);
         h.source.pageText = kPageWithMarker;
