@@ -233,7 +233,19 @@ void MainWindow::buildLayout()
     statusBar->setPanelText(2, QStringLiteral("进程："));
     statusBar->setPanelText(4, QStringLiteral("手机："));
     statusBar->setPanelText(6, makerContactLine());
-    column->addWidget(statusBar);
+    reopenSearchButton = new QToolButton(client);
+    reopenSearchButton->setObjectName(QStringLiteral("reopenSearchButton"));
+    reopenSearchButton->setText(QStringLiteral("重新打开搜索页"));
+    reopenSearchButton->setToolTip(QStringLiteral("在右侧浏览器中重新打开暂停的搜索页"));
+    reopenSearchButton->setAutoRaise(true);
+    reopenSearchButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    reopenSearchButton->hide();
+    auto *bottom = new QHBoxLayout;
+    bottom->setContentsMargins(0, 0, 0, 0);
+    bottom->setSpacing(0);
+    bottom->addWidget(statusBar, 1);
+    bottom->addWidget(reopenSearchButton);
+    column->addLayout(bottom);
 
     session = new SearchSession(m_browser.get(), this);
 
@@ -283,6 +295,7 @@ void MainWindow::initialise()
                                  .resultList = resultList,
                                  .results = resultModel,
                                  .status = statusBar,
+                                 .reopenButton = reopenSearchButton,
                                  .tray = tray},
                                 m_env.localAddress, [this] { files->saveProgress(); }, this);
 
@@ -297,6 +310,7 @@ void MainWindow::initialise()
         {homePageButton, [this] { openHomePage(); }},
         {aboutButton, [this] { showAbout(); }},
         {exitButton, [this] { exitProgram(); }},
+        {reopenSearchButton, [this] { search->reopenSearchPage(); }},
     };
     for (const auto &[button, command] : commands)
         connect(button, &QToolButton::clicked, this, [command] { runGuarded(command); });

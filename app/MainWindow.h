@@ -66,6 +66,9 @@ public:
     QFrame *browserPanel = nullptr;
     QWidget *browserView = nullptr;             // the browser's widget, if it has one
     StatusPanels *statusBar = nullptr;
+    // Beside the status bar while a check page holds the run: loads the
+    // held search again in the pane.
+    QToolButton *reopenSearchButton = nullptr;  // 重新打开搜索页
     // The about box, created once after the window and kept for the
     // program's life (main() hands it in; tests may leave it out). The
     // keyword list builder is handed to the file commands the same way.

@@ -72,6 +72,15 @@ void SearchCommands::connectSession(std::function<void()> saveProgress)
 
     // The run waits for the person: hidden in the tray, the window could not
     // say so, so the icon does.
+    // The way back is offered exactly while the run is held.
+    const auto offerWayBack = [this](bool offer) {
+        if (m_controls.reopenButton)
+            m_controls.reopenButton->setVisible(offer);
+    };
+    connect(m_session, &SearchSession::checkPageShown, this, [offerWayBack] { offerWayBack(true); });
+    connect(m_session, &SearchSession::checkPagePassed, this, [offerWayBack] { offerWayBack(false); });
+    connect(m_session, &SearchSession::runStarted, this, [offerWayBack] { offerWayBack(false); });
+    connect(m_session, &SearchSession::runFinished, this, [offerWayBack] { offerWayBack(false); });
     connect(m_session, &SearchSession::checkPageShown, this, [this] {
         if (m_controls.tray && !m_controls.window->isVisible())
             m_controls.tray->icon()->showMessage(QStringLiteral("搜索已暂停"),
@@ -115,6 +124,11 @@ void SearchCommands::startSearch()
 void SearchCommands::stopSearch()
 {
     m_session->stop();
+}
+
+void SearchCommands::reopenSearchPage()
+{
+    m_session->reopenHeldPage();
 }
 
 void SearchCommands::listNumbers(const QList<QByteArray> &numbers, qint32 foundCount)

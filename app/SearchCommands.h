@@ -33,6 +33,7 @@ public:
         NumberListView *resultList = nullptr;
         NumberListModel *results = nullptr;
         StatusPanels *status = nullptr;
+        QToolButton *reopenButton = nullptr; // shown while a check page holds the run
         TrayCommands *tray = nullptr; // may be absent
     };
 
@@ -45,6 +46,8 @@ public:
     // the default error handler.
     void startSearch();
     void stopSearch();
+    // The person's way back to the held search, never taken on its own.
+    void reopenSearchPage();
 
 private:
     void connectSession(std::function<void()> saveProgress);

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -118,6 +119,12 @@ struct PageReads
     // adapter.
     QPointer<QTimer> retry;
     PageSource::LoadedHandler loaded;
+    // The address last asked for, and whether the load under way is its
+    // own: a load asked for while another one was still going on replaces
+    // it without a start of its own, while a page's script or a click in
+    // the pane starts a load of another address.
+    QUrl requested;
+    bool requestedLoad = false;
 };
 
 // The page's reader: set up in every document before the page's own scripts
@@ -193,11 +200,23 @@ public:
                                  view->setUrl(QUrl(std::exchange(reads->requestAfterReplacing, {}), QUrl::TolerantMode));
                              }
                          });
-        QObject::connect(m_view->page(), &QWebEnginePage::loadFinished, m_view,
-                         [reads = std::weak_ptr<PageReads>(m_reads), view = m_view.data()] {
+        QObject::connect(m_view->page(), &QWebEnginePage::loadingChanged, m_view,
+                         [reads = std::weak_ptr<PageReads>(m_reads), view = m_view.data()](const QWebEngineLoadingInfo &info) {
                              const std::shared_ptr<PageReads> shared = reads.lock();
-                             if (shared && shared->loaded)
-                                 shared->loaded(view->url().toString(), view->title());
+                             if (!shared)
+                                 return;
+                             if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+                                 // The check page sends the pane back to the request it
+                                 // interrupted: that load is the request's again.
+                                 shared->requestedLoad = info.url() == shared->requested;
+                                 return;
+                             }
+                             // A load stopped is no page shown; a failed one shows the
+                             // engine's error page, read as the request's page.
+                             const bool requested =
+                                 shared->requestedLoad && info.status() != QWebEngineLoadingInfo::LoadStoppedStatus;
+                             if (shared->loaded)
+                                 shared->loaded(info.url().toString(), view->title(), requested);
                          });
     }
 
@@ -214,6 +233,8 @@ public:
         if (!m_view)
             return;
         m_reads->lastAnswerArriving = false;
+        m_reads->requested = QUrl(url, QUrl::TolerantMode);
+        m_reads->requestedLoad = true;
         if (m_reads->replacing) {
             m_reads->requestAfterReplacing = url;
             return;

@@ -26,10 +26,12 @@ public:
     using PageCallback = std::function<void(std::optional<PageView>)>;
     virtual void fetchPage(PageCallback done) = 0;
     // Told, on the same thread, of every page that has finished loading,
-    // with its address and title (its text is read with fetchPage). The
-    // handler replaces the previous one; a source that cannot tell never
-    // calls it.
-    using LoadedHandler = std::function<void(const QString &address, const QString &title)>;
+    // with its address and title (its text is read with fetchPage), and
+    // whether it is the load of the address last handed to navigate(), its
+    // redirects included: not a load that a page's script or a person's
+    // click started since. The handler replaces the previous one; a source
+    // that cannot tell never calls it.
+    using LoadedHandler = std::function<void(const QString &address, const QString &title, bool requested)>;
     virtual void setLoadedHandler(LoadedHandler handler) { (void)handler; }
     // The run has stopped waiting for the reads it asked for: they are
     // dropped, unanswered. Says why they went unanswered, and sees to it

@@ -8,6 +8,7 @@
 #include "search/RequestUrl.h"
 
 #include <QPointer>
+#include <QUrl>
 #include <algorithm>
 
 namespace {
@@ -19,15 +20,15 @@ constexpr int kFirstPageMs = 10000;
 constexpr int kAutosaveSeconds = 600;
 // The interval the timer is made with; every run sets its own.
 constexpr int kIdleIntervalMs = 8000;
-// Polls a look at the held page may go unanswered before it is made again.
-constexpr int kLookRetryPolls = 10;
+const QString kHeldText = QStringLiteral("百度要求安全验证：请在右侧浏览器中完成验证，通过后搜索自动继续");
 int clampedPacing(const SearchSession::Options &options)
 {
     return std::clamp(options.pacingSeconds, kMinPacing, kMaxPacing);
 }
 } // namespace
 
-SearchSession::SearchSession(PageSource *source, QObject *parent) : QObject(parent), m_source(source)
+SearchSession::SearchSession(PageSource *source, QObject *parent)
+    : QObject(parent), m_source(source), m_hold(source)
 {
     m_timer.setObjectName(QStringLiteral("pacingTimer"));
     m_timer.setInterval(kIdleIntervalMs);
@@ -41,18 +42,24 @@ SearchSession::SearchSession(PageSource *source, QObject *parent) : QObject(pare
     m_readDeadline.setInterval(DefaultPageReadTimeout);
     connect(&m_readDeadline, &QTimer::timeout, this, [this] { guarded([this] { pageReadTimedOut(); }); });
 
-    m_checkWait.setObjectName(QStringLiteral("checkPageDeadline"));
-    m_checkWait.setSingleShot(true);
-    m_checkWait.setInterval(DefaultCheckPageWait);
-    connect(&m_checkWait, &QTimer::timeout, this, [this] { guarded([this] { checkWaitExpired(); }); });
-    m_checkPoll.setObjectName(QStringLiteral("checkPagePoll"));
-    m_checkPoll.setInterval(CheckPagePollInterval);
-    connect(&m_checkPoll, &QTimer::timeout, this, [this] { guarded([this] { lookForPassedCheck(); }); });
+    connect(&m_hold, &CheckHold::passed, this, [this] { guarded([this] { checkPassed(); }); });
+    connect(&m_hold, &CheckHold::expired, this, [this] {
+        guarded([this] {
+            emit checkPageWaitExpired();
+            finishHeldRun();
+        });
+    });
+    connect(&m_hold, &CheckHold::stillHeld, this, [this](CheckHold::Shown shown) {
+        if (shown == CheckHold::Shown::CheckPage)
+            emit statusChanged(kHeldText);
+        else
+            emit statusChanged(QStringLiteral("搜索暂停中：已离开搜索页，请点“重新打开搜索页”"));
+    });
 
     QPointer<SearchSession> self(this);
-    m_source->setLoadedHandler([self](const QString &address, const QString &title) {
+    m_source->setLoadedHandler([self](const QString &address, const QString &title, bool requested) {
         if (self)
-            self->guarded([&] { self->pageLoaded(address, title); });
+            self->guarded([&] { self->pageLoaded(address, title, requested); });
     });
 }
 
@@ -92,8 +99,13 @@ void SearchSession::start()
     // the new run does not wait for it.
     m_readInFlight.reset();
     m_readDeadline.stop();
-    leaveCheckHold();
+    m_waitingForRequest = false;
+    // 搜索 while held: the new run is no longer held, wherever it starts.
+    m_hold.end();
     m_heldEndIndex.reset();
+    // The page of a finished run may be asked for again: read it once the
+    // pane shows it.
+    m_lastRead.clear();
     m_run.MobilePrefixes = standardMobilePrefixes();
     beginKeyword();
 
@@ -119,7 +131,8 @@ void SearchSession::start()
 
 void SearchSession::beginKeyword()
 {
-    const QByteArray encoded = SearchWord(m_run.KeywordList.at(m_run.KeywordIndex));
+    m_keyword = LimitKeyword(TrimKeyword(m_run.KeywordList.at(m_run.KeywordIndex))).toByteArray();
+    const QByteArray encoded = UrlEncodeKeyword(m_keyword);
     ++m_run.KeywordIndex;
     m_run.BaseUrl = MakeBaseUrl(m_host, encoded);
 }
@@ -140,7 +153,10 @@ void SearchSession::requestCurrentPage()
 
 void SearchSession::navigateTo(const QByteArray &url)
 {
-    m_source->navigate(Ansi::toUnicode(url));
+    // From here on the page shown is the one before, until the new one loads.
+    m_requested = Ansi::toUnicode(url);
+    m_requestShown = false;
+    m_source->navigate(m_requested);
 }
 
 void SearchSession::tick()
@@ -184,156 +200,172 @@ void SearchSession::processResultPage()
 
 void SearchSession::capturePage(std::function<void()> then)
 {
-    // The timer is off while a page is read, so a second read for the same
-    // run is never due before the text arrives. A restarted run reads its own
-    // page even while the stopped run's read is still under way: start()
-    // forgot that read.
-    if (m_readInFlight)
+    // The timer is off while a page is awaited and read, so a second read
+    // for the same run is never due before the text arrives. A restarted run
+    // reads its own page even while the stopped run's read is still under
+    // way: start() forgot that read.
+    if (m_readInFlight || m_waitingForRequest)
         return;
+    m_afterRead = std::move(then);
+    m_readDeadline.start();
+    readPage();
+}
+
+void SearchSession::readPage()
+{
     const quint64 serial = ++m_readSerial;
     m_readInFlight = serial;
-    m_readDeadline.start();
     QPointer<SearchSession> self(this);
-    m_source->fetchPage([self, serial, then = std::move(then)](std::optional<PageView> page) {
-        if (!self)
-            return;
-        SearchSession *s = self.data();
+    m_source->fetchPage([self, serial](std::optional<PageView> page) {
         // A read given up on (too late, or asked for by a run that has since
         // been restarted) belongs to nobody: its answer changes nothing.
-        if (s->m_readInFlight != serial)
+        if (!self || self->m_readInFlight != serial)
             return;
-        s->m_readInFlight.reset();
-        s->m_readDeadline.stop();
-        s->guarded([&] {
-            if (!page)
-                throw HarveloError(QStringLiteral("无法读取搜索结果页面：浏览器中没有页面文档或页面正文"));
-            if (isCheckPage(*page)) {
-                s->holdForCheck();
-                return;
-            }
-            QList<QByteArray> lines = splitPageText(pageTextToAnsi(page->text));
-            s->m_run.HasNextPage = containsNextPageMarker(lines);
-            if (pageLimitReached(s->m_run.PageOffset, s->options().pageLimit))
-                s->m_run.HasNextPage = false;
-            s->m_run.PageLines = std::move(lines);
-            s->listPageNumbers();
-            if (then)
-                then();
-        });
+        self->m_readInFlight.reset();
+        self->guarded([&] { self->pageRead(page); });
     });
+}
+
+bool SearchSession::showsRequestedPage(const PageView &page) const
+{
+    if (m_requestShown)
+        return true;
+    // A source that does not tell of loads: the address says it, unless it
+    // is also the address of the page read last.
+    const QUrl shown(page.address, QUrl::TolerantMode);
+    return !page.address.isEmpty() && shown == QUrl(m_requested, QUrl::TolerantMode)
+        && shown != QUrl(m_lastRead, QUrl::TolerantMode);
+}
+
+void SearchSession::pageRead(const std::optional<PageView> &page)
+{
+    if (!page) {
+        m_readDeadline.stop();
+        m_waitingForRequest = false;
+        throw HarveloError(QStringLiteral("无法读取搜索结果页面：浏览器中没有页面文档或页面正文"));
+    }
+    if (isCheckPage(*page)) {
+        holdForCheck();
+        return;
+    }
+    if (!showsRequestedPage(*page)) {
+        // Still the page before: wait for the one asked for, within the
+        // read bound; its load reads it.
+        m_waitingForRequest = true;
+        return;
+    }
+    m_waitingForRequest = false;
+    m_readDeadline.stop();
+    m_lastRead = page->address;
+    // This page is read: another read for this request finds it read.
+    m_requestShown = false;
+    m_requested.clear();
+    QList<QByteArray> lines = splitPageText(pageTextToAnsi(page->text));
+    m_run.HasNextPage = containsNextPageMarker(lines);
+    if (pageLimitReached(m_run.PageOffset, options().pageLimit))
+        m_run.HasNextPage = false;
+    m_run.PageLines = std::move(lines);
+    listPageNumbers();
+    if (const std::function<void()> then = std::exchange(m_afterRead, {}))
+        then();
 }
 
 void SearchSession::pageReadTimedOut()
 {
-    if (!m_readInFlight)
-        return;
-    // Given up on: an answer that still comes is stale. The run halts here
-    // as on any unreadable page (the pacing timer is already off); Stop
-    // gives the buttons back.
-    m_readInFlight.reset();
-    if (m_source->abandonReads() == PageSource::Unanswered::PageArriving)
+    const bool waited = std::exchange(m_waitingForRequest, false);
+    if (m_readInFlight) {
+        // Given up on: an answer that still comes is stale. The run halts
+        // here as on any unreadable page (the pacing timer is already off);
+        // Stop gives the buttons back.
+        m_readInFlight.reset();
+        if (m_source->abandonReads() == PageSource::Unanswered::BrowserSilent && !waited)
+            throw HarveloError(QStringLiteral("无法读取搜索结果页面：浏览器没有应答"));
         throw HarveloError(QStringLiteral("无法读取搜索结果页面：页面没有完整到达"));
-    throw HarveloError(QStringLiteral("无法读取搜索结果页面：浏览器没有应答"));
+    }
+    // The browser answered, showing the page before: the page asked for
+    // never came.
+    if (waited)
+        throw HarveloError(QStringLiteral("无法读取搜索结果页面：页面没有完整到达"));
 }
 
-void SearchSession::pageLoaded(const QString &address, const QString &title)
+void SearchSession::pageLoaded(const QString &address, const QString &title, bool requested)
 {
-    if (m_heldForCheck) {
+    // Any other load replaces the page asked for in the pane.
+    m_requestShown = requested;
+    if (m_hold.isHeld()) {
         // Perhaps the person is through: look now rather than at the next poll.
-        m_lookPending = false;
-        lookForPassedCheck();
+        m_hold.pageLoaded();
         return;
     }
     // Only a page the run waits for. Told at once, the person sees why the
     // run stands still and cannot leave the check page unnoticed before
     // the tick would have read it.
-    const bool readingPage = m_readInFlight.has_value();
-    if ((!m_timer.isActive() && !readingPage) || !isCheckPage(PageView{address, title, QString()}))
+    const bool waitingForPage = m_timer.isActive() || m_readInFlight || m_waitingForRequest;
+    if (!waitingForPage)
         return;
-    m_timer.stop();
-    holdForCheck();
+    if (isCheckPage(PageView{address, title, QString()})) {
+        m_timer.stop();
+        holdForCheck();
+        return;
+    }
+    // The tick waits for this page: read it now. A read still out was sent
+    // to the page before and would answer with its text; it is dropped.
+    if (m_waitingForRequest || m_readInFlight)
+        readPage();
 }
 
 void SearchSession::holdForCheck()
 {
-    if (m_heldForCheck)
-        return;
     // A read still under way belongs to the page the check replaced.
     m_readInFlight.reset();
     m_readDeadline.stop();
+    m_waitingForRequest = false;
     // Stop pressed while this page loaded: the run ends as it would have.
     if (m_run.StopRequested) {
         finishSearch();
         return;
     }
     // The pacing timer is already off; it stays off, so no request is made
-    // while the service refuses them.
-    m_heldForCheck = true;
-    m_lookPending = false;
-    m_checkWait.start();
-    m_checkPoll.start();
-    emit statusChanged(QStringLiteral("百度要求安全验证：请在右侧浏览器中完成验证，通过后搜索自动继续"));
+    // while the service refuses them. The request went out with the offset
+    // already advanced past it.
+    m_hold.begin(HeldRequest{m_run.PageUrl.isEmpty() ? m_requested : Ansi::toUnicode(m_run.PageUrl), m_keyword,
+                             m_run.PageOffset - 10},
+                 m_host);
+    emit statusChanged(kHeldText);
     emit checkPageShown();
 }
 
-void SearchSession::leaveCheckHold()
+void SearchSession::reopenHeldPage()
 {
-    m_heldForCheck = false;
-    m_checkWait.stop();
-    m_checkPoll.stop();
-    // A look made for this hold answers for nobody, not even for a hold of
-    // a later run.
-    ++m_lookSerial;
-    m_lookPending = false;
+    if (!m_hold.isHeld())
+        return;
+    try {
+        m_source->navigate(m_hold.request().address);
+    } catch (const std::exception &) {
+        // The pane shows what it shows; the hold keeps looking.
+    }
+}
+
+void SearchSession::checkPassed()
+{
+    // The hold saw the held search in the pane: that is the page in hand.
+    m_requestShown = true;
+    m_requested = m_hold.request().address;
+    emit statusChanged(QStringLiteral("安全验证已通过，继续搜索..."));
+    emit checkPagePassed();
+    // The usual pause, then the page shown is read as the page in hand.
+    m_timer.setInterval(clampedPacing(options()) * 1000);
+    m_timer.start();
 }
 
 void SearchSession::finishHeldRun()
 {
-    leaveCheckHold();
+    m_hold.end();
     // KeywordIndex is the held keyword's 1-based number, so the settings
     // file gets its index; the next Search proposes it too, since it was
     // never searched.
     m_heldEndIndex = m_run.KeywordIndex;
     finishSearch();
-}
-
-void SearchSession::lookForPassedCheck()
-{
-    if (!m_heldForCheck) {
-        m_checkPoll.stop();
-        return;
-    }
-    if (m_lookPending && ++m_lookUnanswered < kLookRetryPolls)
-        return;
-    m_lookPending = true;
-    m_lookUnanswered = 0;
-    const quint64 serial = ++m_lookSerial;
-    QPointer<SearchSession> self(this);
-    m_source->fetchPage([self, serial](std::optional<PageView> page) {
-        if (!self || self->m_lookSerial != serial)
-            return;
-        // The serial is still this look's, so the hold it was made for goes on.
-        SearchSession *s = self.data();
-        s->m_lookPending = false;
-        // Still the check, a page on its way, or a page elsewhere the person
-        // went to: the run keeps waiting.
-        if (!page || isCheckPage(*page) || !isOnSearchHost(page->address, s->m_host))
-            return;
-        s->leaveCheckHold();
-        emit s->statusChanged(QStringLiteral("安全验证已通过，继续搜索..."));
-        emit s->checkPagePassed();
-        // The usual pause, then the page shown is read as the page in hand.
-        s->m_timer.setInterval(clampedPacing(s->options()) * 1000);
-        s->m_timer.start();
-    });
-}
-
-void SearchSession::checkWaitExpired()
-{
-    if (!m_heldForCheck)
-        return;
-    emit checkPageWaitExpired();
-    finishHeldRun();
 }
 
 void SearchSession::listPageNumbers()
@@ -368,7 +400,7 @@ void SearchSession::stop()
     emit statusChanged(QStringLiteral("终止搜索..."));
     emit busyChanged(false);
     // A run held by a check page has no page due: it ends now.
-    if (m_heldForCheck)
+    if (m_hold.isHeld())
         finishHeldRun();
 }
 

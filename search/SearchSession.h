@@ -8,13 +8,17 @@
 // the next page or keyword requested (timer on again) or the run finished.
 // stop() lets the page in hand be read, and that tick ends the run.
 //
-// A page read that turns out to be the service's check page, or a page that
-// loads as one while the run waits for its page, holds the run: nothing is
-// listed or requested and the pacing stops, while the page shown is looked
-// at every second and whenever a page has loaded. Once a person has passed the check in the
-// browser and it shows the service's pages again, the pacing resumes and the
-// next tick reads that page as the page in hand. stop(), or a check not
-// passed within the wait, ends the held run with its keyword's position.
+// A tick reads only the page that was asked for: while the pane still shows
+// the page before (a slow answer), the tick waits for the requested page to
+// load, up to the read bound. Read in its place, the page before would be
+// listed twice and the slow page never.
+//
+// A page that turns out to be the service's check page holds the run (see
+// CheckHold): nothing is listed or requested and the pacing stops until the
+// pane shows the held search again; then the usual pause, and that page is
+// read as the page in hand. stop(), or a check not passed within the wait,
+// ends the held run with its keyword's position.
+#include "search/CheckHold.h"
 #include "search/PageSource.h"
 #include "search/SearchRun.h"
 
@@ -61,21 +65,26 @@ public:
     // reaches the program's error handler instead of Qt's event loop.
     void setGuard(std::function<void(const std::function<void()> &)> guard) { m_guard = std::move(guard); }
 
-    // A page read that has not answered after this long counts as an
+    // A page that has not come and been read after this long counts as an
     // unreadable page: a browser whose page process died or hangs never
-    // answers, and the run would wait for it for ever.
+    // answers, nor does a service that never sends the page, and the run
+    // would wait for it for ever.
     static constexpr std::chrono::milliseconds DefaultPageReadTimeout{30000};
     void setPageReadTimeout(std::chrono::milliseconds timeout) { m_readDeadline.setInterval(timeout); }
     const QTimer &pageReadDeadline() const { return m_readDeadline; }
 
     // How long a check page may hold the run before it ends.
-    static constexpr std::chrono::milliseconds DefaultCheckPageWait{10 * 60 * 1000};
-    void setCheckPageWait(std::chrono::milliseconds wait) { m_checkWait.setInterval(wait); }
-    std::chrono::milliseconds checkPageWait() const { return m_checkWait.intervalAsDuration(); }
+    static constexpr std::chrono::milliseconds DefaultCheckPageWait = CheckHold::DefaultWait;
+    void setCheckPageWait(std::chrono::milliseconds wait) { m_hold.setWait(wait); }
+    std::chrono::milliseconds checkPageWait() const { return m_hold.wait(); }
     // How often a held run looks at the page shown.
-    static constexpr std::chrono::milliseconds CheckPagePollInterval{1000};
-    bool isHeldForCheck() const { return m_heldForCheck; }
-    const QTimer &checkPageDeadline() const { return m_checkWait; }
+    static constexpr std::chrono::milliseconds CheckPagePollInterval = CheckHold::PollInterval;
+    bool isHeldForCheck() const { return m_hold.isHeld(); }
+    const QTimer &checkPageDeadline() const { return m_hold.deadline(); }
+    // While held: loads the held request again in the pane, the person's way
+    // back from wherever the check page led. A request like any other; on
+    // the check page it shows the check page again.
+    void reopenHeldPage();
 
     // The start position the Search command proposes: KeywordIndex, or,
     // after a run that ended held by a check page, the held keyword, which
@@ -100,13 +109,15 @@ public:
         m_timer.stop();
         m_readDeadline.stop();
         m_readInFlight.reset();
-        leaveCheckHold();
+        m_waitingForRequest = false;
+        m_hold.end();
     }
 
     // The steps of a tick, open to tests that feed a page by hand.
     void navigateTo(const QByteArray &url);
-    // Reads the page the source shows; `then` runs after its lines have
-    // been harvested (the text arrives asynchronously).
+    // Reads the page the source shows once it is the page last navigated
+    // to; `then` runs after its lines have been harvested (the text arrives
+    // asynchronously).
     void capturePage(std::function<void()> then);
     // Lists the numbers of PageLines not seen before.
     void listPageNumbers();
@@ -125,7 +136,8 @@ signals:
     // The run ended and its position was saved.
     void runFinished();
     // The service answered with its check page, and the run waits for a
-    // person to pass it in the browser.
+    // person to pass it in the browser (and for the pane to show the held
+    // search again).
     void checkPageShown();
     // The check was passed: the run goes on.
     void checkPagePassed();
@@ -138,13 +150,14 @@ private:
     void finishSearch();
     void beginKeyword();
     void guarded(const std::function<void()> &work);
+    void readPage();
+    void pageRead(const std::optional<PageView> &page);
+    bool showsRequestedPage(const PageView &page) const;
     void pageReadTimedOut();
     void holdForCheck();
-    void pageLoaded(const QString &address, const QString &title);
-    void leaveCheckHold();
+    void pageLoaded(const QString &address, const QString &title, bool requested);
+    void checkPassed();
     void finishHeldRun();
-    void lookForPassedCheck();
-    void checkWaitExpired();
     Options options() const;
 
     PageSource *m_source;
@@ -154,22 +167,29 @@ private:
     std::function<Options()> m_readOptions;
     std::function<void()> m_saveProgress;
     std::function<void(const std::function<void()> &)> m_guard;
+
+    // The keyword being searched, as its requests carry it.
+    QByteArray m_keyword;
+    // The address last asked for, and whether the pane shows it: its load
+    // finished, or the check hold saw it come back.
+    QString m_requested;
+    bool m_requestShown = false;
+    // The address of the page last read: the same address asked for again
+    // (a keyword listed twice) is read only once its own load has finished.
+    QString m_lastRead;
+    // A tick waits for the page asked for; `m_afterRead` is what it does
+    // once the page has been read.
+    bool m_waitingForRequest = false;
+    std::function<void()> m_afterRead;
     // The read whose answer the run waits for, by serial number; an answer
     // to any other read is stale. A new run starts with none.
     quint64 m_readSerial = 0;
     std::optional<quint64> m_readInFlight;
+    // The bound on waiting for the page asked for and reading it.
     QTimer m_readDeadline;
 
-    bool m_heldForCheck = false;
+    CheckHold m_hold;
     // KeywordIndex as a run held by a check page left it; while it still
     // is, the held keyword is proposed.
     std::optional<qint32> m_heldEndIndex;
-    QTimer m_checkWait;
-    QTimer m_checkPoll;
-    // The look at the page shown that the held run waits for, and how many
-    // polls it has been unanswered: a look lost with a page being replaced
-    // is given up on after a while and made again.
-    quint64 m_lookSerial = 0;
-    bool m_lookPending = false;
-    int m_lookUnanswered = 0;
 };

@@ -10,8 +10,10 @@
 #include "app/NumberListModel.h"
 #include "base/AnsiText.h"
 #include "platform/Dialogs.h"
+#include "search/RequestUrl.h"
 #include "search/SearchSession.h"
 
+#include <QHash>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -48,6 +50,28 @@ QByteArray respond(const QByteArray &target)
         body += QStringLiteral("<div><a href=\"#\">下一页&gt;</a></div>");
     return Ansi::fromUnicode(QString(QStringLiteral("<html><head><meta charset=\"gbk\"></head><body>") + body
                                      + QStringLiteral("</body></html>")));
+}
+
+// A service that takes 2.5 s to answer for one keyword ("慢", two pages),
+// with speed 1: the tick comes before the page.
+FakeReply respondSlowly(const QByteArray &target)
+{
+    const QByteArray word = queryValue(target, "word");
+    const int page = queryValue(target, "pn").toInt() / 10;
+    static const QHash<QByteArray, QStringList> numbers{
+        {UrlEncodeKeyword(Ansi::fromUnicode(u"快一")), {QStringLiteral("13900000011"), QStringLiteral("13900000012")}},
+        {UrlEncodeKeyword(Ansi::fromUnicode(u"慢")), {QStringLiteral("15800000020"), QStringLiteral("15800000015")}},
+        {UrlEncodeKeyword(Ansi::fromUnicode(u"快二")), {QStringLiteral("18600000014")}},
+    };
+    const QStringList pages = numbers.value(word);
+    QString body = QStringLiteral("<div>联系电话：%1</div>").arg(pages.value(page));
+    if (page + 1 < pages.size())
+        body += QStringLiteral("<div><a href=\"#\">下一页&gt;</a></div>");
+    FakeReply reply(Ansi::fromUnicode(QString(QStringLiteral("<html><head><meta charset=\"gbk\"></head><body>") + body
+                                              + QStringLiteral("</body></html>"))));
+    if (word == UrlEncodeKeyword(Ansi::fromUnicode(u"慢")))
+        reply.delayMs = 2500;
+    return reply;
 }
 
 } // namespace
@@ -156,6 +180,41 @@ private slots:
                  (QList<QByteArray>{searchTarget("ab", 0), searchTarget("%B9%E3%D6%DD+%B7%FE%D7%B0", 0),
                                     searchTarget("%B9%E3%D6%DD+%B7%FE%D7%B0", 10)}));
         QVERIFY(settingsFile().contains("process=2\r\n"));
+    }
+
+    // Each page is read once, in its turn, also when it comes after the
+    // tick: the tick waits for it instead of reading the page before again.
+    void aSlowPageIsReadOnceInItsTurn()
+    {
+        FakeSearchServer slow(respondSlowly);
+        QVERIFY(slow.listen());
+        QTemporaryDir dir;
+        // 去重 off: a page read twice would list its numbers twice.
+        QVERIFY(writeBytes(dir.filePath(QStringLiteral("harvelo.ini")),
+                           "[config]\r\nhost=" + slow.hostAndPort() + "\r\nspeed=1\r\nquchong=0\r\n"));
+        const QString keywords = dir.filePath(QStringLiteral("slow.txt"));
+        QVERIFY(writeBytes(keywords, Ansi::fromUnicode(u"快一\r\n慢\r\n快二\r\n")));
+        const QString before = m_keywordFile;
+        m_keywordFile = keywords;
+        m_startAnswer = QStringLiteral("0");
+        m_shown.clear();
+        auto w = showWebEngineWindow(dir.path());
+        w->importButton->click();
+        w->searchButton->click();
+        m_keywordFile = before;
+        QTRY_COMPARE_WITH_TIMEOUT(w->panelText(6), kDone, 90000);
+
+        const QByteArray quick1 = UrlEncodeKeyword(Ansi::fromUnicode(u"快一"));
+        const QByteArray slowWord = UrlEncodeKeyword(Ansi::fromUnicode(u"慢"));
+        const QByteArray quick2 = UrlEncodeKeyword(Ansi::fromUnicode(u"快二"));
+        QCOMPARE(slow.searchRequests, (QList<QByteArray>{searchTarget(quick1, 0), searchTarget(quick1, 10),
+                                                         searchTarget(slowWord, 0), searchTarget(slowWord, 10),
+                                                         searchTarget(quick2, 0)}));
+        QCOMPARE(w->resultModel->numbers(), (QList<QByteArray>{"13900000011", "13900000012", "15800000020",
+                                                                "15800000015", "18600000014"}));
+        QCOMPARE(w->panelText(5), QStringLiteral("5"));
+        for (const auto &r : m_shown)
+            QVERIFY2(r.kind != Dialogs::Request::Error, qPrintable(r.text));
     }
 };
 

@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 
 namespace {
 
@@ -41,6 +43,9 @@ QString fixture(const char *name)
 // The service: keywords by their encoded word. "三页" has three pages, the
 // others one; "验证" is answered with the check page the first time, which a
 // person passes after a few seconds; "停留" always, and nobody passes it.
+// "绕路" has two pages; its second is answered with a timed-out check page
+// the first time (a person could only leave it for the home page), with a
+// check page passed after two seconds the second time, then with results.
 class Service
 {
 public:
@@ -60,6 +65,11 @@ private:
         const QByteArray back = QUrl::toPercentEncoding(QString::fromLatin1("http://" + m_server.hostAndPort() + t));
         if (w == word(u"停留"))
             return FakeReply::redirect("/static/captcha/tuxing.html?backurl=" + back);
+        if (w == word(u"绕路") && page == 2 && m_detourChecks < 2) {
+            ++m_detourChecks;
+            const QByteArray how = m_detourChecks == 1 ? "timeout=1" : "wait=2";
+            return FakeReply::redirect("/static/captcha/tuxing.html?" + how + "&backurl=" + back);
+        }
         if (w == word(u"验证") && !m_checked.contains(w)) {
             m_checked.insert(w);
             return FakeReply::redirect("/static/captcha/tuxing.html?wait=" + QByteArray::number(kCheckPassSeconds)
@@ -69,6 +79,7 @@ private:
             {word(u"三页"), {QStringLiteral("13900000001"), QStringLiteral("15800000002"), QStringLiteral("18600000003")}},
             {word(u"验证"), {QStringLiteral("13700000004")}},
             {word(u"一页"), {QStringLiteral("14700000005")}},
+            {word(u"绕路"), {QStringLiteral("13700000021"), QStringLiteral("13700000022")}},
         };
         const QStringList pages = numbers.value(w);
         if (page > pages.size())
@@ -88,6 +99,12 @@ private:
 
     std::optional<FakeReply> other(const QByteArray &t)
     {
+        if (t == "/") {
+            FakeReply home(QByteArrayLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+                                             "<title>百度一下，你就知道</title></head><body><p>百度一下</p></body></html>"));
+            home.contentType = "text/html; charset=utf-8";
+            return home;
+        }
         if (!t.startsWith("/static/captcha/tuxing.html"))
             return std::nullopt;
         FakeReply reply(fixture("check-page.html").toUtf8());
@@ -97,6 +114,7 @@ private:
 
     FakeSearchServer m_server;
     QSet<QByteArray> m_checked;
+    int m_detourChecks = 0;
 };
 
 } // namespace
@@ -244,6 +262,71 @@ private slots:
                  QStringLiteral("百度安全验证在3秒内没有完成，搜索已经终止。当前关键字的位置已经保存，下次搜索时可从这里继续。"));
         QCOMPARE(requests(), QList<QByteArray>{searchTarget(word(u"停留"), 0)});
         QVERIFY(w->resultModel->numbers().isEmpty());
+        verifyNoErrorBox();
+    }
+
+    // From the check page the person goes to the service's home page: the
+    // run stays held and says so, whatever the wait, until the person takes
+    // the way back to the held search and passes the check there. Then the
+    // held page is read, and the run goes on from it.
+    void aDetourFromTheCheckPageKeepsTheRunHeld()
+    {
+        auto w = searchWith(u"绕路\r\n一页\r\n");
+        QTRY_VERIFY_WITH_TIMEOUT(w->session->isHeldForCheck(), 60000);
+        QCOMPARE(requests(), (QList<QByteArray>{searchTarget(word(u"绕路"), 0), searchTarget(word(u"绕路"), 10)}));
+        QVERIFY(w->reopenSearchButton->isVisible());
+        QCOMPARE(w->resultModel->numbers(), QList<QByteArray>{"13700000021"});
+
+        // A person's click on the check page's "返回首页".
+        auto *view = qobject_cast<QWebEngineView *>(w->browserView);
+        QVERIFY(view);
+        QPoint link;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                QVariant answer;
+                view->page()->runJavaScript(
+                    QStringLiteral("(function () { var a = document.querySelector('.timeout a');"
+                                   " if (!a) return ''; var r = a.getBoundingClientRect();"
+                                   " return r.width > 0 ? Math.round(r.left + r.width / 2) + ',' +"
+                                   " Math.round(r.top + r.height / 2) : ''; })()"),
+                    [&answer](const QVariant &v) { answer = v; });
+                if (!QTest::qWaitFor([&] { return answer.isValid(); }, 2000))
+                    return false;
+                const QStringList xy = answer.toString().split(u',');
+                if (xy.size() != 2)
+                    return false;
+                link = QPoint(xy.at(0).toInt(), xy.at(1).toInt());
+                return true;
+            }(),
+            20000);
+        QTest::mouseClick(view->focusProxy(), Qt::LeftButton, {}, link);
+        QTRY_COMPARE_WITH_TIMEOUT(m_service->server().otherRequests.last(), QByteArray("/"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            w->panelText(6),
+            QStringLiteral("搜索暂停中：已离开搜索页，请点“重新打开搜索页”"),
+            10000);
+        // Pages go by at two seconds; none is asked for or read.
+        QTest::qWait(5000);
+        QVERIFY(w->session->isHeldForCheck());
+        QCOMPARE(requests().size(), 2);
+        QCOMPARE(w->resultModel->numbers(), QList<QByteArray>{"13700000021"});
+        QVERIFY(w->reopenSearchButton->isVisible());
+
+        // The way back: the held request again, answered with a check that
+        // the person passes this time.
+        QTest::mouseClick(w->reopenSearchButton, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(requests().size(), 3, 10000);
+        QCOMPARE(requests().last(), searchTarget(word(u"绕路"), 10));
+        QTRY_COMPARE_WITH_TIMEOUT(w->panelText(6), kHeld, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->session->isHeldForCheck(), 30000);
+        QVERIFY(!w->reopenSearchButton->isVisible());
+
+        QTRY_COMPARE_WITH_TIMEOUT(w->panelText(6), kDone, 60000);
+        QCOMPARE(requests(), (QList<QByteArray>{searchTarget(word(u"绕路"), 0), searchTarget(word(u"绕路"), 10),
+                                                 searchTarget(word(u"绕路"), 10), searchTarget(word(u"绕路"), 10),
+                                                 searchTarget(word(u"一页"), 0)}));
+        QCOMPARE(w->resultModel->numbers(), (QList<QByteArray>{"13700000021", "13700000022", "14700000005"}));
+        QVERIFY2(settingsFile().contains("process=1\r\n"), settingsFile().constData());
         verifyNoErrorBox();
     }
 };

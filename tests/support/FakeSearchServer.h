@@ -1,14 +1,15 @@
 #pragma once
 // A search service of the tests' own on 127.0.0.1: answers every GET with a
 // page the test chose, and remembers every request line it received.
-// Besides pages, a reply can be a redirect, and paths other than the search
-// path can be served (a check page, say).
+// Besides pages, a reply can be a redirect or come late, and paths other
+// than the search path can be served (a check page, say).
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
 #include <functional>
@@ -20,6 +21,7 @@ struct FakeReply
     QByteArray body;
     QByteArray contentType = "text/html; charset=gbk";
     QByteArray location; // not empty: a 302 redirect there
+    int delayMs = 0;     // how long the service takes to answer
     FakeReply() = default;
     FakeReply(QByteArray page) : body(std::move(page)) {}
     static FakeReply redirect(QByteArray to)
@@ -99,8 +101,14 @@ private:
                                   "Cache-Control: no-store\r\n"
                                   "Connection: close\r\n"
                                   "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
-            socket->write(response);
-            socket->disconnectFromHost();
+            const auto send = [socket, response] {
+                socket->write(response);
+                socket->disconnectFromHost();
+            };
+            if (reply->delayMs > 0)
+                QTimer::singleShot(reply->delayMs, socket, send);
+            else
+                send();
         });
     }
 

@@ -33,13 +33,24 @@ public:
     // The page put up, showing this text instead.
     PageView pageWith(const QString &text) const { return PageView{pageAddress, pageTitle, text}; }
 
-    void navigate(const QString &url) override { navigations.append(url); }
+    // Whether the page put up takes the address of every request, as a
+    // quick browser's would; off, the page stays as the test put it up (a
+    // service slow to answer, or a page elsewhere).
+    bool followNavigations = true;
+    void navigate(const QString &url) override
+    {
+        navigations.append(url);
+        if (followNavigations)
+            pageAddress = url;
+    }
     void setLoadedHandler(PageSource::LoadedHandler handler) override { loaded = std::move(handler); }
-    // The page put up has finished loading, as the browser would tell.
-    void finishLoading()
+    // The page put up has finished loading, as the browser would tell:
+    // `requested`, as the load of the last request, or of a page the pane
+    // went to on its own.
+    void finishLoading(bool requested = true)
     {
         if (loaded)
-            loaded(pageAddress, pageTitle);
+            loaded(pageAddress, pageTitle, requested);
     }
     PageSource::LoadedHandler loaded;
     void fetchPage(PageCallback done) override

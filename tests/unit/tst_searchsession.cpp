@@ -80,11 +80,12 @@ struct Harness
         source.pageTitle = QStringLiteral("百度安全验证");
         source.pageText = kCheckText;
     }
-    // The browser shows a result page of the service again.
-    void showResultPage(const QString &text)
+    // The browser shows a result page of the service again, at the address
+    // the service writes for it.
+    void showResultPage(const QString &text, const QString &word = QStringLiteral("k1"), int pn = 0)
     {
-        source.pageAddress = QStringLiteral("https://www.baidu.com/s?wd=k&pn=0");
-        source.pageTitle = QStringLiteral("k_百度搜索");
+        source.pageAddress = QStringLiteral("https://www.baidu.com/s?wd=%1&pn=%2").arg(word).arg(pn);
+        source.pageTitle = word + QStringLiteral("_百度搜索");
         source.pageText = text;
     }
     // Held by a check page: nothing requested, listed or paced.
@@ -567,14 +568,14 @@ private slots:
         // page, once passed, is read as the second page, not as the first.
         Harness h({"k1", "k2", "k3"});
         h.start(1);
-        h.showResultPage(kPageWithMarker);
+        h.source.pageText = kPageWithMarker;
         h.tick();
         h.showCheckPage();
         h.tick();
         QVERIFY(h.session.isHeldForCheck());
         QCOMPARE(h.source.navigations.size(), 2);
         QCOMPARE(h.session.run().PageOffset, 20);
-        h.showResultPage(kLastPage);
+        h.showResultPage(kLastPage, QStringLiteral("k2"), 10);
         QTRY_VERIFY(h.timer().isActive());
         h.tick();
         QCOMPARE(h.listed, (QList<QByteArray>{"13900000001", "15800000002"}));
@@ -599,7 +600,7 @@ private slots:
         QVERIFY(!h.session.checkPageDeadline().isActive());
 
         // A page that comes back now starts nothing.
-        h.showResultPage(kPageWithMarker);
+        h.showResultPage(kPageWithMarker, QStringLiteral("k2"));
         QTest::qWait(1500);
         QCOMPARE(h.source.navigations.size(), 1);
         QVERIFY(!h.timer().isActive());
@@ -675,10 +676,235 @@ private slots:
         h.source.finishLoading(); // the check again
         QVERIFY(h.session.isHeldForCheck());
         QCOMPARE(h.source.navigations.size(), 2);
-        h.source.held.takeFirst()(PageView{QStringLiteral("https://www.baidu.com/s?wd=k&pn=0"),
-                                           QStringLiteral("k_百度搜索"), kPageWithMarker});
+        // The new hold's own search, even: the look was not made for it.
+        h.source.held.takeFirst()(PageView{QStringLiteral("https://www.baidu.com/s?wd=k2&pn=0"),
+                                           QStringLiteral("k2_百度搜索"), kPageWithMarker});
         QVERIFY(h.session.isHeldForCheck());
         QCOMPARE(h.checksPassed, 0);
+    }
+
+    // The tick comes while the pane does not yet show the page asked for:
+    // it waits, and reads that page once its load has finished; the page
+    // shown before is not read a second time.
+    void aTickWaitsForThePageAskedFor_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("keywords");
+        QTest::addColumn<QString>("shownAtTick"); // empty: the first page's address stays
+        QTest::addColumn<bool>("shownLoadRequested");
+        QTest::newRow("a slow answer: the page before stays")
+            << QList<QByteArray>{"k1", "k2"} << QString() << false;
+        QTest::newRow("the same address asked for again")
+            << QList<QByteArray>{"k1", "k1"} << QString() << false;
+        QTest::newRow("a page the pane went to on its own")
+            << QList<QByteArray>{"k1", "k2"} << QStringLiteral("http://www.baidu.com/more?from=k1") << false;
+    }
+    void aTickWaitsForThePageAskedFor()
+    {
+        QFETCH(QList<QByteArray>, keywords);
+        QFETCH(QString, shownAtTick);
+        QFETCH(bool, shownLoadRequested);
+        Harness h(keywords);
+        h.options.pacingSeconds = 1;
+        h.start();
+        h.source.pageText = QStringLiteral("13900000001\r\n");
+        h.source.followNavigations = false; // the service is slow from here on
+        h.tick();
+        QCOMPARE(h.listed, QList<QByteArray>{"13900000001"});
+        QCOMPARE(h.source.navigations.size(), 2);
+        const QString asked = h.source.navigations.last();
+        if (!shownAtTick.isEmpty()) {
+            h.source.pageAddress = shownAtTick;
+            h.source.finishLoading(shownLoadRequested);
+        }
+
+        h.tick();
+        // Waiting: nothing listed or asked for, no pacing, the bound running.
+        QCOMPARE(h.listed, QList<QByteArray>{"13900000001"});
+        QCOMPARE(h.source.navigations.size(), 2);
+        QVERIFY(!h.timer().isActive());
+        QVERIFY(h.session.pageReadDeadline().isActive());
+        QCOMPARE(h.finished, 0);
+
+        // The page asked for arrives.
+        h.source.pageAddress = asked;
+        h.source.pageText = QStringLiteral("15800000002\r\n");
+        h.source.finishLoading();
+        QCOMPARE(h.listed, (QList<QByteArray>{"13900000001", "15800000002"}));
+        QVERIFY(!h.session.pageReadDeadline().isActive());
+        QCOMPARE(h.finished, 1);
+        QVERIFY(h.errors.isEmpty());
+    }
+
+    void aPageReadWhileItsLoadEndsIsReadAgain()
+    {
+        // The read went to the page before; the page asked for loads before
+        // the answer comes: that answer is the old page's and is dropped.
+        Harness h({"k1", "k2"});
+        h.start();
+        h.source.followNavigations = false;
+        h.source.pageAddress = QStringLiteral("http://www.baidu.com/elsewhere");
+        h.source.holdAnswers = true;
+        h.tick();
+        QCOMPARE(h.source.fetches, 1);
+        h.source.pageAddress = h.source.navigations.last();
+        h.source.finishLoading();
+        QCOMPARE(h.source.fetches, 2);
+        h.source.held.takeFirst()(PageView{QStringLiteral("http://www.baidu.com/elsewhere"), QString(),
+                                           QStringLiteral("13900000001\r\n")});
+        QVERIFY(h.listed.isEmpty());
+        h.source.held.takeFirst()(h.source.pageWith(QStringLiteral("15800000002\r\n")));
+        QCOMPARE(h.listed, QList<QByteArray>{"15800000002"});
+        QCOMPARE(h.source.navigations.last(), pageUrl(QStringLiteral("k2"), 0));
+        QVERIFY(h.timer().isActive());
+    }
+
+    void aPageThatNeverComesEndsTheRunAtTheReadBound()
+    {
+        Harness h({"k1", "k2"});
+        h.session.setPageReadTimeout(std::chrono::milliseconds(30));
+        h.start();
+        h.source.followNavigations = false;
+        h.source.pageAddress = QStringLiteral("http://www.baidu.com/before");
+        h.source.pageText = kPageWithMarker;
+        h.tick();
+        QTRY_COMPARE(h.errors, QStringList{QStringLiteral("无法读取搜索结果页面：页面没有完整到达")});
+        QVERIFY(!h.timer().isActive());
+        QCOMPARE(h.busy, std::optional<bool>(true));
+
+        // The page coming after all moves the halted run on no more.
+        h.source.pageAddress = h.source.navigations.last();
+        h.source.finishLoading();
+        QVERIFY(h.listed.isEmpty());
+        QCOMPARE(h.source.navigations.size(), 1);
+        QVERIFY(!h.timer().isActive());
+    }
+
+    // From the check page the person reaches other pages of the service; only
+    // the held search itself, at the held page, ends the hold. The way back
+    // is the held request again.
+    void onlyTheHeldSearchEndsTheHold()
+    {
+        const QString elsewhere = QStringLiteral(
+            "搜索暂停中：已离开搜索页，请点“重新打开搜索页”");
+        Harness h({"k0", "k1", "k2"});
+        h.start(1);
+        h.source.pageText = kPageWithMarker;
+        h.tick();
+        h.showCheckPage();
+        h.source.finishLoading();
+        QVERIFY(h.session.isHeldForCheck());
+        const QString held = pageUrl(QStringLiteral("k1"), 10);
+
+        struct Detour
+        {
+            QString address;
+            QString title;
+        };
+        const Detour detours[] = {
+            {QStringLiteral("https://www.baidu.com/"), QStringLiteral("百度一下，你就知道")},
+            {QStringLiteral("https://www.baidu.com/s?wd=other&pn=10"), QStringLiteral("other_百度搜索")},
+            {QStringLiteral("https://www.baidu.com/s?wd=k1&pn=0"), QStringLiteral("k1_百度搜索")},
+            {QStringLiteral("https://www.baidu.com/s?wd=k10&pn=10"), QStringLiteral("k10_百度搜索")},
+        };
+        for (const Detour &d : detours) {
+            h.source.pageAddress = d.address;
+            h.source.pageTitle = d.title;
+            h.source.pageText = QStringLiteral("13600000001\r\n下一页>\r\n");
+            h.source.finishLoading(false);
+            QVERIFY2(h.session.isHeldForCheck(), qPrintable(d.address));
+            QCOMPARE(h.status(), elsewhere);
+        }
+        QTest::qWait(1500); // a poll or two
+        QVERIFY(h.session.isHeldForCheck());
+        QVERIFY(!h.timer().isActive());
+        QCOMPARE(h.source.navigations.size(), 2);
+        QCOMPARE(h.listed, QList<QByteArray>{"13900000001"});
+        QCOMPARE(h.checksPassed, 0);
+
+        // The way back: the held request again; the service answers with the
+        // check once more.
+        h.session.reopenHeldPage();
+        QCOMPARE(h.source.navigations.size(), 3);
+        QCOMPARE(h.source.navigations.last(), held);
+        h.showCheckPage();
+        h.source.finishLoading();
+        QVERIFY(h.session.isHeldForCheck());
+        QCOMPARE(h.status(), QStringLiteral("百度要求安全验证：请在右侧浏览器中完成验证，通过后搜索自动继续"));
+
+        // Passed: the service sends the pane back to the held request.
+        h.source.pageAddress = held;
+        h.source.pageTitle = QStringLiteral("k1_百度搜索");
+        h.source.pageText = QStringLiteral("15800000002\r\n");
+        h.source.finishLoading();
+        QVERIFY(!h.session.isHeldForCheck());
+        QCOMPARE(h.checksPassed, 1);
+        h.tick();
+        QCOMPARE(h.listed, (QList<QByteArray>{"13900000001", "15800000002"}));
+        QCOMPARE(h.source.navigations.last(), pageUrl(QStringLiteral("k2"), 0));
+        QVERIFY(h.errors.isEmpty());
+    }
+
+    void theWayBackIsOnlyTakenWhileHeld()
+    {
+        Harness h({"k1"});
+        h.session.reopenHeldPage();
+        h.start();
+        h.session.reopenHeldPage();
+        QCOMPARE(h.source.navigations, QList<QString>{pageUrl(QStringLiteral("k1"), 0)});
+    }
+
+    // After a run that ended held, the next Search proposes the held keyword,
+    // wherever in the list it is.
+    void aHeldRunProposesTheHeldKeyword_data()
+    {
+        QTest::addColumn<qint32>("heldPosition");
+        QTest::addColumn<int>("pagesBefore"); // pages of the held keyword read before the check
+        QTest::addColumn<bool>("expires");    // the wait ends it, else Stop
+        QTest::newRow("first keyword, stopped") << 0 << 0 << false;
+        QTest::newRow("third keyword, stopped") << 2 << 0 << false;
+        QTest::newRow("third keyword's second page, stopped") << 2 << 1 << false;
+        QTest::newRow("last keyword, wait over") << 3 << 0 << true;
+    }
+    void aHeldRunProposesTheHeldKeyword()
+    {
+        QFETCH(qint32, heldPosition);
+        QFETCH(int, pagesBefore);
+        QFETCH(bool, expires);
+        Harness h({"k1", "k2", "k3", "k4"});
+        h.session.setCheckPageWait(std::chrono::milliseconds(expires ? 50 : 60000));
+        h.start(heldPosition);
+        h.source.pageText = kPageWithMarker;
+        for (int i = 0; i < pagesBefore; ++i)
+            h.tick();
+        h.showCheckPage();
+        h.tick();
+        QVERIFY(h.session.isHeldForCheck());
+        if (!expires)
+            h.session.stop();
+        QTRY_COMPARE(h.finished, 1);
+        QCOMPARE(h.savedPositions, QList<qint32>{heldPosition + 1});
+        QCOMPARE(h.session.proposedStartPosition(), heldPosition);
+    }
+
+    void searchWhileHeldEndsTheHold()
+    {
+        Harness h({"k1", "k2"});
+        h.start();
+        h.showCheckPage();
+        h.tick();
+        QVERIFY(h.session.isHeldForCheck());
+        h.start(1);
+        QVERIFY(!h.session.isHeldForCheck());
+        QVERIFY(!h.session.checkPageDeadline().isActive());
+        QCOMPARE(h.source.navigations.last(), pageUrl(QStringLiteral("k2"), 0));
+        QVERIFY(h.timer().isActive());
+        // The new run's page is read as its own, not looked at for the hold.
+        h.source.pageTitle = QStringLiteral("k2_百度搜索");
+        h.source.pageText = kLastPage;
+        h.tick();
+        QCOMPARE(h.listed, QList<QByteArray>{"15800000002"});
+        QCOMPARE(h.checksPassed, 0);
+        QCOMPARE(h.finished, 1);
     }
 
     void pacingIsHeldToTheBoxRangeAtTheTick_data()
