@@ -9,6 +9,8 @@ set(manual_pages harvelo-cli.1)
 if(NOT HARVELO_CORE_ONLY)
     install(TARGETS harvelo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     install(FILES ${package_dir}/harvelo.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    # What software centres show; the screenshots it names are the guide's.
+    install(FILES ${package_dir}/com.example.harvelo.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
     foreach(size 16 32 48 256)
         install(FILES ${CMAKE_SOURCE_DIR}/resources/pictures/icon-${size}.png
                 DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
@@ -37,6 +39,10 @@ endforeach()
 set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/harvelo)
 install(FILES ${CMAKE_BINARY_DIR}/package/changelog.gz ${package_dir}/copyright ${CMAKE_SOURCE_DIR}/README.md
         DESTINATION ${doc_dir})
+# The user guide with its pictures, where the desktop entry's action opens
+# it (the path there assumes the package's /usr).
+install(FILES ${CMAKE_SOURCE_DIR}/docs/使用说明.md DESTINATION ${doc_dir})
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/images DESTINATION ${doc_dir} FILES_MATCHING PATTERN "*.png")
 
 # The Debian package: harvelo_2.9_amd64.deb.
 set(CPACK_GENERATOR DEB)
@@ -63,6 +69,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # translations for the file dialogs.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk, qt6-translations-l10n")
+# The menu entry's 使用说明 action opens the guide with xdg-open.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 set(CPACK_STRIP_FILES ON)
 # Only the program's own files; the test and benchmark targets have no
 # install rules.

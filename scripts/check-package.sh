@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Checks the Debian package that scripts/package.sh made: the desktop entry,
-# lintian, the files it holds, and the unpacked program saving its settings
+# Checks the Debian package that scripts/package.sh made: the desktop entry
+# and the AppStream metainfo, lintian, the files it holds, and the unpacked program saving its settings
 # in the user's configuration folder because its own folder is closed.
 #   scripts/check-package.sh [harvelo_2.9_amd64.deb]
 set -euo pipefail
@@ -11,6 +11,11 @@ deb=$(realpath "${1:-$(ls "$root"/harvelo_*_amd64.deb | head -n 1)}")
 
 echo "== desktop-file-validate"
 desktop-file-validate "$root/resources/package/harvelo.desktop"
+
+echo "== appstreamcli validate"
+# --no-net: the screenshots are named by their addresses on the maker's site,
+# which the validator would otherwise try to fetch; CI has no network.
+appstreamcli validate --pedantic --no-net "$root/resources/package/com.example.harvelo.metainfo.xml"
 
 echo "== lintian $(basename "$deb")"
 # Errors fail the check; the warnings left are listed in the README.
@@ -27,6 +32,7 @@ expected=(
     usr/bin/harvelo
     usr/bin/harvelo-cli
     usr/share/applications/harvelo.desktop
+    usr/share/metainfo/com.example.harvelo.metainfo.xml
     usr/share/icons/hicolor/16x16/apps/harvelo.png
     usr/share/icons/hicolor/32x32/apps/harvelo.png
     usr/share/icons/hicolor/48x48/apps/harvelo.png
@@ -36,6 +42,8 @@ expected=(
     usr/share/doc/harvelo/README.md
     usr/share/doc/harvelo/copyright
     usr/share/doc/harvelo/changelog.gz
+    usr/share/doc/harvelo/使用说明.md
+    usr/share/doc/harvelo/images/main-window.png
 )
 status=0
 for f in "${expected[@]}"; do

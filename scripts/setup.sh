@@ -10,7 +10,7 @@ packages=(
     xvfb xauth xdotool fonts-noto-cjk
     openbox trayer x11-utils
     clang libclang-rt-14-dev
-    dpkg-dev lintian desktop-file-utils
+    dpkg-dev lintian desktop-file-utils appstream
     grep time
 )
 

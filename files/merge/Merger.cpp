@@ -167,8 +167,10 @@ void Merger::makeKeys()
     }
 }
 
-// Two distinct lines with keys: by key, then by their bytes.
-bool Merger::entryLess(const SortEntry &a, const SortEntry &b) const
+// Two distinct lines with keys: by key, then by their bytes. This and the
+// writing steps below are inline: the sort and the write loop call them once
+// a comparison or a line, and out of line they cost a few per cent.
+inline bool Merger::entryLess(const SortEntry &a, const SortEntry &b) const
 {
     if (a.prefix != b.prefix)
         return a.prefix < b.prefix;
@@ -229,7 +231,7 @@ void Merger::sortEntries()
 
 // Whether number n comes before text line t in the output (a number is never
 // a repeat of a line that is not a number).
-bool Merger::numberBefore(qsizetype n, qsizetype t)
+inline bool Merger::numberBefore(qsizetype n, qsizetype t)
 {
     char digits[MaxKeyDigits];
     const qsizetype count = keyDigits(m_numbers[size_t(n)], digits);
@@ -256,14 +258,14 @@ bool Merger::numberBefore(qsizetype n, qsizetype t)
     return compareBytes(number, line) < 0;
 }
 
-void Merger::writeNumbers(qsizetype from, qsizetype to)
+inline void Merger::writeNumbers(qsizetype from, qsizetype to)
 {
     char digits[MaxKeyDigits];
     for (; from < to; ++from)
         writeLine(QByteArrayView(digits, keyDigits(m_numbers[size_t(from)], digits)));
 }
 
-void Merger::writeLine(QByteArrayView line)
+inline void Merger::writeLine(QByteArrayView line)
 {
     m_writer->write(line);
     if ((++m_written & 0xFFFF) == 0) {

@@ -1,0 +1,146 @@
+// The writing half of TextLines.h. The saved results, the built keyword
+// list and the merge's output are written here, so that each is written
+// whole (a new file beside the target, renamed into place) or, where the
+// folder takes no new file, over the target in place; and so that a short
+// write is always reported, never committed.
+#include "files/TextLines.h"
+
+#include "base/AnsiText.h"
+#include "base/Error.h"
+#include "base/SystemFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <memory>
+
+namespace {
+
+constexpr qsizetype WriteBlockSize = qsizetype(1) << 20;
+
+QString shownPath(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+HarveloError writeError()
+{
+    return HarveloError(Ansi::ascii("Stream write error"));
+}
+
+// A new file beside the target, renamed into place by commitWhole. Where the
+// folder takes no new file but the target exists and may be written, the
+// target itself, emptied: the user's file can still be saved, at the cost of
+// a cut file should the writing fail midway. Returns the open file; inPlace
+// tells which kind it is.
+std::unique_ptr<QFileDevice> openWhole(const QString &path, bool &inPlace)
+{
+    inPlace = false;
+    if (SystemFile::hasForeignBytes(path)) {
+        // A name QSaveFile would write under another name.
+        auto whole = std::make_unique<SystemFile::ByteNamedSaveFile>(path);
+        if (whole->openNew())
+            return whole;
+        throw HarveloError(Ansi::ascii("Cannot create file %1").arg(shownPath(path)));
+    }
+    // Unbuffered: a buffered QSaveFile commits even when its last flush fell
+    // short (a full disk), leaving a cut file in place of the old one. Every
+    // short write is caught by the writer instead and the old file stays.
+    auto whole = std::make_unique<QSaveFile>(path);
+    inPlace = false;
+    if (whole->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return whole;
+    const QFileInfo target(path);
+    if (target.isFile()) {
+        auto direct = std::make_unique<QFile>(path);
+        if (direct->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+            inPlace = true;
+            return direct;
+        }
+    }
+    throw HarveloError(Ansi::ascii("Cannot create file %1").arg(shownPath(path)));
+}
+
+void commitWhole(QFileDevice &file, const QString &path)
+{
+    if (auto *whole = dynamic_cast<SystemFile::ByteNamedSaveFile *>(&file)) {
+        if (!whole->commit())
+            throw writeError();
+        return;
+    }
+    if (auto *whole = qobject_cast<QSaveFile *>(&file)) {
+        if (!whole->commit()) {
+            // The text is complete but could not be put in place of the old file.
+            if (whole->error() == QFileDevice::RenameError)
+                throw HarveloError(Ansi::ascii("Cannot create file %1").arg(shownPath(path)));
+            throw writeError();
+        }
+        return;
+    }
+    file.close();
+    if (file.error() != QFileDevice::NoError)
+        throw writeError();
+}
+
+} // namespace
+
+TextLineWriter::TextLineWriter(const QString &path) : m_path(path), m_file(openWhole(path, m_inPlace))
+{
+    // The block grows with the text up to its limit, and keeps its size
+    // from then on: saving a few numbers should not take a megabyte.
+}
+
+TextLineWriter::~TextLineWriter()
+{
+    // Not committed: the temporary file goes, the old file stays.
+    if (auto *whole = qobject_cast<QSaveFile *>(m_file.get()); whole && whole->isOpen())
+        whole->cancelWriting();
+}
+
+void TextLineWriter::flush()
+{
+    if (m_file->write(m_block) != m_block.size())
+        throw writeError();
+    m_block.resize(0);
+}
+
+void TextLineWriter::write(QByteArrayView line)
+{
+    if (m_block.size() + line.size() + 2 > WriteBlockSize && !m_block.isEmpty())
+        flush();
+    if (line.size() + 2 > WriteBlockSize) {
+        if (m_file->write(line.data(), line.size()) != line.size())
+            throw writeError();
+    } else {
+        m_block.append(line);
+    }
+    m_block.append("\r\n", 2);
+}
+
+void TextLineWriter::commit()
+{
+    flush();
+    commitWhole(*m_file, m_path);
+}
+
+void WriteTextLines(const QString &path, const QList<QByteArray> &lines)
+{
+    TextLineWriter writer(path);
+    for (const QByteArray &line : lines)
+        writer.write(line);
+    writer.commit();
+}
+
+void WriteTextFile(const QString &path, QByteArrayView text)
+{
+    bool inPlace = false;
+    const std::unique_ptr<QFileDevice> file = openWhole(path, inPlace);
+    if (!text.isEmpty() && file->write(text.data(), text.size()) != text.size()) {
+        if (auto *whole = qobject_cast<QSaveFile *>(file.get()))
+            whole->cancelWriting();
+        throw writeError();
+    }
+    commitWhole(*file, path);
+}
