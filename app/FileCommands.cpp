@@ -159,6 +159,10 @@ void FileCommands::mergeDataFiles()
                                   output))
         return;
 
+    // A source that is no regular file is refused before the output is
+    // touched, as the import refuses one.
+    CheckMergeSources(sources);
+
     // The merge runs on a thread of its own, so the window, the tray and a
     // search run go on meanwhile; one merge at a time.
     auto busy = std::make_shared<BusyCursor>();
@@ -171,8 +175,11 @@ void FileCommands::mergeDataFiles()
         merge->deleteLater();
         busy.reset(); // the normal cursor is back before any message
         runGuarded([&] {
-            if (!merge->failure().isEmpty())
+            if (!merge->failure().isEmpty()) {
+                // Not left at "数据正处理中...", which would read as a merge still running.
+                m_controls.status->setPanelText(6, QStringLiteral("文件合并失败"));
                 throw HarveloError(merge->failure());
+            }
             const MergeResult &result = merge->result();
             if (result.cancelled) {
                 // Said plainly, so that an earlier merge's count is not taken
