@@ -1,0 +1,90 @@
+// The merge's door (files/Merge.h): which sources are read and what happens
+// when one cannot be, the stages in their order, and the one place a cancel
+// ends up. Everything about lines and their order lives beside it in this
+// folder.
+#include "files/Merge.h"
+
+#include "base/Error.h"
+#include "base/SystemFile.h"
+#include "files/TextLines.h"
+#include "files/merge/MergeWatch.h"
+#include "files/merge/Merger.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+bool sameFile(const QString &a, const QString &b)
+{
+    // Asked of the system by the names' own bytes: a name that is not UTF-8
+    // must not be taken for another one that Qt decodes alike.
+    if (SystemFile::exists(a) && SystemFile::exists(b))
+        return SystemFile::sameExistingFile(a, b);
+    const QFileInfo fa(a);
+    const QFileInfo fb(b);
+    return QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath());
+}
+
+} // namespace
+
+MergeResult MergeDataFiles(const QStringList &sources, const QString &output, const UserCollation &collation,
+                           MergeObserver *observer, bool nothingReadWritesNothing)
+{
+    MergeResult result;
+    const Merging::Watch watch(observer);
+    try {
+        // Every source is read before the output is opened, so the output may
+        // be one of them; the texts stay, and the lines are views into them.
+        qint64 total = 0;
+        for (const QString &source : sources)
+            total += std::max<qint64>(SystemFile::size(source), 0);
+        qint64 done = 0;
+        std::vector<QByteArray> texts;
+        texts.reserve(size_t(sources.size()));
+        for (qsizetype i = 0; i < sources.size(); ++i) {
+            try {
+                watch.check();
+                try {
+                    texts.push_back(ReadTextFile(sources[i], [&](qint64 got) {
+                        done += got;
+                        watch.report(MergeStage::Reading, done, total);
+                        watch.check();
+                    }));
+                } catch (const std::bad_alloc &) {
+                    throw OutOfMemoryReading(sources[i]);
+                }
+            } catch (const HarveloError &error) {
+                // The sources read so far are still merged and the caller
+                // reports this one after the merge, unless the output is a
+                // source not read: writing it would lose that file.
+                result.sourceFailure = error.message();
+                if (i == 0 && nothingReadWritesNothing)
+                    return result;
+                for (qsizetype unread = i; unread < sources.size(); ++unread) {
+                    if (sameFile(sources[unread], output))
+                        return result;
+                }
+                break;
+            }
+        }
+
+        Merging::Merger merger(collation, watch);
+        merger.take(texts);
+        merger.sort();
+        watch.check();
+        TextLineWriter writer(output);
+        watch.report(MergeStage::Writing, 0, merger.lineCount());
+        result.lineCount = merger.write(writer);
+        writer.commit();
+        watch.report(MergeStage::Writing, result.lineCount, merger.lineCount());
+        result.written = true;
+    } catch (const Merging::Cancelled &) {
+        result.cancelled = true;
+        result.lineCount = 0;
+    }
+    return result;
+}
