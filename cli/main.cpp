@@ -259,9 +259,6 @@ int runMerge(std::span<char *const> args)
     try {
         // A first FILE that cannot be read writes nothing: a mistyped name
         // must not empty the OUTPUT.
-        // A FIFO would hold the tool until something writes to it, a device
-        // might never end: refused before anything is written.
-        CheckMergeSources(files);
         result = MergeDataFiles(files, output, UserCollation(), nullptr, true);
     } catch (const FileWriteError &error) {
         printWriteFailure(error);
