@@ -89,6 +89,7 @@ public:
     }
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
+    qint64 pid() const { return m_program.processId(); }
     // What the fake handler was given, one address a line.
     QString handedOver() const { return m_dir.filePath(QStringLiteral("handed-over.txt")); }
     QByteArray handedOverText() const
@@ -102,6 +103,41 @@ private:
     QString m_exe;
     QProcess m_program;
 };
+
+// The newest visible window of this program (by its process) whose title
+// matches: other tests may run programs of the same name on the display.
+WindowBox ownWindow(qint64 pid, const QString &title, int timeoutMs = 30000)
+{
+    WindowBox box;
+    QTest::qWaitFor(
+        [&] {
+            const QStringList ids = xdotool({QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                             QString::number(pid), QStringLiteral("--name"), title})
+                                        .split(u'\n', Qt::SkipEmptyParts);
+            for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
+                const WindowBox candidate = geometry(it->toULongLong());
+                if (candidate.rect.width() >= 100 && candidate.rect.height() >= 50) {
+                    box = candidate;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeoutMs);
+    return box;
+}
+
+// Clicks until this program's window of that title shows up (see clickFor).
+WindowBox clickForOwn(qint64 pid, QPoint at, const QString &title)
+{
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        click(at);
+        const WindowBox box = ownWindow(pid, title, 5000);
+        if (box.id)
+            return box;
+    }
+    return {};
+}
 
 bool canDrive()
 {
@@ -150,14 +186,14 @@ private slots:
         keywords.close();
         QVERIFY(program.start());
 
-        const WindowBox main = waitForWindow(QStringLiteral("Harvelo"));
+        const WindowBox main = ownWindow(program.pid(), QStringLiteral("Harvelo"));
         QVERIFY2(main.id, "the main window did not appear");
         const QPoint origin = main.rect.topLeft();
-        const WindowBox dialog = clickFor(button(origin, 0), QStringLiteral("导入关键字列表文件"));
+        const WindowBox dialog = clickForOwn(program.pid(), button(origin, 0), QStringLiteral("导入关键字列表文件"));
         QVERIFY2(dialog.id, "the import dialog did not appear");
         answer(dialog.id, keywords.fileName());
-        QVERIFY(windowGone(QStringLiteral("导入关键字列表文件")));
-        const WindowBox prompt = clickFor(button(origin, 1), QStringLiteral("搜索参数设置"));
+        QVERIFY(QTest::qWaitFor([&] { return !ownWindow(program.pid(), QStringLiteral("导入关键字列表文件"), 0).id; }, 15000));
+        const WindowBox prompt = clickForOwn(program.pid(), button(origin, 1), QStringLiteral("搜索参数设置"));
         QVERIFY2(prompt.id, "the start-position prompt did not appear");
         answer(prompt.id, QString());
         QTRY_VERIFY_WITH_TIMEOUT(!server.otherRequests.isEmpty(), 30000);
@@ -184,13 +220,13 @@ private slots:
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
         QVERIFY(program.start());
 
-        const WindowBox main = waitForWindow(QStringLiteral("Harvelo"));
+        const WindowBox main = ownWindow(program.pid(), QStringLiteral("Harvelo"));
         QVERIFY2(main.id, "the main window did not appear");
         const QPoint origin = main.rect.topLeft();
-        const WindowBox dialog = clickFor(button(origin, 0), QStringLiteral("导入关键字列表文件"));
+        const WindowBox dialog = clickForOwn(program.pid(), button(origin, 0), QStringLiteral("导入关键字列表文件"));
         QVERIFY2(dialog.id, "the import dialog did not appear");
         answer(dialog.id, fifo);
-        const WindowBox box = waitForWindow(QStringLiteral("^『Harvelo』 V2.9$"));
+        const WindowBox box = ownWindow(program.pid(), QStringLiteral("^『Harvelo』 V2.9$"));
         QVERIFY2(box.id, "the refusal did not appear");
 
         // Clicks all over the message, above its button: as rich text, the
@@ -205,7 +241,7 @@ private slots:
         QTest::qWait(1500);
         QCOMPARE(program.handedOverText(), QByteArray());
         answer(box.id, QString());
-        QVERIFY(windowGone(QStringLiteral("^『Harvelo』 V2.9$")));
+        QVERIFY(QTest::qWaitFor([&] { return !ownWindow(program.pid(), QStringLiteral("^『Harvelo』 V2.9$"), 0).id; }, 15000));
         expectOnlyTheHomePage(program, origin);
     }
 };
