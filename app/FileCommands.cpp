@@ -5,6 +5,7 @@
 #include "app/KeywordBuilderDialog.h"
 #include "app/NumberListModel.h"
 #include "app/StatusPanels.h"
+#include "app/WorkAside.h"
 #include "base/AnsiText.h"
 #include "base/Error.h"
 #include "base/SystemFile.h"
@@ -20,6 +21,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QToolButton>
 
@@ -43,16 +45,37 @@ void FileCommands::importKeywords()
                                   QStringLiteral("Text files(*.txt)|*.txt|All files(*.*)|*.*"), QStringLiteral("txt"),
                                   chosen))
         return;
-    lastImportedFile = chosen;
 
     // The path shows while the file is read.
+    const QString shownBefore = m_controls.keywordFile->text();
     m_controls.keywordFile->setText(QDir::toNativeSeparators(chosen));
     m_controls.window->repaint();
 
     // One read for the count and the lines: a file read twice may have
     // changed in between, and a FIFO gives its data only once. A file that
-    // cannot be read, or is refused, leaves the count and the list as they were.
-    KeywordFile file = ReadKeywordFile(chosen);
+    // cannot be read, or is refused, changes nothing: the box shows the file
+    // the list came from again, since 进程 writes the box's path as the
+    // list's file, and the count and the list stay as they were.
+    auto showBefore = qScopeGuard([&] { m_controls.keywordFile->setText(shownBefore); });
+    KeywordFile file;
+    {
+        // A list of a million keywords takes a few hundred milliseconds to
+        // read; the window answers meanwhile.
+        BusyCursor busy;
+        QList<QToolButton *> switchedOff;
+        for (QToolButton *button : m_controls.offWhileImporting)
+            if (button && button->isEnabled()) {
+                button->setEnabled(false);
+                switchedOff.append(button);
+            }
+        const auto switchOn = qScopeGuard([&switchedOff] {
+            for (QToolButton *button : switchedOff)
+                button->setEnabled(true);
+        });
+        runWorkAside([&file, &chosen] { file = ReadKeywordFile(chosen); });
+    }
+    showBefore.dismiss();
+    lastImportedFile = chosen;
     m_controls.status->setPanelText(1, QString::number(file.count));
     m_session->run().KeywordList = std::move(file.lines);
     m_controls.results->clear();
@@ -136,6 +159,10 @@ void FileCommands::mergeDataFiles()
                                   output))
         return;
 
+    // A source that is no regular file is refused before the output is
+    // touched, as the import refuses one.
+    CheckMergeSources(sources);
+
     // The merge runs on a thread of its own, so the window, the tray and a
     // search run go on meanwhile; one merge at a time.
     auto busy = std::make_shared<BusyCursor>();
@@ -148,8 +175,11 @@ void FileCommands::mergeDataFiles()
         merge->deleteLater();
         busy.reset(); // the normal cursor is back before any message
         runGuarded([&] {
-            if (!merge->failure().isEmpty())
+            if (!merge->failure().isEmpty()) {
+                // Not left at "数据正处理中...", which would read as a merge still running.
+                m_controls.status->setPanelText(6, QStringLiteral("文件合并失败"));
                 throw HarveloError(merge->failure());
+            }
             const MergeResult &result = merge->result();
             if (result.cancelled) {
                 // Said plainly, so that an earlier merge's count is not taken

@@ -6,6 +6,7 @@
 #include "app/RunOptionBoxes.h"
 #include "app/WindowEnvironment.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -29,6 +30,9 @@ public:
         NumberListModel *results = nullptr;
         StatusPanels *status = nullptr;
         QToolButton *mergeButton = nullptr;
+        // Switched off while a keyword list is read: a search, another
+        // import or 进程 would meet the old list under the new file's name.
+        QList<QToolButton *> offWhileImporting;
     };
 
     FileCommands(WindowEnvironment env, SearchSession *session, Controls controls, QObject *parent);

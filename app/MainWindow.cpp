@@ -284,7 +284,8 @@ void MainWindow::initialise()
                               .options = options,
                               .results = resultModel,
                               .status = statusBar,
-                              .mergeButton = mergeButton},
+                              .mergeButton = mergeButton,
+                              .offWhileImporting = {importButton, searchButton, progressButton}},
                              this);
     search = new SearchCommands(session,
                                 {.window = this,

@@ -197,10 +197,18 @@ QByteArray withEntry(const QByteArray &text, QByteArrayView section, QByteArrayV
     QByteArray out;
     out.reserve(text.size() + entry.size() + section.size() + 8);
     if (f.key >= 0) {
+        // The rewritten line is a line of its own to a reader that knows
+        // only CR LF: it ends in CR LF, and so does the line before it,
+        // whatever ended them before. A lone CR kept at either end would
+        // glue the key to its neighbour, and hide it.
         const Line &l = lines[f.key];
-        out.append(text.constData(), l.begin);
-        out.append(entry);
-        out.append(text.constData() + l.end, text.size() - l.end);
+        const Line &before = lines[f.key > 0 ? f.key - 1 : 0];
+        if (f.key > 0) {
+            out.append(text.constData(), before.end);
+            out.append("\r\n");
+        }
+        out.append(entry + "\r\n");
+        out.append(text.constData() + l.next, text.size() - l.next);
     } else if (f.section >= 0) {
         // The line the key follows ends in CR LF, whatever ended it before
         // (a lone CR, a lone LF, or nothing at the end of the file): a

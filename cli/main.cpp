@@ -101,6 +101,13 @@ void printOutOfMemory(const QString &file)
     std::fprintf(stderr, "harvelo-cli: %s: 内存不足 (out of memory)\n", SystemFile::nameToBytes(file).constData());
 }
 
+// Which file could not be written and the system's reason, in its words.
+void printWriteFailure(const FileWriteError &error)
+{
+    std::fprintf(stderr, "harvelo-cli: %s: cannot write: %s\n", SystemFile::nameToBytes(error.path()).constData(),
+                 std::strerror(error.systemError()));
+}
+
 bool isHelp(std::string_view arg)
 {
     return arg == "--help" || arg == "-h";
@@ -253,6 +260,9 @@ int runMerge(std::span<char *const> args)
         // A first FILE that cannot be read writes nothing: a mistyped name
         // must not empty the OUTPUT.
         result = MergeDataFiles(files, output, UserCollation(), nullptr, true);
+    } catch (const FileWriteError &error) {
+        printWriteFailure(error);
+        return ExitFailure;
     } catch (const HarveloError &error) {
         printError(error.message());
         return ExitFailure;

@@ -60,8 +60,10 @@ public:
 // to be read is lost. Every source is read before the output is touched, and
 // the output is written whole, so it may be one of the sources. A cancelled
 // merge leaves the output as it was. Raises "Cannot create file %s" or
-// "Stream write error" when the output cannot be written; the old output then
-// stays as it was.
+// FileWriteError when the output cannot be written; the old output then
+// stays as it was. A source that is no regular file (a FIFO, a device, a
+// socket, a folder) raises "%s 不是普通文件，不能作为数据文件合并" before anything
+// is read (CheckMergeSources), and the output stays as it was.
 //
 // With nothingReadWritesNothing, a first source that cannot be read leaves
 // the output untouched instead of writing it empty (the command-line tool:

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
 #include <memory>
 
 namespace {
@@ -25,9 +26,18 @@ QString shownPath(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
-HarveloError writeError()
+// The reason of a write that failed; errno as the failed call left it, or
+// what the file's own error says where a later call may have changed it.
+int lastWriteError(const QFileDevice &file)
 {
-    return HarveloError(Ansi::ascii("Stream write error"));
+    if (errno != 0)
+        return errno;
+    return file.error() == QFileDevice::ResourceError ? ENOSPC : EIO;
+}
+
+FileWriteError writeError(const QFileDevice &file, const QString &path)
+{
+    return FileWriteError(path, lastWriteError(file));
 }
 
 // A new file beside the target, renamed into place by commitWhole. Where the
@@ -65,9 +75,10 @@ std::unique_ptr<QFileDevice> openWhole(const QString &path, bool &inPlace)
 
 void commitWhole(QFileDevice &file, const QString &path)
 {
+    errno = 0;
     if (auto *whole = dynamic_cast<SystemFile::ByteNamedSaveFile *>(&file)) {
         if (!whole->commit())
-            throw writeError();
+            throw writeError(file, path);
         return;
     }
     if (auto *whole = qobject_cast<QSaveFile *>(&file)) {
@@ -75,13 +86,13 @@ void commitWhole(QFileDevice &file, const QString &path)
             // The text is complete but could not be put in place of the old file.
             if (whole->error() == QFileDevice::RenameError)
                 throw HarveloError(Ansi::ascii("Cannot create file %1").arg(shownPath(path)));
-            throw writeError();
+            throw writeError(file, path);
         }
         return;
     }
     file.close();
     if (file.error() != QFileDevice::NoError)
-        throw writeError();
+        throw writeError(file, path);
 }
 
 } // namespace
@@ -101,8 +112,9 @@ TextLineWriter::~TextLineWriter()
 
 void TextLineWriter::flush()
 {
+    errno = 0;
     if (m_file->write(m_block) != m_block.size())
-        throw writeError();
+        throw writeError(*m_file, m_path);
     m_block.resize(0);
 }
 
@@ -111,8 +123,9 @@ void TextLineWriter::write(QByteArrayView line)
     if (m_block.size() + line.size() + 2 > WriteBlockSize && !m_block.isEmpty())
         flush();
     if (line.size() + 2 > WriteBlockSize) {
+        errno = 0;
         if (m_file->write(line.data(), line.size()) != line.size())
-            throw writeError();
+            throw writeError(*m_file, m_path);
     } else {
         m_block.append(line);
     }
@@ -137,10 +150,33 @@ void WriteTextFile(const QString &path, QByteArrayView text)
 {
     bool inPlace = false;
     const std::unique_ptr<QFileDevice> file = openWhole(path, inPlace);
+    errno = 0;
     if (!text.isEmpty() && file->write(text.data(), text.size()) != text.size()) {
+        const FileWriteError failure = writeError(*file, path);
         if (auto *whole = qobject_cast<QSaveFile *>(file.get()))
             whole->cancelWriting();
-        throw writeError();
+        throw failure;
     }
     commitWhole(*file, path);
+}
+
+QString writeFailureReason(int systemError)
+{
+    switch (systemError) {
+    case ENOSPC: return QStringLiteral("磁盘空间不足");
+    case EDQUOT: return QStringLiteral("超出了磁盘配额");
+    case EFBIG: return QStringLiteral("文件超出了大小限制");
+    case EROFS: return QStringLiteral("磁盘是只读的");
+    case EACCES:
+    case EPERM: return QStringLiteral("没有写入权限");
+    case EIO: return QStringLiteral("磁盘读写出错");
+    default: return QStringLiteral("系统错误 %1").arg(systemError);
+    }
+}
+
+FileWriteError::FileWriteError(const QString &path, int systemError)
+    : HarveloError(QStringLiteral("无法写入 %1：%2").arg(shownPath(path), writeFailureReason(systemError))),
+      m_path(path),
+      m_systemError(systemError)
+{
 }

@@ -159,10 +159,19 @@ constexpr qint64 ReadPiece = qint64(8) << 20;
 // The whole file, read in pieces into a text sized once from the file's
 // size; onPiece, when given, hears of each piece's byte count and may throw
 // to stop the reading.
-QByteArray readWholeFile(const QString &path, const std::function<void(qint64 bytes)> &onPiece = {})
+HarveloError notRegularForMerge(const QString &path)
+{
+    return HarveloError(QStringLiteral("%1 不是普通文件，不能作为数据文件合并").arg(shownPath(path)));
+}
+
+QByteArray readWholeFile(const QString &path, const std::function<void(qint64 bytes)> &onPiece = {},
+                         SystemFile::Accept accept = SystemFile::Accept::AnyFile)
 {
     QFile file;
-    if (!SystemFile::openForReading(file, path, SystemFile::Accept::AnyFile, QIODevice::Unbuffered).ok())
+    const SystemFile::Opened opened = SystemFile::openForReading(file, path, accept, QIODevice::Unbuffered);
+    if (opened.error == 0 && !opened.regular && accept == SystemFile::Accept::RegularOnly)
+        throw notRegularForMerge(path);
+    if (!opened.ok())
         throw HarveloError(Ansi::ascii("Cannot open file %1").arg(shownPath(path)));
     QByteArray text;
     const qint64 size = file.size();
@@ -367,7 +376,14 @@ void ReadTextLineBatches(const QString &path, qsizetype batchSize,
 
 QByteArray ReadTextFile(const QString &path, const std::function<void(qint64 bytes)> &onPiece)
 {
-    return readWholeFile(path, onPiece);
+    return readWholeFile(path, onPiece, SystemFile::Accept::RegularOnly);
+}
+
+void CheckMergeSources(const QStringList &sources)
+{
+    for (const QString &source : sources)
+        if (SystemFile::exists(source) && !SystemFile::isRegularOrMissing(source))
+            throw notRegularForMerge(source);
 }
 
 void ReadTextPieces(const QString &path, qsizetype pieceSize,

@@ -1,12 +1,14 @@
 #pragma once
 // The two line readers of text files and the line writer. Failures raise
 // HarveloError with the texts users know from the program on Windows.
+#include "base/Error.h"
 #include "base/LineList.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <cstring>
 #include <functional>
@@ -44,11 +46,21 @@ struct KeywordFile
 constexpr qint64 MaxKeywordFileSize = qint64(256) << 20;
 KeywordFile ReadKeywordFile(const QString &path);
 
-// The whole file's bytes, for callers that cut the lines themselves with
+// The whole file's bytes, for the merge, which cuts the lines itself with
 // forEachTextLine. The file is read in pieces of a few megabytes; onPiece,
 // when given, is told each piece's byte count (a merge shows its progress
-// and may throw to stop). Raises "Cannot open file %s" or "Stream read error".
+// and may throw to stop). Only a regular file (or a link to one) is read:
+// a FIFO would be waited on or read as empty, a device might never end.
+// Raises "Cannot open file %s", "Stream read error" or
+// "%s 不是普通文件，不能作为数据文件合并".
 QByteArray ReadTextFile(const QString &path, const std::function<void(qint64 bytes)> &onPiece = {});
+
+// The merge's sources looked at before anything is read or written: the
+// first that exists and is no regular file (a FIFO, a device, a socket, a
+// folder) raises "%s 不是普通文件，不能作为数据文件合并", so that the output
+// stays as it was. A missing source is left to the merge, which reports it
+// where the list reaches it.
+void CheckMergeSources(const QStringList &sources);
 
 // The same lines as ReadTextLines, handed over in batches of at most
 // `batchSize` lines that are valid only during the call. The file is mapped
@@ -102,15 +114,33 @@ void forEachTextLine(QByteArrayView text, OnLine &&onLine)
         onLine(start - data, end - start);
 }
 
+// A write that stopped short (a full disk, say): the file that could not be
+// written and the system's reason. The message says both, in the window's
+// language: "无法写入 %s：%s"; the command-line tool words it in its own.
+class FileWriteError : public HarveloError
+{
+public:
+    FileWriteError(const QString &path, int systemError);
+    const QString &path() const { return m_path; }
+    int systemError() const { return m_systemError; }
+
+private:
+    QString m_path;
+    int m_systemError;
+};
+
+// The system's reason for a failed write as the window says it.
+QString writeFailureReason(int systemError);
+
 // Each line followed by CR LF, nothing else; written whole (temporary file,
 // then rename). Where no temporary file can be made beside the target (a
 // folder closed to new files) but the target itself may be written, it is
 // written in place instead: then a failure midway leaves it cut. Raises
-// "Cannot create file %s" or "Stream write error".
+// "Cannot create file %s" or FileWriteError.
 void WriteTextLines(const QString &path, const QList<QByteArray> &lines);
 
 // These bytes exactly, nothing added; written like WriteTextLines.
-// Raises "Cannot create file %s" or "Stream write error".
+// Raises "Cannot create file %s" or FileWriteError.
 void WriteTextFile(const QString &path, QByteArrayView text);
 
 // The writer behind WriteTextLines, for lines that are not held as a list.
@@ -125,9 +155,9 @@ public:
     TextLineWriter(const TextLineWriter &) = delete;
     TextLineWriter &operator=(const TextLineWriter &) = delete;
 
-    // The line and CR LF. Raises "Stream write error".
+    // The line and CR LF. Raises FileWriteError.
     void write(QByteArrayView line);
-    // Puts the new file in place of the old. Raises "Stream write error" or
+    // Puts the new file in place of the old. Raises FileWriteError or
     // "Cannot create file %s".
     void commit();
     // True when the target is being overwritten directly (see

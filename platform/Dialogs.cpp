@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -56,6 +57,10 @@ Answer::Button runBox(QWidget *parent, QMessageBox::Icon icon, const QString &ti
                       bool yesNo)
 {
     QuestionBox box(icon, title, text, QMessageBox::NoButton, parent);
+    // Messages carry file names, keywords, page text and the system's error
+    // text: shown as rich text, a name like "<a href=...>" would become a
+    // working link to the desktop's handlers.
+    box.setTextFormat(Qt::PlainText);
     if (!yesNo) {
         auto *ok = box.addButton(OkText, QMessageBox::AcceptRole);
         box.setDefaultButton(ok);
@@ -219,6 +224,9 @@ bool inputQuery(QWidget *parent, const QString &title, const QString &prompt, QS
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setWindowTitle(title);
     dialog.setLabelText(prompt);
+    // A prompt may quote outside text too (see runBox).
+    for (QLabel *label : dialog.findChildren<QLabel *>())
+        label->setTextFormat(Qt::PlainText);
     dialog.setTextValue(value);
     dialog.setOkButtonText(OkText);
     dialog.setCancelButtonText(CancelText);

@@ -94,7 +94,52 @@ protected:
         qWarning("page prompt, cancelled unseen (%s): %s", qPrintable(origin.toString()), qPrintable(message));
         return false;
     }
+
+    // The pane shows web pages and nothing else: an address of any other
+    // scheme (mailto:, ssh:, smb:, a scheme some program registered) would
+    // be handed to the desktop, which starts whatever handles it, on one
+    // click in a page the person was asked to click in. The engine's own
+    // hand-over is switched off (see refuseOtherSchemes); this also keeps
+    // file: and the like out of the main frame. A frame inside a page may
+    // hold the engine's own blank, data and blob documents, which go nowhere.
+    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame) override
+    {
+        if (url.scheme() == u"http" || url.scheme() == u"https")
+            return true;
+        const QString scheme = url.scheme();
+        if (!isMainFrame && (scheme == u"about" || scheme == u"data" || scheme == u"blob"))
+            return true;
+        qWarning("page navigation refused, only http and https are shown (%s frame): %s",
+                 isMainFrame ? "main" : "inner", qPrintable(url.toString()));
+        return false;
+    }
 };
+
+// The engine hands an address of a scheme it does not know to the desktop
+// (QDesktopServices, so xdg-open) when a click leads there; that is refused
+// here, before the page is asked about it, and the load ends at once,
+// which noteRefusals writes to the log.
+void refuseOtherSchemes(QWebEngineSettings *settings)
+{
+    settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+}
+
+bool isWebAddress(const QUrl &url)
+{
+    return url.scheme() == u"http" || url.scheme() == u"https";
+}
+
+void noteRefusals(QWebEnginePage *page)
+{
+    QObject::connect(page, &QWebEnginePage::loadingChanged, page, [](const QWebEngineLoadingInfo &info) {
+        // A refused address ends its load at once, stopped or failed.
+        const bool ended = info.status() == QWebEngineLoadingInfo::LoadStoppedStatus
+                           || info.status() == QWebEngineLoadingInfo::LoadFailedStatus;
+        if (ended && !isWebAddress(info.url()))
+            qWarning("page navigation refused, only http and https are shown: %s (%s)",
+                     qPrintable(info.url().toString()), qPrintable(info.errorString()));
+    });
+}
 
 // What the adapter and the page's signals share. The view can outlive the
 // adapter at shutdown, so neither holds the other.
@@ -172,6 +217,9 @@ public:
     {
         m_view->setPage(new QuietPage(m_view));
         speakChinese(m_view->page()->profile());
+        refuseOtherSchemes(m_view->page()->profile()->settings());
+        refuseOtherSchemes(m_view->page()->settings());
+        noteRefusals(m_view->page());
         QWebEngineScript reader;
         reader.setName(QLatin1String(ReaderName));
         reader.setInjectionPoint(QWebEngineScript::DocumentCreation);

@@ -34,6 +34,9 @@ bool sameFile(const QString &a, const QString &b)
 MergeResult MergeDataFiles(const QStringList &sources, const QString &output, const UserCollation &collation,
                            MergeObserver *observer, bool nothingReadWritesNothing)
 {
+    // A FIFO would be waited on or read as empty, a device might never end:
+    // refused before anything is read, so the output stays as it was.
+    CheckMergeSources(sources);
     MergeResult result;
     const Merging::Watch watch(observer);
     try {

@@ -7,6 +7,7 @@
 #include "base/Collation.h"
 #include "platform/Dialogs.h"
 #include "search/SearchSession.h"
+#include "support/FifoWriter.h"
 #include "support/Files.h"
 #include "support/MergeRule.h"
 #include "support/RefusedNewFiles.h"
@@ -31,12 +32,18 @@
 #include <QSet>
 #include <memory>
 
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
 using Dialogs::Answer;
 using Dialogs::Request;
 
 namespace {
 
 const QString Working = QStringLiteral("数据正处理中...");
+const QString Failed = QStringLiteral("文件合并失败");
 const QString Done = QStringLiteral("文件合并整理完毕！共计：");
 const QString Filter = QStringLiteral("文本文件(*.txt)|*.txt|所有文件(*.*)|*.*");
 
@@ -279,8 +286,87 @@ private slots:
         QCOMPARE(errors[0].request.text,
                  QStringLiteral("Cannot create file ") + QDir::toNativeSeparators(output) + QLatin1Char('.'));
         QVERIFY(!errors[0].busyCursor);
-        QCOMPARE(m_window->panelText(6), Working);
+        QCOMPARE(m_window->panelText(6), Failed);
         QVERIFY(!QFile::exists(output));
+    }
+
+    // A source that is no regular file is refused before anything is read
+    // or written, as the import refuses one: the output keeps what it held
+    // and the status bar what it showed. The FIFO's writer answers every
+    // reader, so a merge that read it would take its line.
+    void irregularSourceRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a FIFO") << QStringLiteral("fifo");
+        QTest::newRow("a link to /dev/zero") << QStringLiteral("device");
+        QTest::newRow("a folder") << QStringLiteral("folder");
+    }
+
+    void irregularSourceRefused()
+    {
+        QFETCH(QString, kind);
+        const QString first = writeFile(QStringLiteral("a.txt"), "1\r\n");
+        const QString odd = m_dir.filePath(QStringLiteral("odd-") + kind + QStringLiteral(".txt"));
+        std::unique_ptr<FifoWriter> writer;
+        if (kind == QStringLiteral("fifo")) {
+            writer = std::make_unique<FifoWriter>(odd, "2\r\n");
+            QVERIFY(writer->made());
+        } else if (kind == QStringLiteral("device")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), odd));
+        } else {
+            QVERIFY(QDir(m_dir.path()).mkpath(odd));
+        }
+        const auto removeOdd = qScopeGuard([&] {
+            writer.reset();
+            QFile::remove(odd);
+            QDir(m_dir.path()).rmdir(odd);
+        });
+        const QString output = writeFile(QStringLiteral("merged.txt"), "kept\r\n");
+        const QString panel6 = m_window->panelText(6);
+        m_answers = {{first, odd}, {output}};
+        merge();
+
+        const QList<Seen> errors = boxesOf(Request::Error);
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(errors[0].request.text,
+                 QDir::toNativeSeparators(odd) + QStringLiteral(" 不是普通文件，不能作为数据文件合并."));
+        QCOMPARE(fileBytes(output), QByteArray("kept\r\n"));
+        QCOMPARE(m_window->panelText(6), panel6);
+        if (writer)
+            QCOMPARE(writer->answered(), 0);
+    }
+
+    // A write that stops short (a file size limit stands in for a full
+    // disk): the box says which file and why, the status bar that the merge
+    // failed, and the output keeps what it held.
+    void outputThatCannotBeWrittenWhole()
+    {
+#ifdef Q_OS_LINUX
+        QByteArray many;
+        for (int i = 0; i < 300; ++i)
+            many += QByteArray::number(10000000000LL + i) + "\r\n";
+        const QString source = writeFile(QStringLiteral("many.txt"), many);
+        const QString output = writeFile(QStringLiteral("merged.txt"), "kept\r\n");
+        m_answers = {{source}, {output}};
+        rlimit saved{};
+        QVERIFY(getrlimit(RLIMIT_FSIZE, &saved) == 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = 1000;
+        QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
+        merge();
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+
+        const QList<Seen> errors = boxesOf(Request::Error);
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(errors[0].request.text,
+                 QStringLiteral("无法写入 %1：文件超出了大小限制.").arg(QDir::toNativeSeparators(output)));
+        QCOMPARE(m_window->panelText(6), Failed);
+        QCOMPARE(fileBytes(output), QByteArray("kept\r\n"));
+#else
+        QSKIP("needs a per-process file size limit");
+#endif
     }
 
     void outputOneOfTheSources()

@@ -7,6 +7,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -79,6 +80,8 @@ private slots:
     void oneButtonBoxes();
     void inputBox_data();
     void inputBox();
+    void outsideTextShownPlain_data();
+    void outsideTextShownPlain();
     void saveDialog();
     void openDialogs_data();
     void openDialogs();
@@ -242,6 +245,55 @@ void TestDialogs::inputBox()
     QCOMPARE(value, accept ? QStringLiteral("12") : QStringLiteral("5"));
     QCOMPARE(label, QStringLiteral("从第几个关键字开始："));
     QCOMPARE(buttons, (QStringList{QStringLiteral("放弃"), QStringLiteral("确定")}));
+}
+
+// A message quoting a file name, a keyword or page text shows its
+// characters: markup in it makes no heading and no link that a click would
+// hand to the desktop.
+void TestDialogs::outsideTextShownPlain_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("information") << int(Request::Information);
+    QTest::newRow("warning") << int(Request::Warning);
+    QTest::newRow("plain") << int(Request::Plain);
+    QTest::newRow("error") << int(Request::Error);
+    QTest::newRow("question") << int(Request::Confirmation);
+    QTest::newRow("input box") << int(Request::Input);
+}
+
+void TestDialogs::outsideTextShownPlain()
+{
+    QFETCH(int, kind);
+    const QString text = QStringLiteral("/tmp/x<h1>BIG <a href=harvelotest:fromname>LINK.txt 不是普通文件");
+
+    QStringList richLabels;
+    int labelsWithText = 0;
+    whenModal([&](QWidget *modal) {
+        for (QLabel *label : modal->findChildren<QLabel *>()) {
+            if (!label->text().contains(QLatin1String("<h1>")))
+                continue;
+            ++labelsWithText;
+            const bool rich = label->textFormat() == Qt::RichText
+                              || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+            if (rich)
+                richLabels.append(label->objectName());
+        }
+        QTest::keyClick(modal, Qt::Key_Escape);
+        if (modal->isVisible())
+            modal->close();
+    });
+    QString value;
+    switch (Request::Kind(kind)) {
+    case Request::Information: Dialogs::showInformation(nullptr, text); break;
+    case Request::Warning: Dialogs::showWarning(nullptr, text); break;
+    case Request::Plain: Dialogs::showMessage(nullptr, text); break;
+    case Request::Confirmation: Dialogs::askYesNo(nullptr, text); break;
+    case Request::Input: Dialogs::inputQuery(nullptr, QStringLiteral("输入"), text, value); break;
+    default: Dialogs::showApplicationError(text); break;
+    }
+
+    QCOMPARE(labelsWithText, 1);
+    QCOMPARE(richLabels, QStringList());
 }
 
 void TestDialogs::saveDialog()

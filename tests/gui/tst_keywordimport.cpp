@@ -182,7 +182,8 @@ private slots:
         import();
         QCOMPARE(errors().size(), 1);
         QCOMPARE(errors().first().text, shown);
-        QCOMPARE(m_window->keywordFileEdit->text(), QDir::toNativeSeparators(path)); // already shown
+        // The box shows the list's file again: 进程 would write it as the list's.
+        QCOMPARE(m_window->keywordFileEdit->text(), QStringLiteral("old.txt"));
         QCOMPARE(m_window->panelText(1), QStringLiteral("9"));
         QCOMPARE(m_window->run().KeywordList.toList(), QList<QByteArray>{"old"});
         QCOMPARE(m_window->resultModel->count(), 1);
@@ -227,11 +228,17 @@ private slots:
         import();
         QCOMPARE(errors().size(), 1);
         QCOMPARE(errors().first().text, QDir::toNativeSeparators(path) + shown);
+        QCOMPARE(m_window->keywordFileEdit->text(), QStringLiteral("old.txt"));
         QCOMPARE(m_window->panelText(1), QStringLiteral("9"));
         QCOMPARE(m_window->run().KeywordList.toList(), QList<QByteArray>{"old"});
         QCOMPARE(m_window->resultModel->count(), 1);
         if (writer)
             QCOMPARE(writer->answered(), 0);
+        // 进程 keeps naming the file the list came from.
+        m_window->progressButton->click();
+        QFile settings(m_dir.filePath(QStringLiteral("harvelo.ini")));
+        QVERIFY(settings.open(QIODevice::ReadOnly));
+        QVERIFY2(settings.readAll().contains("filename=old.txt\r\n"), "the refused file reached the settings file");
         QFile::remove(path);
     }
 };

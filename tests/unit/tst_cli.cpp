@@ -210,6 +210,15 @@ void TestCli::namesAndMemory_data()
         << QStringLiteral("exec \"$0\" merge -o new.txt missing.txt m1.txt") << QByteArray()
         << QByteArray("new.txt") << none << QByteArray("Cannot open file missing.txt") << 1;
 
+    // A write that stops short (a limit on the file size stands in for a
+    // full disk) names the output and the system's reason, and leaves the
+    // output as it was.
+    QTest::newRow("merge: the output cannot be written")
+        << QStringLiteral("seq 10000000000 10000000200 > many.txt; trap '' XFSZ; ulimit -f 1; "
+                          "exec \"$0\" merge -o existing.txt many.txt")
+        << QByteArray() << QByteArray("existing.txt") << kept
+        << QByteArray("harvelo-cli: existing.txt: cannot write: File too large") << 1;
+
     // Out of memory, as a limit on the address space gives it (or, built
     // with the address sanitizer, which needs that space, its own limit).
 #if defined(__SANITIZE_ADDRESS__)
@@ -225,10 +234,27 @@ void TestCli::namesAndMemory_data()
         << bound + QStringLiteral("yes 1 | tr -d '\\n' | \"$0\" extract m1.txt /dev/stdin first.txt")
         << QByteArray("13900000001\n15800000002\n") << QByteArray("existing.txt") << kept
         << QByteArray("harvelo-cli: /dev/stdin: 内存不足 (out of memory)") << 3;
-    QTest::newRow("merge: an endless device, the output kept")
-        << bound + QStringLiteral("exec \"$0\" merge -o existing.txt m1.txt /dev/zero") << QByteArray()
-        << QByteArray("existing.txt") << kept << QByteArray("harvelo-cli: /dev/zero: 内存不足 (out of memory)")
-        << 3;
+    // A file bigger than the memory (sparse: no disk space taken).
+    QTest::newRow("merge: a file bigger than the memory, the output kept")
+        << QStringLiteral("rm -f huge.txt; truncate -s 4G huge.txt; ") + bound
+               + QStringLiteral("\"$0\" merge -o existing.txt m1.txt huge.txt; s=$?; rm -f huge.txt; exit $s")
+        << QByteArray() << QByteArray("existing.txt") << kept
+        << QByteArray("harvelo-cli: huge.txt: 内存不足 (out of memory)") << 3;
+
+    // What is no regular file is refused before anything is written, as the
+    // window's import and merge refuse it: a FIFO without a writer would
+    // hold the tool for ever (the timeout ends the row instead), an endless
+    // device would fill the memory.
+    const QByteArray notRegular = "不是普通文件，不能作为数据文件合并";
+    QTest::newRow("merge: a FIFO refused, the output kept")
+        << QStringLiteral("rm -f fifo.txt; mkfifo fifo.txt; exec timeout 20 \"$0\" merge -o existing.txt m1.txt fifo.txt")
+        << QByteArray() << QByteArray("existing.txt") << kept << "fifo.txt " + notRegular << 1;
+    QTest::newRow("merge: an endless device refused, the output kept")
+        << bound + QStringLiteral("exec timeout 20 \"$0\" merge -o existing.txt m1.txt /dev/zero") << QByteArray()
+        << QByteArray("existing.txt") << kept << "/dev/zero " + notRegular << 1;
+    QTest::newRow("merge: a folder refused, the output kept")
+        << QStringLiteral("mkdir -p folder.txt; exec \"$0\" merge -o existing.txt m1.txt folder.txt") << QByteArray()
+        << QByteArray("existing.txt") << kept << "folder.txt " + notRegular << 1;
 }
 
 void TestCli::namesAndMemory()

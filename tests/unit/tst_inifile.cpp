@@ -183,7 +183,7 @@ private slots:
             << QByteArray("[config]\r\nspeed=5\r\nmaxpage=76\r\n");
         QTest::newRow("LF file keeps its other lines") << QByteArray("# c\n[config]\nspeed=1\nmaxpage=2\n")
                                                        << QByteArray("speed") << QByteArray("3")
-                                                       << QByteArray("# c\n[config]\nspeed=3\nmaxpage=2\n");
+                                                       << QByteArray("# c\n[config]\r\nspeed=3\r\nmaxpage=2\n");
         QTest::newRow("empty file") << QByteArray() << QByteArray("filename") << QByteArray("")
                                     << QByteArray("[config]\r\nfilename=\r\n");
         QTest::newRow("quoted value replaced") << QByteArray("[config]\r\nfilename=\"a b\"\r\n")
@@ -243,7 +243,15 @@ private slots:
                                                          << QByteArray("[b]\ny=2\r\n[config]\r\nspeed=5\r\n");
         QTest::newRow("replace in a CR file") << QByteArray("[config]\rspeed=3\rmaxpage=9\r") << QByteArray("speed")
                                               << QByteArray("4")
-                                              << QByteArray("[config]\rspeed=4\rmaxpage=9\r");
+                                              << QByteArray("[config]\r\nspeed=4\r\nmaxpage=9\r");
+        // A line the program rewrites ends in CR LF too, and so does the
+        // line before it; the other lines keep their breaks.
+        QTest::newRow("replace a line ending in a lone LF")
+            << QByteArray("[config]\nspeed=3\nmaxpage=9\n") << QByteArray("maxpage") << QByteArray("76")
+            << QByteArray("[config]\nspeed=3\r\nmaxpage=76\r\n");
+        QTest::newRow("replace a last line without a break")
+            << QByteArray("[config]\r\nspeed=5") << QByteArray("speed") << QByteArray("7")
+            << QByteArray("[config]\r\nspeed=7\r\n");
     }
 
     void write()

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 #ifdef Q_OS_LINUX
 #include <csignal>
 #include <sys/resource.h>
@@ -258,6 +260,43 @@ private slots:
         s.maxpage = 20;
         WriteSettings(m_path, s);
         QCOMPARE(describe(ReadSettings(m_path)), expected);
+    }
+
+    // Every line a save writes or rewrites ends in CR LF, so a reader that
+    // splits the file on CR LF alone (the profile file's own form) finds
+    // each key as its own line, whatever ended the lines before.
+    void writtenKeysReadSplitOnCrLf_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::newRow("lone CRs") << QByteArray("[config]\rspeed=0x03\rmaxpage=200\r");
+        QTest::newRow("lone LFs") << QByteArray("[config]\nspeed=0x03\nmaxpage=200\n");
+        QTest::newRow("lone CRs, no break at the end") << QByteArray("[config]\rmaxpage=200\rspeed=0x03");
+        QTest::newRow("CR LF") << QByteArray("[config]\r\nspeed=0x03\r\nmaxpage=200\r\n");
+    }
+
+    void writtenKeysReadSplitOnCrLf()
+    {
+        QFETCH(QByteArray, before);
+        put(before);
+        StoredSettings s;
+        s.filename = "k.txt";
+        s.speed = 3;
+        s.maxpage = 76;
+        WriteSettings(m_path, s);
+        const QList<QByteArray> lines = contents().split('\n');
+        QStringList found;
+        for (const QByteArray &line : lines) {
+            if (!line.endsWith('\r'))
+                continue;
+            const QByteArray content = line.chopped(1);
+            if (content.contains('\r'))
+                continue; // a lone CR inside: not a line of its own to this reader
+            found.append(QString::fromLatin1(content));
+        }
+        for (const char *key : {"filename=k.txt", "process=", "quchong=0", "autosave=0", "speed=3", "maxpage=76"})
+            QVERIFY2(std::any_of(found.cbegin(), found.cend(),
+                                 [key](const QString &l) { return l.startsWith(QLatin1String(key)); }),
+                     qPrintable(QLatin1String(key) + QLatin1String(" in ") + QString::fromLatin1(contents().toPercentEncoding())));
     }
 
     // Running as root, a read-only folder or file does not stop writes, so

@@ -296,8 +296,8 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.txt")});
     }
 
-    // A write that stops short (a full disk) fails and leaves the old file
-    // as it was, not cut off.
+    // A write that stops short (a full disk) fails, says which file and why,
+    // and leaves the old file as it was, not cut off.
     void writeStoppedShort_data()
     {
         QTest::addColumn<bool>("wholeText");
@@ -331,7 +331,8 @@ private slots:
         });
         setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, oldHandler);
-        QCOMPARE(message, QStringLiteral("Stream write error"));
+        // Which file, and why.
+        QCOMPARE(message, QStringLiteral("无法写入 %1：文件超出了大小限制").arg(QDir::toNativeSeparators(path)));
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), old);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.txt")});
