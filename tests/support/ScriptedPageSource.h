@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QTimer>
+#include <functional>
 #include <optional>
 
 template<typename Base>
@@ -33,7 +34,14 @@ public:
     // The page put up, showing this text instead.
     PageView pageWith(const QString &text) const { return PageView{pageAddress, pageTitle, text}; }
 
-    void navigate(const QString &url) override { navigations.append(url); }
+    // Called at each request, before it is noted: what the program had done by then.
+    std::function<void(const QString &url)> navigating;
+    void navigate(const QString &url) override
+    {
+        if (navigating)
+            navigating(url);
+        navigations.append(url);
+    }
     void setLoadedHandler(PageSource::LoadedHandler handler) override { loaded = std::move(handler); }
     // The page put up has finished loading, as the browser would tell.
     void finishLoading()
