@@ -6,6 +6,7 @@
 #include "search/SearchSession.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTimer>
 
 ResultJournal::ResultJournal(const QString &path, Controls controls, QObject *parent)
@@ -40,9 +41,10 @@ void ResultJournal::restore()
     if (recovery.damagedLine > 0) {
         if (text.isEmpty())
             text = QStringLiteral("上次未正常结束时没有留下完整的号码");
-        text += QStringLiteral("；号码日志 %1 从第 %2 行起已损坏，只恢复了此前的完整号码").arg(where).arg(recovery.damagedLine);
+        // The panel is narrow: file names only, both files sit beside the settings file.
+        text += QStringLiteral("；号码日志第 %1 行起损坏，只恢复了此前的完整号码").arg(recovery.damagedLine);
         if (!recovery.damagedCopy.isEmpty())
-            text += QStringLiteral("，损坏的日志原样另存为 %1").arg(QDir::toNativeSeparators(recovery.damagedCopy));
+            text += QStringLiteral("，原日志另存为 %1").arg(QFileInfo(recovery.damagedCopy).fileName());
     }
     if (!recovery.error.isEmpty()) {
         if (!text.isEmpty())
@@ -81,7 +83,7 @@ void ResultJournal::reportFailure()
 {
     const QString where = QDir::toNativeSeparators(m_journal.path());
     const QString error = m_journal.errorString();
-    m_controls.status->setPanelText(6, QStringLiteral("号码日志无法写入：%1（%2），程序意外结束时列表中的号码将无法恢复").arg(where, error));
+    m_controls.status->setPanelText(6, QStringLiteral("号码日志无法写入：%1；程序意外结束时列表将无法恢复").arg(error));
     if (m_runTold == m_run || m_boxDue)
         return;
     // Not in the middle of the page being listed: the box waits for the

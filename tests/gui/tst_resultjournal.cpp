@@ -178,13 +178,13 @@ private slots:
         h.open();
         QCOMPARE(h.listed(), restored);
         const QString status = h.w->panelText(6);
-        QVERIFY2(status.contains(QStringLiteral("从第 %1 行起已损坏").arg(damagedLine)), qPrintable(status));
+        QVERIFY2(status.contains(QStringLiteral("号码日志第 %1 行起损坏").arg(damagedLine)), qPrintable(status));
         if (!restored.isEmpty())
             QVERIFY2(status.startsWith(QStringLiteral("已恢复上次未正常结束时的 %1 个号码").arg(restored.size())), qPrintable(status));
         const QString copy = h.dir.filePath(QStringLiteral("harvelo-journal-damaged.txt"));
         QCOMPARE(QFileInfo::exists(copy), copyKept);
         if (copyKept) {
-            QVERIFY2(status.contains(QDir::toNativeSeparators(copy)), qPrintable(status));
+            QVERIFY2(status.endsWith(QStringLiteral("原日志另存为 harvelo-journal-damaged.txt")), qPrintable(status));
             QCOMPARE(fileBytes(copy), journal);
         }
         // The next page follows the whole lines, not the damage.
