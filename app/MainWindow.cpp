@@ -314,7 +314,7 @@ void MainWindow::initialise()
     if (m_env.keepListJournal) {
         const QDir folder = QFileInfo(files->settingsFilePath()).absoluteDir();
         journal = new ResultJournal(folder.filePath(Ansi::toUnicode(ListJournalFileName(run().SettingsFileName))),
-                                    {.window = this, .results = resultModel, .status = statusBar, .session = session},
+                                    {.window = this, .results = resultModel, .status = statusBar, .session = session, .dedupe = dedupeBox},
                                     this);
         journal->restore();
     }

@@ -5,6 +5,7 @@
 #include "platform/Dialogs.h"
 #include "search/SearchSession.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
@@ -16,7 +17,10 @@ ResultJournal::ResultJournal(const QString &path, Controls controls, QObject *pa
     connect(m_controls.results, &NumberListModel::rowsInserted, this,
             [this](const QModelIndex &, int first, int last) { journalRows(first, last); });
     connect(m_controls.results, &NumberListModel::modelReset, this, &ResultJournal::emptied);
-    connect(m_controls.session, &SearchSession::runStarted, this, [this] { ++m_run; });
+    connect(m_controls.session, &SearchSession::runStarted, this, [this] {
+        ++m_run;
+        rememberRestored();
+    });
 }
 
 void ResultJournal::restore()
@@ -26,11 +30,7 @@ void ResultJournal::restore()
     QString text;
     if (!recovery.numbers.isEmpty()) {
         SearchRun &run = m_controls.session->run();
-        // 去重 of the resumed run knows what was listed before the end.
-        for (const QByteArray &number : std::as_const(recovery.numbers)) {
-            if (!run.SeenNumbers.contains(number))
-                run.SeenNumbers.append(number);
-        }
+        m_restoredForMemory = recovery.numbers;
         m_restoring = true;
         m_controls.results->appendNumbers(recovery.numbers);
         m_restoring = false;
@@ -53,6 +53,18 @@ void ResultJournal::restore()
     }
     if (!text.isEmpty())
         m_controls.status->setPanelText(6, text);
+}
+
+void ResultJournal::rememberRestored()
+{
+    const QList<QByteArray> numbers = std::exchange(m_restoredForMemory, {});
+    if (!m_controls.dedupe || !m_controls.dedupe->isChecked())
+        return;
+    SearchRun &run = m_controls.session->run();
+    for (const QByteArray &number : numbers) {
+        if (!run.SeenNumbers.contains(number))
+            run.SeenNumbers.append(number);
+    }
 }
 
 void ResultJournal::endCleanly()

@@ -119,23 +119,27 @@ private slots:
     void listComesBackAndRepeatsStaySuppressed_data()
     {
         QTest::addColumn<QByteArray>("journal");
+        QTest::addColumn<bool>("dedupe");
         QTest::addColumn<Numbers>("restored");
         QTest::addColumn<Numbers>("listedByTheResumedRun");
-        QTest::newRow("a journal left by a kill") << lines({A, B}) << Numbers{A, B} << Numbers{C};
+        QTest::newRow("a journal left by a kill, resumed with 去重") << lines({A, B}) << true << Numbers{A, B} << Numbers{C};
         QTest::newRow("numbers listed twice with 去重 off come back twice")
-            << lines({A, B, A}) << Numbers{A, B, A} << Numbers{C};
-        QTest::newRow("no journal: nothing comes back, nothing is suppressed") << QByteArray() << Numbers{} << Numbers{A, C};
+            << lines({A, B, A}) << true << Numbers{A, B, A} << Numbers{C};
+        // With 去重 off they were never remembered as repeats: listed as found.
+        QTest::newRow("resumed with 去重 off: every number listed") << lines({A, B}) << false << Numbers{A, B} << Numbers{A, C};
+        QTest::newRow("no journal: nothing comes back, nothing is suppressed") << QByteArray() << true << Numbers{} << Numbers{A, C};
     }
 
     void listComesBackAndRepeatsStaySuppressed()
     {
         QFETCH(QByteArray, journal);
+        QFETCH(bool, dedupe);
         QFETCH(Numbers, restored);
         QFETCH(Numbers, listedByTheResumedRun);
         Harness h;
         if (!journal.isEmpty())
             QVERIFY(writeBytes(h.journalPath(), journal));
-        QVERIFY(writeBytes(h.dir.filePath(QStringLiteral("harvelo.ini")), "[config]\r\nquchong=1\r\n"));
+        QVERIFY(writeBytes(h.dir.filePath(QStringLiteral("harvelo.ini")), dedupe ? "[config]\r\nquchong=1\r\n" : "[config]\r\n"));
         h.open();
 
         QCOMPARE(h.listed(), restored);
@@ -148,7 +152,7 @@ private slots:
         // Restoring does not write the numbers a second time.
         QCOMPARE(fileBytes(h.journalPath()), journal.isEmpty() ? QByteArray("<missing>") : journal);
 
-        QVERIFY(h.w->dedupeBox->isChecked());
+        QCOMPARE(h.w->dedupeBox->isChecked(), dedupe);
         h.browser->pageText = QString((QStringLiteral("结果 ") + QLatin1String(A) + QStringLiteral(" ") + QLatin1String(C) + QStringLiteral("\r\n")));
         h.search({"k1"});
         h.tick();
