@@ -10,6 +10,7 @@
 #include <unistd.h>
 #endif
 #ifdef Q_OS_WIN
+#define NOMINMAX
 #include <io.h>
 #include <windows.h>
 #endif
