@@ -5,9 +5,12 @@
 #include "app/MakerLinks.h"
 #include "app/NumberListModel.h"
 #include "app/NumberListView.h"
+#include "app/ResultJournal.h"
 #include "app/SearchCommands.h"
 #include "app/StatusPanels.h"
 #include "app/TrayCommands.h"
+#include "base/AnsiText.h"
+#include "files/ListJournal.h"
 #include "platform/Browser.h"
 #include "platform/Dialogs.h"
 #include "platform/Guard.h"
@@ -18,6 +21,8 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -317,6 +322,17 @@ void MainWindow::initialise()
         connect(button, &QToolButton::clicked, this, [command] { runGuarded(command); });
 
     files->loadSettings();
+
+    // The journal lives beside the settings file, in the folder chosen at
+    // start-up: it is written page by page and cannot follow the settings
+    // file's place from save to save.
+    if (m_env.keepListJournal) {
+        const QDir folder = QFileInfo(files->settingsFilePath()).absoluteDir();
+        journal = new ResultJournal(folder.filePath(Ansi::toUnicode(ListJournalFileName(run().SettingsFileName))),
+                                    {.window = this, .results = resultModel, .status = statusBar, .session = session, .dedupe = dedupeBox},
+                                    this);
+        journal->restore();
+    }
 }
 
 SearchRun &MainWindow::run()
@@ -385,6 +401,9 @@ void MainWindow::closeEvent(QCloseEvent *event)
     // that instant must not read or save anything more.
     session->cancelPacing();
     event->accept();
+    // A 退出: the next start begins with an empty list.
+    if (journal)
+        journal->endCleanly();
     // Hidden in the tray, the window's close is not the last window closing
     // as Qt counts it; the program ends here all the same.
     QCoreApplication::quit();

@@ -24,6 +24,7 @@ class BrowserAdapter;
 class FileCommands;
 class NumberListModel;
 class NumberListView;
+class ResultJournal;
 class SearchCommands;
 class SearchSession;
 class StatusPanels;
@@ -78,6 +79,8 @@ public:
     SearchCommands *search = nullptr;
     // The notification-area icon and its menu; minimising hides to it.
     TrayCommands *tray = nullptr;
+    // The result list's journal; absent when the environment keeps none.
+    ResultJournal *journal = nullptr;
 
     BrowserAdapter &browser();
     const WindowEnvironment &environment() const;

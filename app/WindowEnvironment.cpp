@@ -22,5 +22,6 @@ WindowEnvironment WindowEnvironment::system()
         name += QLatin1String(".exe");
     env.exeFileName = name;
     env.userConfigDir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/harvelo");
+    env.keepListJournal = true;
     return env;
 }

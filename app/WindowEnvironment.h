@@ -25,6 +25,10 @@ struct WindowEnvironment
     // Where the settings file goes when the executable's folder cannot take
     // it (an installed program); empty keeps it beside the executable.
     QString userConfigDir;
+    // Whether the result list keeps its journal beside the settings file
+    // and comes back from it after an end that was no 退出. The program
+    // does; a window built for a test does only when the test asks.
+    bool keepListJournal = false;
 
     static WindowEnvironment system();
 };

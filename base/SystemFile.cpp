@@ -9,6 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+#ifdef Q_OS_WIN
+#define NOMINMAX
+#include <io.h>
+#include <windows.h>
+#endif
 
 namespace SystemFile {
 
@@ -279,6 +284,48 @@ bool ByteNamedSaveFile::commit()
     return true;
 #else
     return false;
+#endif
+}
+
+bool syncData(QFile &file)
+{
+    if (!file.isOpen() || !file.flush())
+        return false;
+#if defined(Q_OS_UNIX)
+    int result;
+    do {
+#if defined(_POSIX_SYNCHRONIZED_IO) && _POSIX_SYNCHRONIZED_IO > 0
+        result = ::fdatasync(file.handle());
+#else
+        result = ::fsync(file.handle());
+#endif
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
+#elif defined(Q_OS_WIN)
+    const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(file.handle()));
+    return handle != INVALID_HANDLE_VALUE && ::FlushFileBuffers(handle);
+#else
+    return true;
+#endif
+}
+
+bool syncFolder(const QString &folder)
+{
+#if defined(Q_OS_UNIX)
+    const QByteArray name = nameToBytes(folder);
+    const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int result;
+    do {
+        result = ::fsync(fd);
+    } while (result != 0 && errno == EINTR);
+    ::close(fd);
+    return result == 0;
+#else
+    // NTFS journals its folder entries; there is nothing to open a folder for.
+    Q_UNUSED(folder);
+    return true;
 #endif
 }
 

@@ -60,6 +60,15 @@ bool exists(const QString &path);
 // The file's size, or -1.
 qint64 size(const QString &path);
 
+// Pushes what has been written to the open `file` through to the disk (its
+// data and its length; fdatasync where there is one), so that a power cut
+// after it returns cannot take it back. False when the system refuses.
+bool syncData(QFile &file);
+// Makes the names in `folder` durable: a file created there survives a power
+// cut only once its folder's entry has reached the disk too. A no-op where
+// the system keeps folder entries durable itself.
+bool syncFolder(const QString &folder);
+
 // A whole-file write for a name with foreign bytes, which QSaveFile cannot
 // take: a new file beside the target, put in its place by commit(). Dropped
 // uncommitted, the new file goes and the target stays.

@@ -282,6 +282,8 @@ private slots:
     void trayAnswersWhileADialogIsOpen_data();
     void trayAnswersWhileADialogIsOpen();
     void windowLargerThanTheScreenKeepsItsTitleOnScreen();
+    void secondStartBringsTheWindowBackAndEnds_data();
+    void secondStartBringsTheWindowBackAndEnds();
 
 private:
     // Starts the program on the desktop; its main window's id, or 0.
@@ -562,6 +564,51 @@ void TestNotificationArea::windowLargerThanTheScreenKeepsItsTitleOnScreen()
     const QPoint frameTopLeft(client.x() - m.captured(1).toInt(), client.y() - m.captured(3).toInt());
     QVERIFY2(frameTopLeft.x() >= 0 && frameTopLeft.y() >= 0,
              qPrintable(QStringLiteral("frame at %1,%2").arg(frameTopLeft.x()).arg(frameTopLeft.y())));
+}
+
+void TestNotificationArea::secondStartBringsTheWindowBackAndEnds_data()
+{
+    QTest::addColumn<bool>("withTray");
+    QTest::newRow("hidden in the tray") << true;
+    QTest::newRow("minimised, no tray") << false;
+}
+
+void TestNotificationArea::secondStartBringsTheWindowBackAndEnds()
+{
+    QFETCH(bool, withTray);
+    const qulonglong main = startProgram(withTray);
+    QVERIFY2(main, "the main window did not appear");
+    if (withTray)
+        QVERIFY2(icon, "the tray icon did not appear in the notification area");
+    QTRY_VERIFY_WITH_TIMEOUT(desktop->shownNormally(main), 10000);
+    const QRect before = desktop->geometry(main);
+    desktop->xdotool({QStringLiteral("windowminimize"), QString::number(main)});
+    if (withTray)
+        QTRY_VERIFY_WITH_TIMEOUT(desktop->hiddenToTray(main), 10000);
+    else
+        QTRY_COMPARE_WITH_TIMEOUT(desktop->wmState(main), QStringLiteral("Iconic"), 10000);
+
+    // The same program from the same folder: one settings file, one owner.
+    QProcess second;
+    second.setProcessEnvironment(program.processEnvironment());
+    second.setWorkingDirectory(dir->path());
+    second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    second.start(dir->filePath(QStringLiteral("harvelo")), {});
+    QVERIFY(second.waitForStarted());
+    QVERIFY2(second.waitForFinished(30000), "the second start did not end");
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+
+    QTRY_VERIFY_WITH_TIMEOUT(desktop->shownNormally(main), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(desktop->geometry(main), before, 5000);
+    QVERIFY2(stillRunning(), "the first copy ended");
+    // No second main window came up meanwhile.
+    QList<qulonglong> mains;
+    for (qulonglong id : desktop->managedWindows())
+        if (desktop->run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(id), QStringLiteral("WM_NAME")})
+                .contains(QStringLiteral("Harvelo")))
+            mains.append(id);
+    QCOMPARE(mains, QList<qulonglong>{main});
 }
 
 QTEST_GUILESS_MAIN(TestNotificationArea)

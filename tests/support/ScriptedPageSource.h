@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QTimer>
+#include <functional>
 #include <optional>
 
 template<typename Base>
@@ -37,8 +38,12 @@ public:
     // quick browser's would; off, the page stays as the test put it up (a
     // service slow to answer, or a page elsewhere).
     bool followNavigations = true;
+    // Called at each request, before it is noted: what the program had done by then.
+    std::function<void(const QString &url)> navigating;
     void navigate(const QString &url) override
     {
+        if (navigating)
+            navigating(url);
         navigations.append(url);
         if (followNavigations)
             pageAddress = url;

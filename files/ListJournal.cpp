@@ -1,0 +1,239 @@
+#include "files/ListJournal.h"
+
+#include "base/SystemFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+
+namespace {
+
+constexpr qsizetype NumberLength = 11;
+
+bool isNumber(QByteArrayView field)
+{
+    if (field.size() != NumberLength)
+        return false;
+    for (const char c : field) {
+        if (c < '0' || c > '9')
+            return false;
+    }
+    return true;
+}
+
+// A last line without its line end that could be the start of a number:
+// the system took only part of the last write.
+bool isTornNumber(QByteArrayView tail)
+{
+    const qsizetype tab = tail.indexOf('\t');
+    if (tab >= 0)
+        return isNumber(tail.first(tab)); // cut among the fields after the number
+    if (tail.endsWith('\r'))
+        return isNumber(tail.chopped(1)); // cut between CR and LF
+    if (tail.size() > NumberLength)
+        return false;
+    for (const char c : tail) {
+        if (c < '0' || c > '9')
+            return false;
+    }
+    return true;
+}
+
+// A name beside the journal that is not taken yet, for its damaged copy.
+QString freeDamagedCopyName(const QString &journal)
+{
+    QString stem = journal;
+    if (stem.endsWith(QLatin1String(".txt")))
+        stem.chop(4);
+    for (int n = 1;; ++n) {
+        const QString name = stem + QStringLiteral("-damaged") + (n == 1 ? QString() : QStringLiteral("-%1").arg(n))
+                             + QStringLiteral(".txt");
+        if (!QFileInfo::exists(name) && !QFileInfo(name).isSymLink())
+            return name;
+    }
+}
+
+} // namespace
+
+JournalContents ParseJournal(QByteArrayView bytes)
+{
+    JournalContents contents;
+    qint64 line = 0;
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        ++line;
+        const qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0) {
+            contents.damagedLine = line;
+            contents.onlyTornTail = isTornNumber(bytes.sliced(start));
+            return contents;
+        }
+        QByteArrayView text = bytes.sliced(start, end - start);
+        if (text.endsWith('\r'))
+            text.chop(1);
+        const qsizetype tab = text.indexOf('\t');
+        const QByteArrayView field = tab < 0 ? text : text.first(tab);
+        if (!isNumber(field)) {
+            contents.damagedLine = line;
+            return contents;
+        }
+        contents.numbers.append(field.toByteArray());
+        start = end + 1;
+        contents.wholeBytes = start;
+    }
+    return contents;
+}
+
+QByteArray JournalLines(const QList<QByteArray> &numbers)
+{
+    QByteArray lines;
+    qsizetype size = 0;
+    for (const QByteArray &number : numbers)
+        size += number.size() + 2;
+    lines.reserve(size);
+    for (const QByteArray &number : numbers) {
+        lines.append(number);
+        lines.append("\r\n", 2);
+    }
+    return lines;
+}
+
+QByteArray ListJournalFileName(QByteArrayView settingsFileName)
+{
+    QByteArray stem = settingsFileName.toByteArray();
+    if (stem.endsWith(".ini"))
+        stem.chop(4);
+    return stem + "-journal.txt";
+}
+
+ListJournal::ListJournal(QString path) : m_path(std::move(path))
+{
+    // Until the journal has been read, its length is unknown, and what is
+    // written goes after whatever it holds.
+    m_size = -1;
+}
+
+ListJournal::Recovery ListJournal::recover()
+{
+    Recovery recovery;
+    QFile file;
+    const SystemFile::Opened opened = SystemFile::openForReading(file, m_path, SystemFile::Accept::RegularOnly);
+    if (!opened.ok()) {
+        if (!opened.regular) {
+            // A device or a pipe keeps no list; writes to it say what they meet.
+            m_size = -1;
+        } else if (opened.error == ENOENT) {
+            m_size = 0;
+        } else {
+            recovery.error = file.errorString();
+            m_size = -1;
+        }
+        return recovery;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        recovery.error = file.errorString();
+        m_size = -1;
+        return recovery;
+    }
+    file.close();
+
+    JournalContents contents = ParseJournal(bytes);
+    recovery.numbers = std::move(contents.numbers);
+    recovery.damagedLine = contents.damagedLine;
+    m_size = bytes.size();
+    if (contents.damagedLine == 0)
+        return recovery;
+
+    // Damage past a torn last line may hide numbers after it: the journal is
+    // kept as it was before it is cut, for a person to look at.
+    if (!contents.onlyTornTail) {
+        const QString copy = freeDamagedCopyName(m_path);
+        if (!QFile::copy(m_path, copy)) {
+            recovery.error = QStringLiteral("Cannot create file %1").arg(copy);
+            return recovery; // left as it is; later lines go after the damage
+        }
+        recovery.damagedCopy = copy;
+    }
+    QFile mend(m_path);
+    if (!mend.open(QIODevice::ReadWrite) || !mend.resize(contents.wholeBytes) || !SystemFile::syncData(mend)) {
+        recovery.error = mend.errorString();
+        return recovery;
+    }
+    m_size = contents.wholeBytes;
+    return recovery;
+}
+
+bool ListJournal::append(const QList<QByteArray> &numbers)
+{
+    m_pending.append(JournalLines(numbers));
+    return writePending();
+}
+
+bool ListJournal::writePending()
+{
+    if (m_pending.isEmpty())
+        return true;
+    const bool existed = QFileInfo::exists(m_path);
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadWrite)) {
+        m_error = file.errorString();
+        return false;
+    }
+    // What a failed write may have left after the whole lines goes first.
+    const qint64 onDisk = file.size();
+    if (m_size < 0 || onDisk < m_size) {
+        m_size = onDisk;
+    } else if (onDisk > m_size && !file.resize(m_size)) {
+        m_error = file.errorString();
+        return false;
+    }
+    // A device in the journal's place (a test's /dev/full) cannot seek; it
+    // is written as it comes.
+    bool written = (file.isSequential() || file.seek(m_size)) && file.write(m_pending) == m_pending.size()
+                   && SystemFile::syncData(file);
+    if (written && !existed && !m_folderSynced)
+        written = m_folderSynced = SystemFile::syncFolder(QFileInfo(m_path).absolutePath());
+    if (!written) {
+        m_error = file.errorString();
+        if (m_error.isEmpty() || file.error() == QFileDevice::NoError)
+            m_error = QStringLiteral("Unable to write to %1").arg(m_path);
+        file.resize(m_size);
+        return false;
+    }
+    m_size += m_pending.size();
+    m_pending.clear();
+    m_error.clear();
+    return true;
+}
+
+bool ListJournal::clear()
+{
+    m_pending.clear();
+    if (m_size == 0 && !QFileInfo::exists(m_path))
+        return true;
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadWrite) || !file.resize(0) || !SystemFile::syncData(file)) {
+        m_error = file.errorString();
+        return false;
+    }
+    m_size = 0;
+    m_error.clear();
+    return true;
+}
+
+bool ListJournal::discard()
+{
+    m_pending.clear();
+    if (!QFileInfo::exists(m_path) && !QFileInfo(m_path).isSymLink())
+        return true;
+    QFile file(m_path);
+    if (file.remove()) {
+        SystemFile::syncFolder(QFileInfo(m_path).absolutePath());
+        m_size = 0;
+        return true;
+    }
+    // A folder that lets nothing go: an empty journal is a clean end too.
+    return clear();
+}

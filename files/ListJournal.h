@@ -1,0 +1,85 @@
+#pragma once
+// The journal of the result list: every number the list shows, in the
+// list's order, in a file beside the settings file. A page's numbers are
+// written through to the disk in one write before the run asks for the next
+// page, so a crash, a kill or a power cut costs at most the page in hand.
+// A 退出 removes the file; a journal found at start-up is a list that never
+// reached a 退出, and it comes back.
+//
+// The file is GBK text a person can read: one number a line, each line
+// ended by CR LF. A line may carry more after a tab; the reader takes the
+// number before the first tab, so later versions can add fields to a line
+// without a new format.
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+
+// What a journal's bytes hold.
+struct JournalContents
+{
+    QList<QByteArray> numbers; // every whole number before the damage, in order
+    qint64 wholeBytes = 0;     // where the last whole line read ends
+    qint64 damagedLine = 0;    // 1-based line where the damage begins; 0: none
+    // The damage is only a last line without its line end whose bytes are
+    // the beginning of a number: a write the system cut short.
+    bool onlyTornTail = false;
+};
+
+// Reads lines (ended by LF, with or without CR before it) up to the first
+// line that is not a number: anything other than 11 ASCII digits before the
+// line's first tab, or the end of the bytes without a line end.
+JournalContents ParseJournal(QByteArrayView bytes);
+
+// The journal's lines for `numbers`, each followed by CR LF.
+QByteArray JournalLines(const QList<QByteArray> &numbers);
+
+// The journal's file name beside a settings file: "harvelo.ini" gives
+// "harvelo-journal.txt"; a name without ".ini" keeps its whole self.
+QByteArray ListJournalFileName(QByteArrayView settingsFileName);
+
+class ListJournal
+{
+public:
+    explicit ListJournal(QString path);
+
+    const QString &path() const { return m_path; }
+
+    // What the last end that was not a clean one left behind.
+    struct Recovery
+    {
+        QList<QByteArray> numbers;
+        qint64 damagedLine = 0; // 1-based; 0: the journal was whole
+        QString damagedCopy;    // where the damaged journal was kept as it was; empty: not kept
+        QString error;          // the journal could not be read or mended; empty when it could
+    };
+    // Reads the journal and mends it: damage is cut off (a journal that holds
+    // more than a torn last line is first copied aside whole, so that
+    // nothing after the damage is thrown away), so that later lines follow
+    // whole ones. A journal that is not a plain file gives nothing back.
+    Recovery recover();
+
+    // Journals `numbers` after everything journaled so far: one write, then
+    // synced to the disk. On failure the numbers are kept and go out, in
+    // order, ahead of the next append; the file is cut back to its whole
+    // lines. Returns false then, with errorString() saying why.
+    bool append(const QList<QByteArray> &numbers);
+    // The list was emptied: so is the journal, and whatever was waiting to
+    // be written is dropped.
+    bool clear();
+    // A clean end of the program: the journal goes.
+    bool discard();
+
+    QString errorString() const { return m_error; }
+    // Bytes of numbers the disk has not taken yet.
+    qsizetype pendingBytes() const { return m_pending.size(); }
+
+private:
+    bool writePending();
+
+    QString m_path;
+    qint64 m_size = 0;     // the file's bytes known to be whole lines on the disk
+    QByteArray m_pending;  // lines not on the disk yet
+    bool m_folderSynced = false;
+    QString m_error;
+};
