@@ -109,7 +109,8 @@ private:
 WindowBox ownWindow(qint64 pid, const QString &title, int timeoutMs = 30000)
 {
     WindowBox box;
-    QTest::qWaitFor(
+    // An empty box is the answer when none came in time.
+    (void)QTest::qWaitFor(
         [&] {
             const QStringList ids = xdotool({QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
                                              QString::number(pid), QStringLiteral("--name"), title})
