@@ -61,10 +61,8 @@ void ResultJournal::rememberRestored()
     if (!m_controls.dedupe || !m_controls.dedupe->isChecked())
         return;
     SearchRun &run = m_controls.session->run();
-    for (const QByteArray &number : numbers) {
-        if (!run.SeenNumbers.contains(number))
-            run.SeenNumbers.append(number);
-    }
+    for (const QByteArray &number : numbers)
+        run.SeenNumbers.admit(number, true);
 }
 
 void ResultJournal::endCleanly()

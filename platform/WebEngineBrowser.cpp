@@ -63,6 +63,12 @@ void speakChinese(QWebEngineProfile *profile)
     settings->setFontFamily(QWebEngineSettings::SansSerifFont, hei);
 }
 
+// The only addresses the pane shows.
+bool isWebAddress(const QUrl &url)
+{
+    return url.scheme() == u"http" || url.scheme() == u"https";
+}
+
 // A page in the pane opens no box over the program: a box would stand over
 // the window with the page's own words and hold up nothing but the person.
 // Each is answered at once, as a person who never lets a page have its way
@@ -104,7 +110,7 @@ protected:
     // hold the engine's own blank, data and blob documents, which go nowhere.
     bool acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame) override
     {
-        if (url.scheme() == u"http" || url.scheme() == u"https")
+        if (isWebAddress(url))
             return true;
         const QString scheme = url.scheme();
         if (!isMainFrame && (scheme == u"about" || scheme == u"data" || scheme == u"blob"))
@@ -122,11 +128,6 @@ protected:
 void refuseOtherSchemes(QWebEngineSettings *settings)
 {
     settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
-}
-
-bool isWebAddress(const QUrl &url)
-{
-    return url.scheme() == u"http" || url.scheme() == u"https";
 }
 
 void noteRefusals(QWebEnginePage *page)

@@ -57,9 +57,14 @@ QByteArrayView LimitKeyword(QByteArrayView keyword)
     return keyword.first(end);
 }
 
+QByteArrayView SearchKeyword(QByteArrayView keyword)
+{
+    return LimitKeyword(trimmed(keyword));
+}
+
 QByteArray SearchWord(QByteArrayView keyword)
 {
-    return UrlEncodeKeyword(LimitKeyword(trimmed(keyword)));
+    return UrlEncodeKeyword(SearchKeyword(keyword));
 }
 
 QByteArray MakeBaseUrl(QByteArrayView host, QByteArrayView encodedKeyword)

@@ -26,6 +26,10 @@ constexpr qsizetype MaxKeywordBytes = 512;
 // two-byte GBK character that would not fit whole.
 QByteArrayView LimitKeyword(QByteArrayView keyword);
 
+// The keyword as its requests carry it, before encoding: trimmed and
+// limited. A view into `keyword`, so it costs the same for any length.
+QByteArrayView SearchKeyword(QByteArrayView keyword);
+
 // The keyword as its requests carry it: trimmed, limited, encoded. Costs
 // the same for a keyword of any length.
 QByteArray SearchWord(QByteArrayView keyword);

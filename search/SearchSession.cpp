@@ -131,7 +131,7 @@ void SearchSession::start()
 
 void SearchSession::beginKeyword()
 {
-    m_keyword = LimitKeyword(TrimKeyword(m_run.KeywordList.at(m_run.KeywordIndex))).toByteArray();
+    m_keyword = SearchKeyword(m_run.KeywordList.at(m_run.KeywordIndex)).toByteArray();
     const QByteArray encoded = UrlEncodeKeyword(m_keyword);
     ++m_run.KeywordIndex;
     m_run.BaseUrl = MakeBaseUrl(m_host, encoded);
