@@ -182,7 +182,9 @@ int runExtract(std::span<char *const> args)
         return usageError("extract: no FILE given");
 
     const MobilePrefixArray prefixes = standardMobilePrefixes();
-    NumberMemory seen; // one memory for all files, as one program instance keeps it
+    // One memory for all files, as one program instance keeps it. Nobody
+    // waits on a single number here, so its index grows in one go.
+    NumberMemory seen(NumberMemory::Growth::AtOnce);
     NumberOutput output;
     int status = ExitOk;
     for (const QString &file : files) {

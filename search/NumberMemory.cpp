@@ -9,6 +9,10 @@
 #include <new>
 #include <utility>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 namespace {
 
 constexpr qsizetype DigitCount = 11;
@@ -28,6 +32,32 @@ inline std::uint64_t mix(std::uint64_t x)
 
 } // namespace
 
+namespace {
+
+constexpr std::size_t HugePage = std::size_t(2) << 20;
+
+std::uint64_t *zeroedSlots(std::size_t slotCount)
+{
+    const std::size_t bytes = slotCount * sizeof(std::uint64_t);
+    // A block this big comes straight from the system, zeroed page by page
+    // as it is first written.
+    auto *block = static_cast<std::uint64_t *>(std::calloc(slotCount, sizeof(std::uint64_t)));
+    if (!block)
+        throw std::bad_alloc();
+#ifdef __linux__
+    if (bytes >= 2 * HugePage) {
+        // The whole huge pages inside the block; the kernel may decline.
+        const auto from = (reinterpret_cast<std::uintptr_t>(block) + HugePage - 1) & ~(HugePage - 1);
+        const auto to = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(HugePage - 1);
+        if (to > from)
+            madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+    }
+#endif
+    return block;
+}
+
+} // namespace
+
 NumberMemory::Table::Table(std::size_t slotCount)
 {
     int bits = 0;
@@ -35,90 +65,42 @@ NumberMemory::Table::Table(std::size_t slotCount)
         ++bits;
     m_mask = (std::size_t(1) << bits) - 1;
     m_shift = 64 - bits;
-    m_segmentMask = std::min(m_mask, (std::size_t(1) << SegmentBits) - 1);
-    m_segments.assign(slotCount / segmentSize() + (slotCount % segmentSize() ? 1 : 0), nullptr);
+    m_slots = zeroedSlots(m_mask + 1);
 }
 
-NumberMemory::Table::Table(const Table &other)
-    : m_segments(other.m_segments.size(), nullptr), m_mask(other.m_mask), m_segmentMask(other.m_segmentMask),
-      m_shift(other.m_shift)
+NumberMemory::Table::Table(const Table &other) : m_mask(other.m_mask), m_shift(other.m_shift)
 {
-    for (std::size_t i = 0; i < m_segments.size(); ++i) {
-        if (!other.m_segments[i])
-            continue;
-        m_segments[i] = static_cast<std::uint64_t *>(std::malloc(segmentSize() * sizeof(std::uint64_t)));
-        if (!m_segments[i])
-            throw std::bad_alloc(); // the destructor frees the ones copied so far
-        std::memcpy(m_segments[i], other.m_segments[i], segmentSize() * sizeof(std::uint64_t));
-    }
+    if (other.isNull())
+        return;
+    m_slots = zeroedSlots(slotCount());
+    std::memcpy(m_slots, other.m_slots, slotCount() * sizeof(std::uint64_t));
 }
 
 NumberMemory::Table::Table(Table &&other) noexcept
-    : m_segments(std::move(other.m_segments)), m_mask(std::exchange(other.m_mask, 0)),
-      m_segmentMask(std::exchange(other.m_segmentMask, 0)), m_shift(std::exchange(other.m_shift, 64))
+    : m_slots(std::exchange(other.m_slots, nullptr)), m_mask(std::exchange(other.m_mask, 0)),
+      m_shift(std::exchange(other.m_shift, 64))
 {
-    other.m_segments.clear();
 }
 
 NumberMemory::Table &NumberMemory::Table::operator=(Table other) noexcept
 {
-    std::swap(m_segments, other.m_segments);
+    std::swap(m_slots, other.m_slots);
     std::swap(m_mask, other.m_mask);
-    std::swap(m_segmentMask, other.m_segmentMask);
     std::swap(m_shift, other.m_shift);
     return *this;
 }
 
 NumberMemory::Table::~Table()
 {
-    for (std::uint64_t *segment : m_segments)
-        std::free(segment);
+    std::free(m_slots);
 }
 
-void NumberMemory::Table::set(std::size_t slot, std::uint64_t held, SegmentPool &pool)
+void NumberMemory::Table::release()
 {
-    std::uint64_t *&segment = m_segments[slot >> SegmentBits];
-    if (!segment)
-        segment = pool.take(segmentSize());
-    segment[slot & m_segmentMask] = held;
-}
-
-void NumberMemory::Table::release(SegmentPool &pool)
-{
-    for (std::uint64_t *segment : m_segments) {
-        if (segment)
-            pool.give(segment, segmentSize());
-    }
-    m_segments.clear();
-}
-
-NumberMemory::SegmentPool::~SegmentPool()
-{
-    for (std::uint64_t *segment : m_spare)
-        std::free(segment);
-}
-
-std::uint64_t *NumberMemory::SegmentPool::take(std::size_t slotCount)
-{
-    if (slotCount == FullSegment && !m_spare.empty()) {
-        std::uint64_t *segment = m_spare.back();
-        m_spare.pop_back();
-        std::memset(segment, 0, FullSegment * sizeof(std::uint64_t));
-        return segment;
-    }
-    auto *segment = static_cast<std::uint64_t *>(std::calloc(slotCount, sizeof(std::uint64_t)));
-    if (!segment)
-        throw std::bad_alloc();
-    return segment;
-}
-
-void NumberMemory::SegmentPool::give(std::uint64_t *segment, std::size_t slotCount)
-{
-    if (slotCount != FullSegment) {
-        std::free(segment);
-        return;
-    }
-    m_spare.push_back(segment);
+    std::free(m_slots);
+    m_slots = nullptr;
+    m_mask = 0;
+    m_shift = 64;
 }
 
 NumberMemory::Probe NumberMemory::probe(QByteArrayView number)
@@ -232,10 +214,10 @@ void NumberMemory::moveSomeToNewTable()
         // A repeated entry (append allows one) stays where its first copy is.
         while (m_table.at(slot) != EmptySlot && m_table.at(slot) != held)
             slot = m_table.next(slot);
-        m_table.set(slot, held, m_pool);
+        m_table.set(slot, held);
     }
     if (m_moveCursor == m_oldTable.slotCount()) {
-        m_oldTable.release(m_pool);
+        m_oldTable.release();
         m_moveCursor = 0;
     }
 }
@@ -256,6 +238,10 @@ void NumberMemory::reserveOneMore()
     m_oldTable = Table(m_table.slotCount() * 2);
     std::swap(m_table, m_oldTable);
     m_moveCursor = 0;
+    if (m_growth == Growth::AtOnce) {
+        while (!m_oldTable.isNull())
+            moveSomeToNewTable();
+    }
 }
 
 void NumberMemory::appendAt(std::size_t slot, QByteArrayView number, const Probe &p)
@@ -267,7 +253,7 @@ void NumberMemory::appendAt(std::size_t slot, QByteArrayView number, const Probe
     }
     pushEntry(entry);
     if (m_table.at(slot) == EmptySlot)
-        m_table.set(slot, entry + 1, m_pool);
+        m_table.set(slot, entry + 1);
 }
 
 void NumberMemory::append(const QByteArray &number)
@@ -287,7 +273,7 @@ void NumberMemory::append(const QByteArray &number)
     }
     pushEntry(entry);
     if (m_table.at(slot) == EmptySlot && !inOldTable)
-        m_table.set(slot, entry + 1, m_pool);
+        m_table.set(slot, entry + 1);
 }
 
 bool NumberMemory::admit(QByteArrayView number, bool remember)
@@ -326,14 +312,10 @@ void NumberMemory::admitAll(const QByteArrayView *numbers, int count, bool remem
         for (int i = 0; i < n; ++i) {
             probes[i] = probe(numbers[from + i]);
 #if defined(__GNUC__) || defined(__clang__)
-            if (!m_table.isNull()) {
-                if (const std::uint64_t *slot = m_table.address(m_table.home(probes[i].hash)))
-                    __builtin_prefetch(slot);
-            }
-            if (!m_oldTable.isNull()) {
-                if (const std::uint64_t *slot = m_oldTable.address(m_oldTable.home(probes[i].hash)))
-                    __builtin_prefetch(slot);
-            }
+            if (!m_table.isNull())
+                __builtin_prefetch(m_table.address(m_table.home(probes[i].hash)));
+            if (!m_oldTable.isNull())
+                __builtin_prefetch(m_oldTable.address(m_oldTable.home(probes[i].hash)));
 #endif
         }
         for (int i = 0; i < n; ++i)

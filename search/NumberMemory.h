@@ -14,6 +14,13 @@
 class NumberMemory
 {
 public:
+    // How the index grows when it fills: a few entries moved with every
+    // insert, so that no insert waits long (the window's way), or all of them
+    // at once when the time comes, which costs less in all, as no lookup has
+    // to ask two tables (the way of a run over files that nobody watches).
+    enum class Growth { Gradual, AtOnce };
+    explicit NumberMemory(Growth growth = Growth::Gradual) : m_growth(growth) {}
+
     bool contains(QByteArrayView number) const;
     void append(const QByteArray &number);
     // The scan's question and answer in one lookup: true when `number` is not
@@ -47,29 +54,12 @@ private:
     std::uint64_t hashOf(std::uint64_t entry) const;
 
     // Open addressing with linear probing. A slot holds its entry plus one,
-    // so that an empty slot is zero. The slots live in segments that are
-    // allocated zeroed when first written: a table of millions of slots is
-    // never cleared in one go. The segments of a table that has been
-    // replaced are kept for the next, bigger one rather than freed, since
-    // handing tens of megabytes back to the system at once is itself a stall
-    // of several milliseconds.
-    static constexpr int SegmentBits = 13; // 64 KiB a segment
-    static constexpr std::size_t FullSegment = std::size_t(1) << SegmentBits;
-
-    class SegmentPool
-    {
-    public:
-        SegmentPool() = default;
-        SegmentPool(const SegmentPool &) {}
-        SegmentPool &operator=(const SegmentPool &) { return *this; }
-        ~SegmentPool();
-        std::uint64_t *take(std::size_t slotCount); // zeroed
-        void give(std::uint64_t *segment, std::size_t slotCount);
-
-    private:
-        std::vector<std::uint64_t *> m_spare; // full-size segments only
-    };
-
+    // so that an empty slot is zero. A table is one zeroed block: the system
+    // hands out the zeros of a big one page by page as slots are first
+    // written, so a table of millions of slots is never cleared in one go,
+    // and on Linux it asks for huge pages (2 MiB) there, so that a random
+    // slot of a table of a hundred megabytes costs one walk of the page
+    // tables in a hundred instead of one each.
     class Table
     {
     public:
@@ -80,29 +70,18 @@ private:
         Table &operator=(Table other) noexcept;
         ~Table();
 
-        bool isNull() const { return m_segments.empty(); }
+        bool isNull() const { return m_slots == nullptr; }
         std::size_t slotCount() const { return m_mask + 1; }
         std::size_t home(std::uint64_t hash) const { return std::size_t(hash >> m_shift); }
         std::size_t next(std::size_t slot) const { return (slot + 1) & m_mask; }
-        std::uint64_t at(std::size_t slot) const
-        {
-            const std::uint64_t *segment = m_segments[slot >> SegmentBits];
-            return segment ? segment[slot & m_segmentMask] : 0;
-        }
-        void set(std::size_t slot, std::uint64_t held, SegmentPool &pool);
-        const std::uint64_t *address(std::size_t slot) const
-        {
-            const std::uint64_t *segment = m_segments[slot >> SegmentBits];
-            return segment ? segment + (slot & m_segmentMask) : nullptr;
-        }
-        // Hands every segment to `pool` and leaves the table null.
-        void release(SegmentPool &pool);
+        std::uint64_t at(std::size_t slot) const { return m_slots[slot]; }
+        void set(std::size_t slot, std::uint64_t held) { m_slots[slot] = held; }
+        const std::uint64_t *address(std::size_t slot) const { return m_slots + slot; }
+        void release();
 
     private:
-        std::size_t segmentSize() const { return m_segmentMask + 1; }
-        std::vector<std::uint64_t *> m_segments;
+        std::uint64_t *m_slots = nullptr;
         std::size_t m_mask = 0;
-        std::size_t m_segmentMask = 0;
         int m_shift = 64;
     };
     static constexpr std::uint64_t EmptySlot = 0;
@@ -132,8 +111,8 @@ private:
     // no wait for memory. Until all have moved, a lookup that misses in the
     // new table asks the old one too. No insert ever waits for the whole
     // memory to be copied.
-    SegmentPool m_pool;
     Table m_table;
     Table m_oldTable;
     std::size_t m_moveCursor = 0; // the old table's slots before this one have moved
+    Growth m_growth = Growth::Gradual;
 };

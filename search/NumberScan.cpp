@@ -1,6 +1,7 @@
 #include "search/NumberScan.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -48,9 +49,12 @@ inline qsizetype runEndFrom(const char *text, qsizetype from, qsizetype end)
 // `end`: 16 bytes at a time wherever 16 bytes are readable (up to
 // `readable`, which is at least `end`), as a run is 11 digits or more when
 // it matters.
-inline qsizetype digitRunEnd(const char *text, qsizetype from, qsizetype end, qsizetype readable)
+inline qsizetype digitRunEnd(const char *text, qsizetype from, qsizetype end, qsizetype readable,
+                             bool vector = true)
 {
 #ifdef HARVELO_SCAN_SSE2
+    if (!vector)
+        return runEndFrom(text, from, end);
     const __m128i zero = _mm_set1_epi8('0');
     const __m128i nine = _mm_set1_epi8(9);
     for (; from < end && from + 16 <= readable; from += 16) {
@@ -87,10 +91,29 @@ constexpr qsizetype BlockSize = 64;
 constexpr int BlocksPerBatch = 64;
 
 // Marks `blocks` blocks from `from`, reading one byte past the last; true
-// when a NUL stands in them.
-bool markBlocksBaseline(const char *from, int blocks, const MarkSet &set, BlockMarks *out)
+// when a NUL stands in them. Byte by byte: the fallback where no vector
+// unit is known, and the yardstick the vector versions are tested against.
+bool markBlocksPlain(const char *from, int blocks, const MarkSet &set, BlockMarks *out)
 {
+    bool anyNul = false;
+    for (int b = 0; b < blocks; ++b, from += BlockSize) {
+        std::uint64_t breaks = 0, prefixes = 0;
+        for (int i = 0; i < BlockSize; ++i) {
+            const char c = from[i];
+            anyNul |= c == '\0';
+            if (c == '\r' || c == '\n' || c == '\0')
+                breaks |= std::uint64_t(1) << i;
+            if (c == set.first && static_cast<unsigned char>(static_cast<unsigned char>(from[i + 1]) - set.lo) <= set.span)
+                prefixes |= std::uint64_t(1) << i;
+        }
+        out[b] = {breaks, prefixes};
+    }
+    return anyNul;
+}
+
 #ifdef HARVELO_SCAN_SSE2
+bool markBlocksSse2(const char *from, int blocks, const MarkSet &set, BlockMarks *out)
+{
     const __m128i first = _mm_set1_epi8(set.first);
     const __m128i lo = _mm_set1_epi8(static_cast<char>(set.lo));
     const __m128i span = _mm_set1_epi8(static_cast<char>(set.span));
@@ -115,23 +138,8 @@ bool markBlocksBaseline(const char *from, int blocks, const MarkSet &set, BlockM
         out[b] = {breaks, prefixes};
     }
     return _mm_movemask_epi8(anyNul) != 0;
-#else
-    bool anyNul = false;
-    for (int b = 0; b < blocks; ++b, from += BlockSize) {
-        std::uint64_t breaks = 0, prefixes = 0;
-        for (int i = 0; i < BlockSize; ++i) {
-            const char c = from[i];
-            anyNul |= c == '\0';
-            if (c == '\r' || c == '\n' || c == '\0')
-                breaks |= std::uint64_t(1) << i;
-            if (c == set.first && static_cast<unsigned char>(static_cast<unsigned char>(from[i + 1]) - set.lo) <= set.span)
-                prefixes |= std::uint64_t(1) << i;
-        }
-        out[b] = {breaks, prefixes};
-    }
-    return anyNul;
-#endif
 }
+#endif
 
 #ifdef HARVELO_SCAN_AVX2
 HARVELO_TARGET_AVX2 bool markBlocksAvx2(const char *from, int blocks, const MarkSet &set, BlockMarks *out)
@@ -163,7 +171,7 @@ HARVELO_TARGET_AVX2 bool markBlocksAvx2(const char *from, int blocks, const Mark
     return _mm256_movemask_epi8(anyNul) != 0;
 }
 
-bool hasAvx2()
+bool processorHasAvx2()
 {
 #if defined(__GNUC__) || defined(__clang__)
     return __builtin_cpu_supports("avx2");
@@ -178,6 +186,25 @@ bool hasAvx2()
 #endif
 }
 #endif
+
+ScanPath bestScanPath()
+{
+#ifdef HARVELO_SCAN_AVX2
+    if (processorHasAvx2())
+        return ScanPath::Avx2;
+#endif
+#ifdef HARVELO_SCAN_SSE2
+    return ScanPath::Sse2;
+#else
+    return ScanPath::Plain;
+#endif
+}
+
+std::atomic<ScanPath> &chosenScanPath()
+{
+    static std::atomic<ScanPath> path(bestScanPath());
+    return path;
+}
 
 // First occurrence of `needle` that lies wholly inside [from, to) of `text`, or -1.
 qsizetype findIn(const char *text, qsizetype from, qsizetype to, const QByteArray &needle)
@@ -274,6 +301,8 @@ public:
     {
         std::memset(m_isSecond, 0, sizeof m_isSecond);
         std::memset(m_slotOf, 0, sizeof m_slotOf);
+        std::fill(std::begin(m_firstStep), std::end(m_firstStep), int(PrefixCount));
+        m_digitPrefixes = true;
         int distinctSeconds = 0;
         for (auto &slot : m_stepSlot)
             slot = NoSlot;
@@ -296,6 +325,8 @@ public:
                 m_slotOf[s] = static_cast<unsigned char>(distinctSeconds++);
             m_isSecond[s] = true;
             m_stepSlot[k] = m_slotOf[s];
+            m_firstStep[s] = std::min(m_firstStep[s], int(k));
+            m_digitPrefixes = m_digitPrefixes && isAsciiDigit(p[0]) && isAsciiDigit(p[1]);
             lo = std::min(lo, unsigned(s));
             hi = std::max(hi, unsigned(s));
         }
@@ -332,17 +363,43 @@ public:
         const int firstSecond = m_second[0];
 
         // The steps on the line in hand, which ends at `lineEnd`.
+        const bool vector = m_path != ScanPath::Plain;
         auto finishLine = [&](qsizetype lineEnd) {
+            const qsizetype first = m_hits.front().at;
+            if (m_digitPrefixes) {
+                // Every prefix is two digits, so every hit stands inside a
+                // run of digits. When all of the line's hits stand in the run
+                // of its first one, the first step that matches takes that
+                // run to its end and no later step finds anything: one
+                // candidate at most, at the first place of the earliest step
+                // with a hit. Most lines with a number are of this kind.
+                const qsizetype runEnd = digitRunEnd(text, first, lineEnd, size, vector);
+                if (m_hits.back().at < runEnd) {
+                    qsizetype chosen = first;
+                    int earliest = m_firstStep[m_hits.front().second];
+                    for (std::size_t i = 1; i < m_hits.size(); ++i) {
+                        if (m_firstStep[m_hits[i].second] < earliest) {
+                            earliest = m_firstStep[m_hits[i].second];
+                            chosen = m_hits[i].at;
+                        }
+                    }
+                    if (std::min(runEnd, chosen + Window) - chosen == AcceptedLength)
+                        take(QByteArrayView(text + chosen, AcceptedLength));
+                    m_hits.clear();
+                    limit = NoLimit;
+                    return;
+                }
+            }
             if (m_hits.size() == 1) {
                 // One prefix in the line: only its own step can match, and
                 // it takes the run that starts there.
-                const qsizetype at = m_hits.front().at;
+                const qsizetype at = first;
                 const qsizetype end = std::min(lineEnd, at + Window);
-                if (digitRunEnd(text, at, end, size) - at == AcceptedLength)
+                if (digitRunEnd(text, at, end, size, vector) - at == AcceptedLength)
                     take(QByteArrayView(text + at, AcceptedLength));
             } else {
                 LineCandidates found;
-                walkSteps(text, m_hits.front().at, lineEnd, size, found);
+                walkSteps(text, first, lineEnd, size, found);
                 for (int i = 0; i < found.count; ++i)
                     take(QByteArrayView(text + found.at[i], AcceptedLength));
             }
@@ -447,7 +504,7 @@ public:
                 begin = at;
                 if (end - begin > Window)
                     end = begin + Window;
-                begin = digitRunEnd(text, at, end, readable); // the run's digits are consumed, accepted or not
+                begin = digitRunEnd(text, at, end, readable, m_path != ScanPath::Plain); // the run's digits are consumed, accepted or not
                 if (begin - at == AcceptedLength)
                     out.add(at);
             }
@@ -481,7 +538,7 @@ public:
                 if (end - begin > Window)
                     end = begin + Window;
                 const qsizetype runStart = begin;
-                begin = digitRunEnd(text, begin, end, readable);
+                begin = digitRunEnd(text, begin, end, readable, m_path != ScanPath::Plain);
                 if (begin - runStart == AcceptedLength)
                     out.add(runStart);
             }
@@ -501,11 +558,18 @@ private:
     // block must be readable. True when a NUL stands in them.
     bool markBlocks(const char *from, int blocks, BlockMarks *out) const
     {
+        switch (m_path) {
 #ifdef HARVELO_SCAN_AVX2
-        if (m_avx2)
+        case ScanPath::Avx2:
             return markBlocksAvx2(from, blocks, m_set, out);
 #endif
-        return markBlocksBaseline(from, blocks, m_set, out);
+#ifdef HARVELO_SCAN_SSE2
+        case ScanPath::Sse2:
+            return markBlocksSse2(from, blocks, m_set, out);
+#endif
+        default:
+            return markBlocksPlain(from, blocks, m_set, out);
+        }
     }
 
     // The block at `at`, which reaches the end of the text, through a copy
@@ -516,7 +580,7 @@ private:
         const qsizetype length = std::min<qsizetype>(size - at, BlockSize);
         std::memset(copy, ' ', sizeof copy);
         std::memcpy(copy, text + at, std::size_t(length));
-        const bool anyNul = markBlocksBaseline(copy, 1, m_set, &out);
+        const bool anyNul = markBlocksPlain(copy, 1, m_set, &out);
         const std::uint64_t inText = length == BlockSize ? ~std::uint64_t(0) : (std::uint64_t(1) << length) - 1;
         out.breaks &= inText;
         out.prefixes &= inText;
@@ -545,20 +609,22 @@ private:
         };
         qsizetype at = from;
 #ifdef HARVELO_SCAN_SSE2
-        const __m128i first = _mm_set1_epi8(m_first);
-        const __m128i lo = _mm_set1_epi8(static_cast<char>(m_lo));
-        const __m128i span = _mm_set1_epi8(static_cast<char>(m_span));
-        // 16 places at a time; the second byte of the last one is read too.
-        for (; at + 17 <= limit; at += 16) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + at));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + at + 1));
-            const __m128i d = _mm_sub_epi8(b, lo);
-            const __m128i inRange = _mm_cmpeq_epi8(_mm_min_epu8(d, span), d); // lo <= b <= lo + span
-            unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), inRange)));
-            while (mask) {
-                if (!consider(at + std::countr_zero(mask)))
-                    return;
-                mask &= mask - 1;
+        if (m_path != ScanPath::Plain) {
+            // 16 places at a time; the second byte of the last one is read too.
+            const __m128i first = _mm_set1_epi8(m_first);
+            const __m128i lo = _mm_set1_epi8(static_cast<char>(m_lo));
+            const __m128i span = _mm_set1_epi8(static_cast<char>(m_span));
+            for (; at + 17 <= limit; at += 16) {
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + at));
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + at + 1));
+                const __m128i d = _mm_sub_epi8(b, lo);
+                const __m128i inRange = _mm_cmpeq_epi8(_mm_min_epu8(d, span), d); // lo <= b <= lo + span
+                unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), inRange)));
+                while (mask) {
+                    if (!consider(at + std::countr_zero(mask)))
+                        return;
+                    mask &= mask - 1;
+                }
             }
         }
 #endif
@@ -577,11 +643,12 @@ private:
     static constexpr int NoSlot = PrefixCount; // an empty prefix: never a hit
     unsigned char m_slotOf[256] = {};
     int m_stepSlot[PrefixCount] = {};
+    // For each second byte, the first step whose prefix ends with it.
+    int m_firstStep[256] = {};
+    bool m_digitPrefixes = false; // every prefix two ASCII digits
     unsigned char m_lo = 1, m_span = 0;
     bool m_any = false;
-#ifdef HARVELO_SCAN_AVX2
-    bool m_avx2 = hasAvx2();
-#endif
+    ScanPath m_path = chosenScanPath().load(std::memory_order_relaxed);
     std::vector<Hit> m_hits;
 };
 
@@ -661,6 +728,28 @@ void admitInOrder(ForEachCandidate &&forEachCandidate, NumberMemory &seen, bool 
 }
 
 } // namespace
+
+QList<ScanPath> availableScanPaths()
+{
+    QList<ScanPath> paths{ScanPath::Plain};
+#ifdef HARVELO_SCAN_SSE2
+    paths.append(ScanPath::Sse2);
+#endif
+    if (bestScanPath() == ScanPath::Avx2)
+        paths.append(ScanPath::Avx2);
+    return paths;
+}
+
+ScanPath scanPath()
+{
+    return chosenScanPath().load(std::memory_order_relaxed);
+}
+
+void setScanPath(ScanPath path)
+{
+    if (availableScanPaths().contains(path))
+        chosenScanPath().store(path, std::memory_order_relaxed);
+}
 
 MobilePrefixArray standardMobilePrefixes()
 {

@@ -12,6 +12,14 @@
 
 using MobilePrefixArray = std::array<QByteArray, 6>;
 
+// The vector code a scan of a whole text runs on. The widest one this
+// processor has is taken at start; the others stay available so that tests
+// can see each of them list the same numbers.
+enum class ScanPath { Plain, Sse2, Avx2 };
+QList<ScanPath> availableScanPaths(); // Plain first, the widest last
+ScanPath scanPath();
+void setScanPath(ScanPath path); // ignored unless it is available here; for scans begun after it
+
 // The six prefixes in the order the scan tries them.
 MobilePrefixArray standardMobilePrefixes(); // "13","15","18","14","16","17"
 
