@@ -10,6 +10,7 @@
 #include "files/merge/FoldedText.h"
 #include "files/merge/MergeWatch.h"
 #include "files/merge/NumberKey.h"
+#include "files/merge/NumberLines.h"
 
 namespace Merging {
 
@@ -72,13 +73,8 @@ void takeLines(std::vector<QByteArray> &texts, const Watch &watch, std::vector<q
     qsizetype numberCount = 0;
     for (const QByteArray &text : texts) {
         totalBytes += text.size();
-        forEachTextLine(text, [&](qsizetype from, qsizetype length) {
-            quint64 key;
-            if (digitKey(text.constData() + from, length, key))
-                ++numberCount;
-            else
-                ++textCount;
-        });
+        forEachNumberOrTextLine(
+            text, [&](quint64, qsizetype) { ++numberCount; }, [&](qsizetype, qsizetype) { ++textCount; });
     }
     // Sized once: growing by doubling would hold the old and the new array
     // at once.
@@ -102,24 +98,27 @@ void takeLines(std::vector<QByteArray> &texts, const Watch &watch, std::vector<q
     quint32 sinceCheck = 0;
     for (QByteArray &text : texts) {
         bool anyText = false;
-        forEachTextLine(text, [&](qsizetype from, qsizetype length) {
+        const auto checkNow = [&](qsizetype from) {
             if (++sinceCheck == CheckEvery) {
                 sinceCheck = 0;
                 watch.check();
                 watch.report(MergeStage::Sorting, (bytesDone + from) * 400 / std::max<qint64>(totalBytes, 1), 1000);
             }
-            const char *p = text.constData() + from;
-            quint64 key;
-            if (digitKey(p, length, key)) {
+        };
+        forEachNumberOrTextLine(
+            text,
+            [&](quint64 key, qsizetype from) {
+                checkNow(from);
                 numbers.push_back(key);
-                return;
-            }
-            anyText = true;
-            const Line line{p, length};
-            batch[pending++] = Pending{line, foldedHash(line.view(), folded)};
-            if (pending == Batch)
-                lookUp();
-        });
+            },
+            [&](qsizetype from, qsizetype length) {
+                checkNow(from);
+                anyText = true;
+                const Line line{text.constData() + from, length};
+                batch[pending++] = Pending{line, foldedHash(line.view(), folded)};
+                if (pending == Batch)
+                    lookUp();
+            });
         lookUp();
         bytesDone += text.size();
         if (!anyText)

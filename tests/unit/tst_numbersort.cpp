@@ -66,9 +66,30 @@ void TestNumberSort::sortsAndDropsRepeats_data()
     QTest::newRow("50,000 mobile numbers with repeats") << mobileKeys(50000, 4);
     Keys mixed = mobileKeys(3000, 5);
     std::mt19937_64 rng(6);
+    const auto wide64 = [&rng] { return quint64(rng()); };
     for (int i = 0; i < 3000; ++i)
         mixed.append(rng());
     QTest::newRow("mobile numbers among any 64-bit keys") << mixed;
+
+    // Many keys take a first pass by their top 16 bits, then each part is
+    // sorted through a copy, or in place when it is too big to copy.
+    std::mt19937 wide(7);
+    Keys whole;
+    for (int i = 0; i < 300000; ++i)
+        whole.append(keyOf("1" + QByteArray::number(3 + wide() % 6) + QByteArray::number(100000000 + wide() % 800000000)));
+    QTest::newRow("300,000 mobile numbers over the whole range") << whole;
+    QTest::newRow("300,000 mobile numbers that share their first four digits") << mobileKeys(300000, 8);
+    Keys parts;
+    for (quint64 i = 0; i < 65536; ++i)
+        parts.append(0x2400000000000000ull | (i * 2654435761u % 65536) << 20); // a part just small enough to copy
+    for (quint64 i = 0; i < 65537; ++i)
+        parts.append(0x2500000000000000ull | (i * 2654435761u % 70001) << 20); // one key too many
+    while (parts.size() < 65536 + 65537 + 140000) {
+        const quint64 key = wide64();
+        if (key >> 48 != 0x2400 && key >> 48 != 0x2500)
+            parts.append(key);
+    }
+    QTest::newRow("parts at the size of the copy, among any keys") << parts;
 }
 
 void TestNumberSort::sortsAndDropsRepeats()
