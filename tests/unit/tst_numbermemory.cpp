@@ -235,10 +235,14 @@ void TestNumberMemory::answersHoldWhileTheIndexGrows_data()
     QTest::addColumn<int>("count");
     QTest::addColumn<int>("otherEvery"); // every n-th entry is not 11 digits; 0: none
     QTest::addColumn<int>("repeatEvery"); // every n-th step appends an earlier entry again; 0: none
-    QTest::newRow("numbers only") << 70000 << 0 << 0;
-    QTest::newRow("other entries mixed in") << 70000 << 7 << 0;
-    QTest::newRow("repeats appended") << 70000 << 0 << 5;
-    QTest::newRow("both") << 70000 << 11 << 3;
+    QTest::addColumn<bool>("atOnce");     // the index grows in one go, as in harvelo-cli
+    for (const bool atOnce : {false, true}) {
+        const char *growth = atOnce ? "growing at once" : "growing gradually";
+        QTest::addRow("numbers only, %s", growth) << 70000 << 0 << 0 << atOnce;
+        QTest::addRow("other entries mixed in, %s", growth) << 70000 << 7 << 0 << atOnce;
+        QTest::addRow("repeats appended, %s", growth) << 70000 << 0 << 5 << atOnce;
+        QTest::addRow("both, %s", growth) << 70000 << 11 << 3 << atOnce;
+    }
 }
 
 void TestNumberMemory::answersHoldWhileTheIndexGrows()
@@ -249,7 +253,8 @@ void TestNumberMemory::answersHoldWhileTheIndexGrows()
     QFETCH(int, count);
     QFETCH(int, otherEvery);
     QFETCH(int, repeatEvery);
-    NumberMemory memory;
+    QFETCH(bool, atOnce);
+    NumberMemory memory(atOnce ? NumberMemory::Growth::AtOnce : NumberMemory::Growth::Gradual);
     Lines expected;
     const auto entry = [&](int i) -> QByteArray {
         if (otherEvery && i % otherEvery == 0)

@@ -82,6 +82,35 @@ Lines randomLines(std::mt19937 &rng, int count)
     return lines;
 }
 
+const char *pathName(ScanPath path)
+{
+    switch (path) {
+    case ScanPath::Plain:
+        return "plain";
+    case ScanPath::Sse2:
+        return "SSE2";
+    case ScanPath::Avx2:
+        return "AVX2";
+    }
+    return "?";
+}
+
+// Scans from here to the end of the scope on `path`, then on the best one again.
+class ScanPathForTest
+{
+public:
+    explicit ScanPathForTest(int path) : m_before(scanPath())
+    {
+        setScanPath(ScanPath(path));
+        if (scanPath() != ScanPath(path))
+            qFatal("the scan cannot be made to run on %s", pathName(ScanPath(path)));
+    }
+    ~ScanPathForTest() { setScanPath(m_before); }
+
+private:
+    ScanPath m_before;
+};
+
 } // namespace
 
 class TestNumberScan : public QObject
@@ -90,6 +119,7 @@ class TestNumberScan : public QObject
 
 private slots:
     void standardPrefixesInScanOrder();
+    void everyPathOfThisProcessorCanBeChosen();
     void scan_data();
     void scan();
     void numberIsRememberedBeforeItIsListed();
@@ -105,6 +135,23 @@ private slots:
 void TestNumberScan::standardPrefixesInScanOrder()
 {
     QCOMPARE(standardMobilePrefixes(), prefixes("13", "15", "18", "14", "16", "17"));
+}
+
+// The tests below run each vector path there is; the best is the default.
+void TestNumberScan::everyPathOfThisProcessorCanBeChosen()
+{
+    const QList<ScanPath> paths = availableScanPaths();
+    QCOMPARE(paths.first(), ScanPath::Plain);
+    QCOMPARE(scanPath(), paths.last());
+#if defined(__x86_64__) || defined(_M_X64)
+    QVERIFY(paths.contains(ScanPath::Sse2));
+    QCOMPARE(paths.contains(ScanPath::Avx2), bool(__builtin_cpu_supports("avx2")));
+#endif
+    for (const ScanPath path : paths) {
+        ScanPathForTest chosen{int(path)};
+        QCOMPARE(scanPath(), path);
+    }
+    QCOMPARE(scanPath(), paths.last());
 }
 
 void TestNumberScan::scan_data()
@@ -303,39 +350,64 @@ void TestNumberScan::wholeTextAcrossBlockEdges_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<int>("listedCount");
+    QTest::addColumn<int>("path");
+    struct Row
+    {
+        const char *name;
+        QByteArray text;
+        int listedCount;
+    };
+    QList<Row> rows;
+    const auto addRow = [&rows](const char *name, const QByteArray &text, int listedCount) {
+        rows.append({name, text, listedCount});
+    };
 
     const QByteArray number = "13900000001";
     const QByteArray other = "15800000002";
     const auto x = [](int count) { return repeated('x', count); };
-    QTest::newRow("prefix cut by a block edge") << x(63) + number << 1;
-    QTest::newRow("prefix cut by a batch edge") << x(4095) + number + "\r\n" << 1;
-    QTest::newRow("number ends at a block edge, text goes on") << x(53) + number + x(100) << 1;
-    QTest::newRow("break at a block's last byte ends the line in hand")
-        << x(52) + number + "\n" + other + "\n" << 2;
-    QTest::newRow("break at a block's first byte") << x(53) + number + "\r\n" + other << 2;
-    QTest::newRow("line in hand runs over a batch edge to its break")
-        << x(4000) + number + x(200) + "\r\n" + other << 2;
-    QTest::newRow("second number of a line in the next batch") << x(4070) + number + " " + other << 2;
-    QTest::newRow("NUL at a block's last byte") << x(52) + number + QByteArray(1, '\0') + other << 1;
-    QTest::newRow("NUL at a batch's first byte") << x(4085) + number + QByteArray(1, '\0') + other << 1;
-    QTest::newRow("NUL in the second batch, a line in hand") << x(5000) + number + " " + QByteArray(1, '\0') + other
-                                                            << 1;
-    QTest::newRow("text ends at a block edge") << x(53) + number << 1;
-    QTest::newRow("text ends one byte into a block") << x(54) + number << 1;
-    QTest::newRow("text ends at a batch edge") << x(4085) + number << 1;
-    QTest::newRow("text ends in the first byte of a prefix") << x(4095) + "1" << 0;
-    QTest::newRow("text ends after a block of nothing but breaks") << number + QByteArray(4200, '\n') << 1;
-    QTest::newRow("window from a prefix reaches over a batch edge")
-        << x(3990) + "13" + x(200) + " " + other << 1;
-    QTest::newRow("window from a prefix ends before a number in the next batch")
-        << x(3990) + "13" + x(260) + " " + other << 0;
-    QTest::newRow("run of digits over a block edge is too long") << x(60) + number + "2" << 0;
+    addRow("prefix cut by a block edge", x(63) + number, 1);
+    addRow("prefix cut by a batch edge", x(4095) + number + "\r\n", 1);
+    addRow("number ends at a block edge, text goes on", x(53) + number + x(100), 1);
+    addRow("break at a block's last byte ends the line in hand", x(52) + number + "\n" + other + "\n", 2);
+    addRow("break at a block's first byte", x(53) + number + "\r\n" + other, 2);
+    addRow("line in hand runs over a batch edge to its break", x(4000) + number + x(200) + "\r\n" + other, 2);
+    addRow("second number of a line in the next batch", x(4070) + number + " " + other, 2);
+    addRow("NUL at a block's last byte", x(52) + number + QByteArray(1, '\0') + other, 1);
+    addRow("NUL at a batch's first byte", x(4085) + number + QByteArray(1, '\0') + other, 1);
+    addRow("NUL in the second batch, a line in hand", x(5000) + number + " " + QByteArray(1, '\0') + other, 1);
+    addRow("text ends at a block edge", x(53) + number, 1);
+    addRow("text ends one byte into a block", x(54) + number, 1);
+    addRow("text ends at a batch edge", x(4085) + number, 1);
+    addRow("text ends in the first byte of a prefix", x(4095) + "1", 0);
+    addRow("text ends after a block of nothing but breaks", number + QByteArray(4200, '\n'), 1);
+    addRow("window from a prefix reaches over a batch edge", x(3990) + "13" + x(200) + " " + other, 1);
+    addRow("window from a prefix ends before a number in the next batch", x(3990) + "13" + x(260) + " " + other, 0);
+    addRow("run of digits over a block edge is too long", x(60) + number + "2", 0);
+
+    // Where a vector of 16 or 32 bytes ends, and lines whose prefixes all
+    // stand in one run of digits, which are decided without the steps.
+    addRow("number over a 16-byte edge", x(5) + number, 1);
+    addRow("number over a 32-byte edge", x(25) + number + "\r\n" + x(20) + other, 2);
+    addRow("text ends inside a number", x(60) + "1390000", 0);
+    addRow("text ends inside a number over a 16-byte edge", x(9) + number.left(10), 0);
+    addRow("an earlier step's prefix inside a number, over a block edge", x(60) + "15813000002", 0);
+    addRow("11 digits from a prefix inside a longer run", x(61) + "15813900000001", 1);
+    addRow("11 digits from a later step's prefix inside a run", x(30) + "1300" + other, 0);
+    addRow("a run longer than the window", x(40) + "13" + QByteArray(300, '0') + " " + other, 0);
+    addRow("one run, then a prefix in the next line", x(50) + "15813000002\n" + number, 1);
+
+    for (const ScanPath path : availableScanPaths()) {
+        for (const Row &row : rows)
+            QTest::addRow("%s, %s", row.name, pathName(path)) << row.text << row.listedCount << int(path);
+    }
 }
 
 void TestNumberScan::wholeTextAcrossBlockEdges()
 {
     QFETCH(QByteArray, text);
     QFETCH(int, listedCount);
+    QFETCH(int, path);
+    ScanPathForTest chosen(path);
     Lines readerLines;
     forEachTextLine(text, [&](qsizetype from, qsizetype length) { readerLines.append(text.mid(from, length)); });
     const Lines expected = referenceCandidates(readerLines, standardMobilePrefixes());
@@ -352,21 +424,35 @@ void TestNumberScan::agreesWithTheRuleOnRandomLines_data()
 {
     QTest::addColumn<MobilePrefixArray>("prefixArray");
     QTest::addColumn<bool>("remember");
-    QTest::newRow("standard order, remembering") << standardMobilePrefixes() << true;
-    QTest::newRow("standard order, not remembering") << standardMobilePrefixes() << false;
-    QTest::newRow("other order") << prefixes("17", "16", "14", "18", "15", "13") << true;
-    QTest::newRow("some prefixes empty") << prefixes("", "15", "", "13", "", "18") << false;
-    QTest::newRow("same prefix twice") << prefixes("13", "15", "13", "18", "15", "14") << false;
-    QTest::newRow("prefixes with other first digits") << prefixes("13", "86", "15", "01", "18", "00") << false;
-    QTest::newRow("a one-byte prefix") << prefixes("13", "1", "15", "18", "14", "16") << false;
-    QTest::newRow("a three-byte prefix") << prefixes("139", "15", "18", "14", "16", "17") << false;
-    QTest::newRow("a prefix of non-digits") << prefixes("13", "15", "x", "14", "16", "17") << false;
+    QTest::addColumn<int>("path");
+    const struct
+    {
+        const char *name;
+        MobilePrefixArray prefixArray;
+        bool remember;
+    } rows[] = {
+        {"standard order, remembering", standardMobilePrefixes(), true},
+        {"standard order, not remembering", standardMobilePrefixes(), false},
+        {"other order", prefixes("17", "16", "14", "18", "15", "13"), true},
+        {"some prefixes empty", prefixes("", "15", "", "13", "", "18"), false},
+        {"same prefix twice", prefixes("13", "15", "13", "18", "15", "14"), false},
+        {"prefixes with other first digits", prefixes("13", "86", "15", "01", "18", "00"), false},
+        {"a one-byte prefix", prefixes("13", "1", "15", "18", "14", "16"), false},
+        {"a three-byte prefix", prefixes("139", "15", "18", "14", "16", "17"), false},
+        {"a prefix of non-digits", prefixes("13", "15", "x", "14", "16", "17"), false},
+    };
+    for (const ScanPath path : availableScanPaths()) {
+        for (const auto &row : rows)
+            QTest::addRow("%s, %s", row.name, pathName(path)) << row.prefixArray << row.remember << int(path);
+    }
 }
 
 void TestNumberScan::agreesWithTheRuleOnRandomLines()
 {
     QFETCH(MobilePrefixArray, prefixArray);
     QFETCH(bool, remember);
+    QFETCH(int, path);
+    ScanPathForTest chosen(path);
 
     std::mt19937 rng(20130501);
     const Lines lines = randomLines(rng, 4000);
