@@ -36,7 +36,11 @@ namespace {
 
 constexpr std::size_t HugePage = std::size_t(2) << 20;
 
-std::uint64_t *zeroedSlots(std::size_t slotCount)
+// With `prefault`, the pages are all asked for in one call rather than one
+// fault each as slots are first written: for a table that is about to be
+// filled all over at once. On this program's virtual machines a fault of
+// fresh memory was the dearest part of a new number (see bench/README.md).
+std::uint64_t *zeroedSlots(std::size_t slotCount, bool prefault)
 {
     const std::size_t bytes = slotCount * sizeof(std::uint64_t);
     // A block this big comes straight from the system, zeroed page by page
@@ -49,30 +53,37 @@ std::uint64_t *zeroedSlots(std::size_t slotCount)
         // The whole huge pages inside the block; the kernel may decline.
         const auto from = (reinterpret_cast<std::uintptr_t>(block) + HugePage - 1) & ~(HugePage - 1);
         const auto to = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(HugePage - 1);
-        if (to > from)
+        if (to > from) {
             madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+            if (prefault)
+                madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE); // older kernels decline
+#endif
+        }
     }
+#else
+    Q_UNUSED(prefault);
 #endif
     return block;
 }
 
 } // namespace
 
-NumberMemory::Table::Table(std::size_t slotCount)
+NumberMemory::Table::Table(std::size_t slotCount, bool prefault)
 {
     int bits = 0;
     while ((std::size_t(1) << bits) < slotCount)
         ++bits;
     m_mask = (std::size_t(1) << bits) - 1;
     m_shift = 64 - bits;
-    m_slots = zeroedSlots(m_mask + 1);
+    m_slots = zeroedSlots(m_mask + 1, prefault);
 }
 
 NumberMemory::Table::Table(const Table &other) : m_mask(other.m_mask), m_shift(other.m_shift)
 {
     if (other.isNull())
         return;
-    m_slots = zeroedSlots(slotCount());
+    m_slots = zeroedSlots(slotCount(), false);
     std::memcpy(m_slots, other.m_slots, slotCount() * sizeof(std::uint64_t));
 }
 
@@ -235,7 +246,8 @@ void NumberMemory::reserveOneMore()
     // Never the case at this pace, but two tables in flight would lose track.
     while (!m_oldTable.isNull())
         moveSomeToNewTable();
-    m_oldTable = Table(m_table.slotCount() * 2);
+    // Grown at once, the new table is written all over straight away.
+    m_oldTable = Table(m_table.slotCount() * 2, m_growth == Growth::AtOnce);
     std::swap(m_table, m_oldTable);
     m_moveCursor = 0;
     if (m_growth == Growth::AtOnce) {

@@ -57,14 +57,15 @@ private:
     // so that an empty slot is zero. A table is one zeroed block: the system
     // hands out the zeros of a big one page by page as slots are first
     // written, so a table of millions of slots is never cleared in one go,
-    // and on Linux it asks for huge pages (2 MiB) there, so that a random
-    // slot of a table of a hundred megabytes costs one walk of the page
-    // tables in a hundred instead of one each.
+    // unless it is about to be filled at once (Growth::AtOnce), when all of
+    // its pages are asked for in one call. On Linux a big table asks for huge
+    // pages (2 MiB), so that a random slot of a table of a hundred megabytes
+    // costs one walk of the page tables in a hundred instead of one each.
     class Table
     {
     public:
         Table() = default;
-        explicit Table(std::size_t slotCount);
+        explicit Table(std::size_t slotCount, bool prefault = false);
         Table(const Table &other);
         Table(Table &&other) noexcept;
         Table &operator=(Table other) noexcept;
