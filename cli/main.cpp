@@ -130,7 +130,10 @@ public:
                 m_failed = true;
             return;
         }
-        std::memcpy(m_buffer.data() + m_used, number.data(), size);
+        if (size == 11) // a number: a copy of a size known here costs two moves, not a call
+            std::memcpy(m_buffer.data() + m_used, number.data(), 11);
+        else
+            std::memcpy(m_buffer.data() + m_used, number.data(), size);
         m_buffer[m_used + size] = '\n';
         m_used += size + 1;
     }

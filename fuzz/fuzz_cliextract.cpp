@@ -3,7 +3,9 @@
 // number memory for all files.
 //
 // Input: one byte (bits 0-5: the piece size less one; bit 6: keep
-// duplicates), then files separated by form feeds. Checked against a plain
+// duplicates), then files separated by form feeds. The input's length picks
+// the vector path of the scan (plain, SSE2, AVX2 where there), so that each
+// one meets every kind of input. Checked against a plain
 // reading: each file cut into lines by the list rule (CR LF, CR or LF end a
 // line; a NUL ends the file's text), the lines scanned by the plain scan,
 // the files in order.
@@ -35,6 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const bool remember = !(data[0] & 0x40);
     const QList<QByteArray> files = fuzzParts(fuzzBytes(data + 1, size - 1), '\f');
 
+    const QList<ScanPath> paths = availableScanPaths();
+    const ScanPath best = scanPath();
+    setScanPath(paths[qsizetype(size % std::size_t(paths.size()))]);
+
     const MobilePrefixArray prefixes = standardMobilePrefixes();
     NumberMemory seen;
     ScanRule::Memory reference;
@@ -60,5 +66,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_CHECK(listed == ScanRule::scan(MergeRule::textLines(content), reference, remember));
     }
     FUZZ_CHECK(seen.toList() == reference.order);
+    setScanPath(best);
     return 0;
 }
