@@ -85,6 +85,7 @@ struct BlockMarks
 {
     std::uint64_t breaks;   // CR, LF or NUL
     std::uint64_t prefixes; // the first byte, with a second byte in range after it
+    std::uint64_t digits;   // '0' to '9'
 };
 
 constexpr qsizetype BlockSize = 64;
@@ -97,7 +98,7 @@ bool markBlocksPlain(const char *from, int blocks, const MarkSet &set, BlockMark
 {
     bool anyNul = false;
     for (int b = 0; b < blocks; ++b, from += BlockSize) {
-        std::uint64_t breaks = 0, prefixes = 0;
+        std::uint64_t breaks = 0, prefixes = 0, digits = 0;
         for (int i = 0; i < BlockSize; ++i) {
             const char c = from[i];
             anyNul |= c == '\0';
@@ -105,8 +106,10 @@ bool markBlocksPlain(const char *from, int blocks, const MarkSet &set, BlockMark
                 breaks |= std::uint64_t(1) << i;
             if (c == set.first && static_cast<unsigned char>(static_cast<unsigned char>(from[i + 1]) - set.lo) <= set.span)
                 prefixes |= std::uint64_t(1) << i;
+            if (isAsciiDigit(c))
+                digits |= std::uint64_t(1) << i;
         }
-        out[b] = {breaks, prefixes};
+        out[b] = {breaks, prefixes, digits};
     }
     return anyNul;
 }
@@ -120,9 +123,11 @@ bool markBlocksSse2(const char *from, int blocks, const MarkSet &set, BlockMarks
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i nul = _mm_setzero_si128();
+    const __m128i zero = _mm_set1_epi8('0');
+    const __m128i nine = _mm_set1_epi8(9);
     __m128i anyNul = _mm_setzero_si128();
     for (int b = 0; b < blocks; ++b, from += BlockSize) {
-        std::uint64_t breaks = 0, prefixes = 0;
+        std::uint64_t breaks = 0, prefixes = 0, digits = 0;
         for (int part = 0; part < 4; ++part) {
             const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + 16 * part));
             const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + 16 * part + 1));
@@ -134,8 +139,11 @@ bool markBlocksSse2(const char *from, int blocks, const MarkSet &set, BlockMarks
             breaks |= std::uint64_t(unsigned(_mm_movemask_epi8(lineBreak))) << (16 * part);
             prefixes |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), inRange))))
                         << (16 * part);
+            const __m128i value = _mm_sub_epi8(a, zero);
+            digits |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(value, nine), value))))
+                      << (16 * part);
         }
-        out[b] = {breaks, prefixes};
+        out[b] = {breaks, prefixes, digits};
     }
     return _mm_movemask_epi8(anyNul) != 0;
 }
@@ -150,9 +158,11 @@ HARVELO_TARGET_AVX2 bool markBlocksAvx2(const char *from, int blocks, const Mark
     const __m256i cr = _mm256_set1_epi8('\r');
     const __m256i lf = _mm256_set1_epi8('\n');
     const __m256i nul = _mm256_setzero_si256();
+    const __m256i zero = _mm256_set1_epi8('0');
+    const __m256i nine = _mm256_set1_epi8(9);
     __m256i anyNul = _mm256_setzero_si256();
     for (int b = 0; b < blocks; ++b, from += BlockSize) {
-        std::uint64_t breaks = 0, prefixes = 0;
+        std::uint64_t breaks = 0, prefixes = 0, digits = 0;
         for (int part = 0; part < 2; ++part) {
             const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from + 32 * part));
             const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from + 32 * part + 1));
@@ -165,8 +175,11 @@ HARVELO_TARGET_AVX2 bool markBlocksAvx2(const char *from, int blocks, const Mark
             breaks |= std::uint64_t(unsigned(_mm256_movemask_epi8(lineBreak))) << (32 * part);
             prefixes |= std::uint64_t(unsigned(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, first), inRange))))
                         << (32 * part);
+            const __m256i value = _mm256_sub_epi8(a, zero);
+            digits |= std::uint64_t(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(value, nine), value))))
+                      << (32 * part);
         }
-        out[b] = {breaks, prefixes};
+        out[b] = {breaks, prefixes, digits};
     }
     return _mm256_movemask_epi8(anyNul) != 0;
 }
@@ -346,122 +359,206 @@ public:
 
     // The lines of `text`, each cut at every CR and LF (a CR LF pair leaves
     // an empty line between the two, which holds nothing), in one pass: the
-    // places of the breaks and of the prefixes come 64 bytes at a time as
-    // two bit masks, a line's prefixes are gathered from them as they pass,
-    // and the steps run on a line only once its break is reached. Blocks
-    // without a prefix and without a line in hand cost the masks alone. The
-    // accepted candidates go to `take` as positions in `text`.
+    // places of the breaks, the prefixes and the digits come 64 bytes at a
+    // time as bit masks. A candidate needs a prefix with at least 11 digits
+    // from it (exactly 11 end its run, or a window ends after the eleventh),
+    // so only the lines that hold such a place can list anything: those go
+    // through the steps, the rest cost the masks alone, however many other
+    // prefixes (dates, prices, short numbers) they hold. The accepted
+    // candidates go to `take` as views into `text`, in order.
     template<typename Take>
     void scanText(QByteArrayView whole, Take &&take)
     {
         if (!m_any)
             return;
         const char *const text = whole.data();
+        m_textForMarks = text;
+        const qsizetype readable = whole.size();
         qsizetype size = whole.size();
-        m_hits.clear();
-        qsizetype limit = NoLimit; // where the hits that the steps can reach end
-        const int firstSecond = m_second[0];
+        qsizetype lineStart = 0; // after the last break of the blocks walked so far
+        qsizetype resume = 0;    // the lines before this place are done
 
-        // The steps on the line in hand, which ends at `lineEnd`.
-        const bool vector = m_path != ScanPath::Plain;
-        auto finishLine = [&](qsizetype lineEnd) {
-            const qsizetype first = m_hits.front().at;
-            if (m_digitPrefixes) {
-                // Every prefix is two digits, so every hit stands inside a
-                // run of digits. When all of the line's hits stand in the run
-                // of its first one, the first step that matches takes that
-                // run to its end and no later step finds anything: one
-                // candidate at most, at the first place of the earliest step
-                // with a hit. Most lines with a number are of this kind.
-                const qsizetype runEnd = digitRunEnd(text, first, lineEnd, size, vector);
-                if (m_hits.back().at < runEnd) {
-                    qsizetype chosen = first;
-                    int earliest = m_firstStep[m_hits.front().second];
-                    for (std::size_t i = 1; i < m_hits.size(); ++i) {
-                        if (m_firstStep[m_hits[i].second] < earliest) {
-                            earliest = m_firstStep[m_hits[i].second];
-                            chosen = m_hits[i].at;
-                        }
-                    }
-                    if (std::min(runEnd, chosen + Window) - chosen == AcceptedLength)
-                        take(QByteArrayView(text + chosen, AcceptedLength));
-                    m_hits.clear();
-                    limit = NoLimit;
-                    return;
-                }
-            }
-            if (m_hits.size() == 1) {
-                // One prefix in the line: only its own step can match, and
-                // it takes the run that starts there.
-                const qsizetype at = first;
-                const qsizetype end = std::min(lineEnd, at + Window);
-                if (digitRunEnd(text, at, end, size, vector) - at == AcceptedLength)
-                    take(QByteArrayView(text + at, AcceptedLength));
-            } else {
-                LineCandidates found;
-                walkSteps(text, first, lineEnd, size, found);
-                for (int i = 0; i < found.count; ++i)
-                    take(QByteArrayView(text + found.at[i], AcceptedLength));
-            }
-            m_hits.clear();
-            limit = NoLimit;
-        };
-
-        BlockMarks marks[BlocksPerBatch];
+        // One block more than a batch: the runs that start in its last
+        // block end in the next one.
+        BlockMarks marks[BlocksPerBatch + 1];
         for (qsizetype base = 0; base < size; base += BlockSize * BlocksPerBatch) {
             const qsizetype batchBytes = std::min<qsizetype>(size - base, BlockSize * BlocksPerBatch);
             const int blocks = int((batchBytes + BlockSize - 1) / BlockSize);
+            const int marked = blocks + (base + qsizetype(blocks) * BlockSize < size ? 1 : 0);
             // A block's masks read one byte past it (the second byte of its
             // last place), so the blocks that reach the end are marked from
             // a copy with room behind it.
             const int safe = int(std::max<qsizetype>(0, (size - base - 1) / BlockSize));
-            const int direct = std::min(blocks, safe);
+            const int direct = std::min(marked, safe);
             bool anyNul = markBlocks(text + base, direct, marks);
-            for (int b = direct; b < blocks; ++b)
+            for (int b = direct; b < marked; ++b)
                 anyNul |= markTail(text, base + qsizetype(b) * BlockSize, size, marks[b]);
+            if (marked == blocks)
+                marks[blocks] = {0, 0, 0};
             int lastBlock = blocks;
             if (anyNul) {
                 // The text ends at its first NUL: nothing behind it counts.
-                const char *nul = static_cast<const char *>(std::memchr(text + base, 0, std::size_t(batchBytes)));
-                size = nul - text;
-                const qsizetype inBatch = size - base;
-                lastBlock = int(inBatch / BlockSize) + 1;
-                const int bit = int(inBatch % BlockSize);
-                BlockMarks &m = marks[lastBlock - 1];
-                m.prefixes &= (std::uint64_t(1) << bit) - 1;
-                m.breaks &= (std::uint64_t(2) << bit) - 1;
+                const qsizetype seen = std::min<qsizetype>(size - base, qsizetype(marked) * BlockSize);
+                if (const void *nul = std::memchr(text + base, 0, std::size_t(seen))) {
+                    size = static_cast<const char *>(nul) - text;
+                    const qsizetype inBatch = size - base;
+                    const int nulBlock = int(inBatch / BlockSize);
+                    const int bit = int(inBatch % BlockSize);
+                    for (int b = nulBlock + 1; b <= blocks; ++b)
+                        marks[b] = {0, 0, 0};
+                    BlockMarks &m = marks[nulBlock];
+                    m.prefixes &= (std::uint64_t(1) << bit) - 1;
+                    m.digits &= (std::uint64_t(1) << bit) - 1;
+                    m.breaks &= (std::uint64_t(2) << bit) - 1;
+                    lastBlock = std::min(blocks, nulBlock + 1);
+                }
             }
             for (int b = 0; b < lastBlock; ++b) {
-                std::uint64_t prefixes = marks[b].prefixes;
-                if (!prefixes && m_hits.empty())
-                    continue; // no prefix here and no line in hand: the breaks do not matter
-                std::uint64_t breaks = marks[b].breaks;
                 const qsizetype blockStart = base + qsizetype(b) * BlockSize;
-                while (prefixes) {
-                    const std::uint64_t next = prefixes & (~prefixes + 1);
-                    // Every break before the next prefix: the first ends the line in hand.
-                    if (breaks & (next - 1)) {
-                        if (!m_hits.empty())
-                            finishLine(blockStart + std::countr_zero(breaks));
-                        breaks &= ~(next - 1);
-                    }
-                    prefixes &= prefixes - 1;
-                    const qsizetype at = blockStart + std::countr_zero(next);
-                    if (at + 2 > limit)
-                        continue; // beyond every window this line can open
-                    const unsigned char second = static_cast<unsigned char>(text[at + 1]);
-                    if (!m_isSecond[second])
-                        continue;
-                    m_hits.push_back({at, second});
-                    if (second == firstSecond && limit > at + Window)
-                        limit = at + Window;
+                std::uint64_t places = marks[b].prefixes & elevenDigitsFrom(marks[b].digits, marks[b + 1].digits);
+                if (places && resume > blockStart)
+                    places &= afterBit(resume - blockStart);
+                while (places) {
+                    const int at = std::countr_zero(places);
+                    const std::uint64_t before = marks[b].breaks & ((std::uint64_t(1) << at) - 1);
+                    const qsizetype start = before ? blockStart + (63 - std::countl_zero(before)) + 1 : lineStart;
+                    const qsizetype end = lineEnd(text, marks, b, at, base, lastBlock, size);
+                    // The line's prefixes from the masks where the whole line
+                    // is in this batch, else from its text.
+                    if (start < base || !collectFromMarks(marks, base, start, end))
+                        collect(text, start, end);
+                    decideLine(text, end, readable, take);
+                    resume = end + 1;
+                    places &= afterBit(resume - blockStart);
                 }
-                if (breaks && !m_hits.empty())
-                    finishLine(blockStart + std::countr_zero(breaks));
+                if (marks[b].breaks)
+                    lineStart = blockStart + (63 - std::countl_zero(marks[b].breaks)) + 1;
             }
         }
-        if (!m_hits.empty())
-            finishLine(size);
+    }
+
+    // The bits of a block at and after `bit` (none when it is past the block).
+    static std::uint64_t afterBit(qsizetype bit)
+    {
+        return bit >= BlockSize ? 0 : ~((std::uint64_t(1) << bit) - 1);
+    }
+
+    // Bit i set when the bytes i to i + 10 are digits; `next` holds the
+    // digits of the block after this one.
+    static std::uint64_t elevenDigitsFrom(std::uint64_t digits, std::uint64_t next)
+    {
+        std::uint64_t run = digits;
+        for (int k = 1; k < int(AcceptedLength); ++k)
+            run &= (digits >> k) | (next << (64 - k));
+        return run;
+    }
+
+    // The end of the line that holds bit `at` of block `b` (a digit, so no
+    // break): its break, or the end of the text.
+    qsizetype lineEnd(const char *text, const BlockMarks *marks, int b, int at, qsizetype base, int lastBlock,
+                      qsizetype size) const
+    {
+        if (const std::uint64_t after = marks[b].breaks & afterBit(at))
+            return base + qsizetype(b) * BlockSize + std::countr_zero(after);
+        for (int next = b + 1; next < lastBlock; ++next) {
+            if (marks[next].breaks)
+                return base + qsizetype(next) * BlockSize + std::countr_zero(marks[next].breaks);
+        }
+        // Past the batch: the text itself, whose blocks are not marked yet.
+        qsizetype p = base + qsizetype(lastBlock) * BlockSize;
+#ifdef HARVELO_SCAN_SSE2
+        if (m_path != ScanPath::Plain) {
+            const __m128i cr = _mm_set1_epi8('\r');
+            const __m128i lf = _mm_set1_epi8('\n');
+            const __m128i nul = _mm_setzero_si128();
+            for (; p + 16 <= size; p += 16) {
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + p));
+                const unsigned found = unsigned(_mm_movemask_epi8(
+                    _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(a, cr), _mm_cmpeq_epi8(a, lf)), _mm_cmpeq_epi8(a, nul))));
+                if (found)
+                    return p + std::countr_zero(found);
+            }
+        }
+#endif
+        for (; p < size; ++p) {
+            if (text[p] == '\r' || text[p] == '\n' || text[p] == '\0')
+                return p;
+        }
+        return size;
+    }
+
+    // collect() for the line [start, end) from the masks of the batch at
+    // `base`, or false when the line reaches past the batch's masks.
+    bool collectFromMarks(const BlockMarks *marks, qsizetype base, qsizetype start, qsizetype end)
+    {
+        if (end > base + qsizetype(BlocksPerBatch) * BlockSize)
+            return false;
+        m_hits.clear();
+        qsizetype limit = end; // a hit must end by here
+        const int firstSecond = m_second[0];
+        for (qsizetype blockStart = base + (start - base) / BlockSize * BlockSize; blockStart < limit;
+             blockStart += BlockSize) {
+            std::uint64_t places = marks[(blockStart - base) / BlockSize].prefixes;
+            if (start > blockStart)
+                places &= afterBit(start - blockStart);
+            while (places) {
+                const qsizetype at = blockStart + std::countr_zero(places);
+                places &= places - 1;
+                if (at + 2 > limit)
+                    return true;
+                const unsigned char second = static_cast<unsigned char>(m_textForMarks[at + 1]);
+                if (!m_isSecond[second])
+                    continue;
+                m_hits.push_back({at, second});
+                if (second == firstSecond && limit > at + Window)
+                    limit = at + Window;
+            }
+        }
+        return true;
+    }
+
+    // The steps on the line that ends at `end`, whose prefixes are in
+    // m_hits; the text can be read up to `readable`.
+    template<typename Take>
+    void decideLine(const char *text, qsizetype end, qsizetype readable, Take &&take)
+    {
+        if (m_hits.empty())
+            return;
+        const bool vector = m_path != ScanPath::Plain;
+        const qsizetype first = m_hits.front().at;
+        if (m_digitPrefixes) {
+            // Every prefix is two digits, so every hit stands inside a run
+            // of digits. When all of the line's hits stand in the run of its
+            // first one, the first step that matches takes that run to its
+            // end and no later step finds anything: one candidate at most,
+            // at the first place of the earliest step with a hit. Most lines
+            // with a number are of this kind.
+            const qsizetype runEnd = digitRunEnd(text, first, end, readable, vector);
+            if (m_hits.back().at < runEnd) {
+                qsizetype chosen = first;
+                int earliest = m_firstStep[m_hits.front().second];
+                for (std::size_t i = 1; i < m_hits.size(); ++i) {
+                    if (m_firstStep[m_hits[i].second] < earliest) {
+                        earliest = m_firstStep[m_hits[i].second];
+                        chosen = m_hits[i].at;
+                    }
+                }
+                if (std::min(runEnd, chosen + Window) - chosen == AcceptedLength)
+                    take(QByteArrayView(text + chosen, AcceptedLength));
+                return;
+            }
+        }
+        if (m_hits.size() == 1) {
+            // One prefix in the line: only its own step can match, and it
+            // takes the run that starts there.
+            if (digitRunEnd(text, first, std::min(end, first + Window), readable, vector) - first == AcceptedLength)
+                take(QByteArrayView(text + first, AcceptedLength));
+            return;
+        }
+        LineCandidates found;
+        walkSteps(text, first, end, readable, found);
+        for (int i = 0; i < found.count; ++i)
+            take(QByteArrayView(text + found.at[i], AcceptedLength));
     }
 
     // The line [begin, end) of `text`, in which no prefix stands before `from`.
@@ -584,6 +681,7 @@ private:
         const std::uint64_t inText = length == BlockSize ? ~std::uint64_t(0) : (std::uint64_t(1) << length) - 1;
         out.breaks &= inText;
         out.prefixes &= inText;
+        out.digits &= inText;
         return anyNul;
     }
 
@@ -650,6 +748,7 @@ private:
     bool m_any = false;
     ScanPath m_path = chosenScanPath().load(std::memory_order_relaxed);
     std::vector<Hit> m_hits;
+    const char *m_textForMarks = nullptr; // the text scanText reads
 };
 
 // Hands the accepted candidates of `lines` to `take(number)` in order.

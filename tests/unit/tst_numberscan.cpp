@@ -395,6 +395,7 @@ void TestNumberScan::wholeTextAcrossBlockEdges_data()
     addRow("11 digits from a later step's prefix inside a run", x(30) + "1300" + other, 0);
     addRow("a run longer than the window", x(40) + "13" + QByteArray(300, '0') + " " + other, 0);
     addRow("one run, then a prefix in the next line", x(50) + "15813000002\n" + number, 1);
+    addRow("the window ends after the eleventh digit of a longer run", x(30) + "13" + x(242) + "158000000021", 1);
 
     for (const ScanPath path : availableScanPaths()) {
         for (const Row &row : rows)
