@@ -343,6 +343,7 @@ public:
             lo = std::min(lo, unsigned(s));
             hi = std::max(hi, unsigned(s));
         }
+        m_everySecondInRange = any && distinctSeconds == int(hi - lo + 1);
         m_lo = static_cast<unsigned char>(any ? lo : 1);
         m_span = static_cast<unsigned char>(any ? hi - lo : 0);
         m_any = any;
@@ -415,7 +416,9 @@ public:
             }
             for (int b = 0; b < lastBlock; ++b) {
                 const qsizetype blockStart = base + qsizetype(b) * BlockSize;
-                std::uint64_t places = marks[b].prefixes & elevenDigitsFrom(marks[b].digits, marks[b + 1].digits);
+                std::uint64_t places = marks[b].prefixes;
+                if (places)
+                    places &= elevenDigitsFrom(marks[b].digits, marks[b + 1].digits);
                 if (places && resume > blockStart)
                     places &= afterBit(resume - blockStart);
                 while (places) {
@@ -496,18 +499,19 @@ public:
         m_hits.clear();
         qsizetype limit = end; // a hit must end by here
         const int firstSecond = m_second[0];
-        for (qsizetype blockStart = base + (start - base) / BlockSize * BlockSize; blockStart < limit;
-             blockStart += BlockSize) {
-            std::uint64_t places = marks[(blockStart - base) / BlockSize].prefixes;
-            if (start > blockStart)
-                places &= afterBit(start - blockStart);
+        // Offsets from the batch's start, which is never after the line's.
+        const std::size_t from = std::size_t(start - base);
+        for (std::size_t block = from / BlockSize; base + qsizetype(block * BlockSize) < limit; ++block) {
+            std::uint64_t places = marks[block].prefixes;
+            if (block == from / BlockSize)
+                places &= afterBit(qsizetype(from % BlockSize));
             while (places) {
-                const qsizetype at = blockStart + std::countr_zero(places);
+                const qsizetype at = base + qsizetype(block * BlockSize) + std::countr_zero(places);
                 places &= places - 1;
                 if (at + 2 > limit)
                     return true;
                 const unsigned char second = static_cast<unsigned char>(m_textForMarks[at + 1]);
-                if (!m_isSecond[second])
+                if (!m_everySecondInRange && !m_isSecond[second])
                     continue;
                 m_hits.push_back({at, second});
                 if (second == firstSecond && limit > at + Window)
@@ -649,7 +653,6 @@ private:
         int second;
     };
 
-    static constexpr qsizetype NoLimit = std::numeric_limits<qsizetype>::max();
 
     // Marks whole blocks straight from the text; the byte after the last
     // block must be readable. True when a NUL stands in them.
@@ -744,6 +747,7 @@ private:
     // For each second byte, the first step whose prefix ends with it.
     int m_firstStep[256] = {};
     bool m_digitPrefixes = false; // every prefix two ASCII digits
+    bool m_everySecondInRange = false; // the masks' range of second bytes holds only prefixes' ones
     unsigned char m_lo = 1, m_span = 0;
     bool m_any = false;
     ScanPath m_path = chosenScanPath().load(std::memory_order_relaxed);
