@@ -106,6 +106,54 @@ NumberMemory::Table::~Table()
     std::free(m_slots);
 }
 
+std::uint64_t *NumberMemory::Table::takeBlock(std::size_t &bytes)
+{
+    bytes = isNull() ? 0 : slotCount() * sizeof(std::uint64_t);
+    std::uint64_t *block = std::exchange(m_slots, nullptr);
+    m_mask = 0;
+    m_shift = 64;
+    return block;
+}
+
+NumberMemory::RetiredBlock::~RetiredBlock()
+{
+    std::free(m_block);
+}
+
+void NumberMemory::RetiredBlock::retire(std::uint64_t *block, std::size_t bytes)
+{
+    std::free(std::exchange(m_block, nullptr));
+    if (bytes < (std::size_t(1) << 20)) {
+        std::free(block); // quick to give back whole
+        return;
+    }
+    m_block = block;
+    m_bytes = bytes;
+    m_returned = 0;
+}
+
+void NumberMemory::RetiredBlock::returnSome()
+{
+    if (!m_block)
+        return;
+#ifdef __linux__
+    // 64 pages an insert: a table of 64 MiB is back with the system after
+    // 256 inserts, none of which waits long.
+    constexpr std::size_t Piece = std::size_t(256) << 10;
+    const auto begin = reinterpret_cast<std::uintptr_t>(m_block);
+    const std::uintptr_t pageSize = 4096;
+    const std::uintptr_t from = (begin + m_returned + pageSize - 1) & ~(pageSize - 1);
+    const std::uintptr_t to = std::min<std::uintptr_t>(begin + m_bytes, from + Piece) & ~(pageSize - 1);
+    if (to > from) {
+        madvise(reinterpret_cast<void *>(from), to - from, MADV_DONTNEED);
+        m_returned = to - begin;
+        if (m_returned + pageSize < m_bytes)
+            return;
+    }
+#endif
+    std::free(std::exchange(m_block, nullptr)); // what is left of it is small by now
+}
+
 void NumberMemory::Table::release()
 {
     std::free(m_slots);
@@ -228,7 +276,13 @@ void NumberMemory::moveSomeToNewTable()
         m_table.set(slot, held);
     }
     if (m_moveCursor == m_oldTable.slotCount()) {
-        m_oldTable.release();
+        if (m_growth == Growth::Gradual) {
+            std::size_t bytes = 0;
+            std::uint64_t *block = m_oldTable.takeBlock(bytes);
+            m_retired.retire(block, bytes);
+        } else {
+            m_oldTable.release();
+        }
         m_moveCursor = 0;
     }
 }
@@ -239,6 +293,8 @@ void NumberMemory::reserveOneMore()
         m_table = Table(FirstSlotCount);
         return;
     }
+    if (!m_retired.isEmpty())
+        m_retired.returnSome();
     if (!m_oldTable.isNull())
         moveSomeToNewTable();
     if (std::size_t(m_count + 1) * 2 <= m_table.slotCount())

@@ -79,6 +79,8 @@ private:
         void set(std::size_t slot, std::uint64_t held) { m_slots[slot] = held; }
         const std::uint64_t *address(std::size_t slot) const { return m_slots + slot; }
         void release();
+        // Leaves the table null and hands its block to the caller, who frees it.
+        std::uint64_t *takeBlock(std::size_t &bytes);
 
     private:
         std::uint64_t *m_slots = nullptr;
@@ -86,6 +88,26 @@ private:
         int m_shift = 64;
     };
     static constexpr std::uint64_t EmptySlot = 0;
+
+    // A replaced table's block, handed back to the system a piece with every
+    // insert rather than at once: tens of megabytes of small pages given back
+    // in one go held the inserting thread for 5 ms here.
+    class RetiredBlock
+    {
+    public:
+        RetiredBlock() = default;
+        RetiredBlock(const RetiredBlock &) {}
+        RetiredBlock &operator=(const RetiredBlock &) { return *this; }
+        ~RetiredBlock();
+        void retire(std::uint64_t *block, std::size_t bytes); // frees one retired before
+        void returnSome();
+        bool isEmpty() const { return m_block == nullptr; }
+
+    private:
+        std::uint64_t *m_block = nullptr;
+        std::size_t m_bytes = 0;
+        std::size_t m_returned = 0;
+    };
 
     bool admitProbed(QByteArrayView number, const Probe &p, bool remember);
     bool matches(std::uint64_t held, QByteArrayView number, const Probe &p) const;
@@ -116,4 +138,5 @@ private:
     Table m_oldTable;
     std::size_t m_moveCursor = 0; // the old table's slots before this one have moved
     Growth m_growth = Growth::Gradual;
+    RetiredBlock m_retired;
 };
