@@ -6,6 +6,7 @@ Reproduce (from the repository root):
     cmake --build build -j2 --target harvelo-cli scan_bench merge_bench
     bench/speed_table.py build                 # 200 MiB corpora, 10,000,000 merge lines, 5 pairs
     bench/speed_table.py build --mib 30 --lines 2000000 --pairs 3    # a quick look
+    bench/speed_table.py build --cpu 14        # every command pinned to core 14
 
 Writes its own corpora under /tmp (scan_bench generate dense, sparse and
 short; merge_bench numbers and tel), reads each into the page cache, then
@@ -30,6 +31,9 @@ import tempfile
 import time
 
 
+PIN = []  # ['taskset', '-c', N] with --cpu N
+
+
 def run(argv, stdout_path, env=None):
     """Runs argv with stdout to stdout_path; returns (wall s, cpu s, peak KiB).
 
@@ -37,7 +41,7 @@ def run(argv, stdout_path, env=None):
     forked from this script would count the script's own pages too."""
     with tempfile.NamedTemporaryFile('r') as peak, open(stdout_path, 'wb') as out:
         start = time.perf_counter()
-        child = subprocess.Popen(['/usr/bin/time', '-f', '%M', '-o', peak.name, *argv], stdout=out, env=env)
+        child = subprocess.Popen(['/usr/bin/time', '-f', '%M', '-o', peak.name, *PIN, *argv], stdout=out, env=env)
         _, status, usage = os.wait4(child.pid, 0)
         wall = time.perf_counter() - start
         code = os.waitstatus_to_exitcode(status)
@@ -108,7 +112,12 @@ def main():
     parser.add_argument('--reference', help='another harvelo-cli whose outputs must be the same bytes')
     parser.add_argument('--only', choices=['scan', 'merge'], help='only the scan rows or only the merge rows')
     parser.add_argument('--work', help='where the corpora go (default: a new folder under /tmp, removed after)')
+    parser.add_argument('--cpu', type=int, help='run every timed command on this one core (taskset -c): on a '
+                        'shared machine a process moved between cores loses its caches, and the memory-bound runs '
+                        'suffer more than their peers')
     args = parser.parse_args()
+    if args.cpu is not None:
+        PIN[:] = ['taskset', '-c', str(args.cpu)]
 
     binary = os.path.join(args.build, 'bin')
     cli = os.path.abspath(args.cli or os.path.join(binary, 'harvelo-cli'))
@@ -219,7 +228,8 @@ def main():
 
         with open('/proc/loadavg') as f:
             load_after = f.read().split()[:3]
-        print(f'{args.pairs} interleaved pairs, {os.cpu_count()} cores, load average before '
+        pinned = f', every command on core {args.cpu}' if args.cpu is not None else ''
+        print(f'{args.pairs} interleaved pairs{pinned}, {os.cpu_count()} cores, load average before '
               f'{" ".join(load_before)}, after {" ".join(load_after)}')
         print()
         print('| figure | corpus | ratio, CPU time: median [spread] | ratio, wall time: median [spread] | target |')
