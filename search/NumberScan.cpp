@@ -450,10 +450,16 @@ public:
     // digits of the block after this one.
     static std::uint64_t elevenDigitsFrom(std::uint64_t digits, std::uint64_t next)
     {
-        std::uint64_t run = digits;
-        for (int k = 1; k < int(AcceptedLength); ++k)
-            run &= (digits >> k) | (next << (64 - k));
-        return run;
+        static_assert(AcceptedLength == 11);
+        // Runs of 2, 4 and 8 by doubling, each with the bits it takes from
+        // the next block (only its low bits are ever shifted in), then 8 and
+        // the 4 that start at the eighth digit's place: 11.
+        const std::uint64_t two = digits & ((digits >> 1) | (next << 63));
+        const std::uint64_t twoNext = next & (next >> 1);
+        const std::uint64_t four = two & ((two >> 2) | (twoNext << 62));
+        const std::uint64_t fourNext = twoNext & (twoNext >> 2);
+        const std::uint64_t eight = four & ((four >> 4) | (fourNext << 60));
+        return eight & ((four >> 7) | (fourNext << 57));
     }
 
     // The end of the line that holds bit `at` of block `b` (a digit, so no
