@@ -8,6 +8,7 @@
 
 #include <QByteArrayView>
 
+#include <cstdlib>
 #include <cstring>
 
 #if defined(__SSE2__) || defined(_M_X64)

@@ -143,7 +143,7 @@ void TestNumberScan::everyPathOfThisProcessorCanBeChosen()
     const QList<ScanPath> paths = availableScanPaths();
     QCOMPARE(paths.first(), ScanPath::Plain);
     QCOMPARE(scanPath(), paths.last());
-#if defined(__x86_64__) || defined(_M_X64)
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
     QVERIFY(paths.contains(ScanPath::Sse2));
     QCOMPARE(paths.contains(ScanPath::Avx2), bool(__builtin_cpu_supports("avx2")));
 #endif
