@@ -297,7 +297,13 @@ void NumberMemory::reserveOneMore()
         m_retired.returnSome();
     if (!m_oldTable.isNull())
         moveSomeToNewTable();
-    if (std::size_t(m_count + 1) * 2 <= m_table.slotCount())
+    // The window's table stays at most half full, so that its lookups stay
+    // short while it grows a few slots at a time; one that grows at once may
+    // fill three quarters: a run of millions of numbers then holds a table
+    // half as big, whose fresh pages were the dearest part of a new number,
+    // and the longer probes stay within a cache line or two.
+    const std::size_t used = std::size_t(m_count + 1);
+    if (m_growth == Growth::AtOnce ? used * 4 <= m_table.slotCount() * 3 : used * 2 <= m_table.slotCount())
         return;
     // Never the case at this pace, but two tables in flight would lose track.
     while (!m_oldTable.isNull())

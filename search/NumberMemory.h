@@ -126,7 +126,8 @@ private:
     qsizetype m_count = 0;
     QList<QByteArray> m_other; // entries that are not 11 digits
 
-    // At most half of the table is used. When it would pass that, a table
+    // At most half of the table is used (three quarters with
+    // Growth::AtOnce). When it would pass that, a table
     // twice the size takes over for new entries, and the old table's slots
     // move into it a few with every insert, walked from the first: an
     // entry's place is taken from the top bits of its hash, so the old
