@@ -1022,6 +1022,7 @@ private slots:
         QTest::newRow("page without a document") << QStringLiteral("page");
         QTest::newRow("autosave refused") << QStringLiteral("autosave");
         QTest::newRow("save at the end refused") << QStringLiteral("end");
+        QTest::newRow("save refused as 终止 ends a held run") << QStringLiteral("held");
     }
     void aFailedStepHaltsTheProgressUntilStop()
     {
@@ -1031,11 +1032,21 @@ private slots:
         h.options.autosave = failure == u"autosave";
         h.options.pacingSeconds = failure == u"autosave" ? 1000 : 5;
         h.source.pageText = failure == u"page" ? std::optional<QString>() : kLastPage;
+        if (failure == u"held")
+            h.showCheckPage();
         int told = 0;
         QObject::connect(&h.session, &SearchSession::progressChanged, &h.session, [&] { ++told; });
         h.start();
         const int before = told;
         h.tick();
+        if (failure == u"held") {
+            QVERIFY(h.session.isHeldForCheck());
+            try {
+                h.session.stop();
+            } catch (const HarveloError &e) {
+                h.errors << e.message();
+            }
+        }
         QCOMPARE(h.errors.size(), 1);
         QCOMPARE(h.session.progress().state(), RunProgress::State::Halted);
         QCOMPARE(h.session.progress().secondsLeft(), std::nullopt);

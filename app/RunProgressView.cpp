@@ -1,0 +1,89 @@
+#include "app/RunProgressView.h"
+
+#include "app/StatusPanels.h"
+#include "search/RunProgress.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+
+namespace {
+constexpr int BarSteps = 1000;
+// The message's indent and bevels in its panel, and a gap before the progress.
+constexpr int MessageSlack = 12;
+constexpr int RowHeight = 19; // the status bar's
+}
+
+RunProgressView::RunProgressView(StatusPanels *panels, QWidget *after, QWidget *parent)
+    : QWidget(parent), m_panels(panels), m_after(after)
+{
+    setObjectName(QStringLiteral("runProgress"));
+    setFixedHeight(RowHeight);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(4, 2, 2, 1);
+    row->setSpacing(6);
+    label = new QLabel(this);
+    label->setObjectName(QStringLiteral("runProgressLabel"));
+    // Keywords are the user's text: never markup.
+    label->setTextFormat(Qt::PlainText);
+    bar = new QProgressBar(this);
+    bar->setObjectName(QStringLiteral("runProgressBar"));
+    bar->setAccessibleName(QStringLiteral("搜索进度"));
+    bar->setRange(0, BarSteps);
+    bar->setTextVisible(true);
+    bar->setAlignment(Qt::AlignCenter);
+    // Wide enough for the longest time left it says below a day.
+    bar->setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("剩余约 23 小时 59 分")) + 24);
+    row->addWidget(label);
+    row->addWidget(bar);
+    hide();
+
+    connect(m_panels, &StatusPanels::panelTextChanged, this, [this](int i) {
+        if (i == m_panels->panelCount() - 1)
+            fit();
+    });
+    parent->installEventFilter(this);
+    if (m_after)
+        m_after->installEventFilter(this);
+}
+
+void RunProgressView::showProgress(const RunProgress &progress)
+{
+    using State = RunProgress::State;
+    m_wanted = progress.state() != State::Idle;
+    const bool finished = progress.state() == State::Finished;
+    label->setText(finished ? progress.summaryText() : progress.positionText());
+    bar->setVisible(!finished);
+    bar->setValue(qRound(progress.fractionDone() * BarSteps));
+    // The bar's format would take "%" for one of its own placeholders.
+    bar->setFormat(progress.stateText().replace(u'%', QStringLiteral("%%")));
+    const QString detail = progress.detailText();
+    setToolTip(detail);
+    bar->setAccessibleDescription(detail);
+    fit();
+}
+
+bool RunProgressView::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if ((watched == parentWidget() && type == QEvent::Resize)
+        || (watched == m_after && (type == QEvent::Show || type == QEvent::Hide)))
+        fit();
+    return QWidget::eventFilter(watched, event);
+}
+
+void RunProgressView::fit()
+{
+    if (!m_wanted) {
+        hide();
+        return;
+    }
+    const int last = m_panels->panelCount() - 1;
+    const int message = m_panels->panelRect(last).left()
+                        + m_panels->fontMetrics().horizontalAdvance(m_panels->panelText(last)) + MessageSlack;
+    const int after = m_after && !m_after->isHidden() ? m_after->sizeHint().width() : 0;
+    const int room = parentWidget()->width() - after - message;
+    setVisible(sizeHint().width() <= room);
+}
