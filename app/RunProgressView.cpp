@@ -54,7 +54,7 @@ void RunProgressView::showProgress(const RunProgress &progress)
     using State = RunProgress::State;
     m_wanted = progress.state() != State::Idle;
     const bool finished = progress.state() == State::Finished;
-    label->setText(finished ? progress.summaryText() : progress.positionText());
+    m_labelText = finished ? progress.summaryText() : progress.positionText();
     bar->setVisible(!finished);
     bar->setValue(qRound(progress.fractionDone() * BarSteps));
     // The bar's format would take "%" for one of its own placeholders.
@@ -85,5 +85,16 @@ void RunProgressView::fit()
                         + m_panels->fontMetrics().horizontalAdvance(m_panels->panelText(last)) + MessageSlack;
     const int after = m_after && !m_after->isHidden() ? m_after->sizeHint().width() : 0;
     const int room = parentWidget()->width() - after - message;
-    setVisible(sizeHint().width() <= room);
+    const QMargins margins = layout()->contentsMargins();
+    const int barPart = bar->isHidden() ? 0 : bar->minimumWidth() + layout()->spacing();
+    // QLabel's own hint rounds the text's width up by a pixel or two.
+    const int labelRoom = room - margins.left() - margins.right() - barPart - 2;
+    const QFontMetrics metrics = label->fontMetrics();
+    const int whole = metrics.horizontalAdvance(m_labelText);
+    if (labelRoom < std::min(whole, metrics.horizontalAdvance(QStringLiteral("关键字 1…")))) {
+        hide();
+        return;
+    }
+    label->setText(whole <= labelRoom ? m_labelText : metrics.elidedText(m_labelText, Qt::ElideRight, labelRoom));
+    show();
 }

@@ -3,9 +3,10 @@
 // (keyword i of N, page p of the keyword's pages) and a bar that fills as
 // the run goes, with the time left in it, or that the run waits for the
 // check; after the run, what it did. The panels come first: the progress
-// takes only the room that the last panel's message leaves in the row, and
-// steps aside where there is not enough, so it never cuts a panel or a
-// message (the check page's among them).
+// takes only the room that the last panel's message leaves in the row, its
+// label shortened with "…" where the room is short (the tooltip has it
+// whole), and steps aside where there is too little, so it never cuts a
+// panel or a message (the check page's among them).
 #include <QWidget>
 
 class QLabel;
@@ -25,6 +26,7 @@ public:
     void showProgress(const RunProgress &progress);
 
     QLabel *label = nullptr;     // the position, or the sum after the run
+    QString labelText() const { return m_labelText; } // the label's text whole
     QProgressBar *bar = nullptr; // the share done, with the time left
 
 protected:
@@ -37,4 +39,5 @@ private:
     StatusPanels *m_panels;
     QWidget *m_after;
     bool m_wanted = false;
+    QString m_labelText;
 };

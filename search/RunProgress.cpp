@@ -188,11 +188,14 @@ QString RunProgress::stateText() const
 
 QString RunProgress::summaryText() const
 {
-    return QStringLiteral("共搜索 %1 个关键字、%2 页，找到 %3 个手机号码，用时 %4")
+    const QString taken = durationText(m_taken);
+    // "用时 15 秒", but "用时不到 1 秒".
+    const QString spacing = taken.front().isDigit() ? QStringLiteral(" ") : QString();
+    return QStringLiteral("共搜索 %1 个关键字、%2 页，找到 %3 个号码，用时%4%5")
         .arg(m_keywordsRead)
         .arg(m_pagesRead)
         .arg(m_found)
-        .arg(durationText(m_taken));
+        .arg(spacing, taken);
 }
 
 QString RunProgress::trayLine() const

@@ -71,7 +71,7 @@ public:
     QString positionText() const;
     // "剩余约 2 小时 10 分", "等待安全验证", "正在终止", "搜索中断"
     QString stateText() const;
-    // "共搜索 3 个关键字、6 页，找到 8 个手机号码，用时 15 秒"
+    // "共搜索 3 个关键字、6 页，找到 8 个号码，用时 15 秒"
     QString summaryText() const;
     // The tray icon's one line, "搜索中 12/300 · 手机 845", empty when no run
     // goes on; at most 63 bytes of GBK, the most the tray takes.

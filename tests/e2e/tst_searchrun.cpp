@@ -219,7 +219,7 @@ private slots:
         QCOMPARE(tray(), QStringLiteral("搜索中 1/1 · 手机 3"));
 
         QTRY_COMPARE_WITH_TIMEOUT(w->panelText(6), kDone, 20000);
-        QVERIFY2(label->text().startsWith(QStringLiteral("共搜索 1 个关键字、2 页，找到 4 个手机号码，用时 1")),
+        QVERIFY2(label->text().startsWith(QStringLiteral("共搜索 1 个关键字、2 页，找到 4 个号码，用时 1")),
                  qPrintable(label->text()));
         QVERIFY(label->isVisible());
         QVERIFY(!bar->isVisible());

@@ -89,8 +89,10 @@ struct Harness
     {
         w->resize(width, w->height());
         QTRY_COMPARE(w->width(), width);
-        // The row is laid out again once the progress has made way.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        // The row is laid out again once the progress has made way: the
+        // label, the progress and the row, each in its turn.
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     }
 };
 
@@ -136,9 +138,20 @@ private slots:
         QCOMPARE(h.w->panelText(6), QStringLiteral("搜索已经结束!"));
         QVERIFY(h.progressShown());
         QVERIFY(!h.bar()->isVisible());
-        QVERIFY2(h.label()->text().startsWith(QStringLiteral("共搜索 3 个关键字、4 页，找到 3 个手机号码，用时 ")),
+        QVERIFY2(h.label()->text().startsWith(QStringLiteral("共搜索 3 个关键字、4 页，找到 3 个号码，用时")),
                  qPrintable(h.label()->text()));
         QCOMPARE(h.trayTip(), kTitle);
+        QVERIFY(h.messageWhole());
+        QVERIFY(h.panelsWhole());
+
+        // Where the row is short, the sum is shortened; its tooltip has it whole.
+        const QString sum = h.w->runProgress->labelText();
+        QCOMPARE(h.label()->text(), sum);
+        h.resizeTo(600);
+        QVERIFY(h.progressShown());
+        QVERIFY2(h.label()->text().endsWith(u'…'), qPrintable(h.label()->text()));
+        QVERIFY(sum.startsWith(h.label()->text().chopped(1)));
+        QCOMPARE(h.w->runProgress->toolTip(), sum);
         QVERIFY(h.messageWhole());
         QVERIFY(h.panelsWhole());
     }
@@ -284,7 +297,7 @@ private slots:
         h.tick(kLastPage);
         QCOMPARE(h.w->panelText(6), QStringLiteral("搜索已经结束!"));
         const QString sum = h.w->session->progress().summaryText();
-        QVERIFY2(sum.startsWith(QStringLiteral("共搜索 1 个关键字、2 页，找到 2 个手机号码，用时 ")), qPrintable(sum));
+        QVERIFY2(sum.startsWith(QStringLiteral("共搜索 1 个关键字、2 页，找到 2 个号码，用时")), qPrintable(sum));
         QCOMPARE(h.label()->text(), sum);
         QCOMPARE(h.trayTip(), kTitle);
         if (!hidden) {

@@ -214,13 +214,15 @@ private slots:
         QTest::addColumn<QString>("sum");
         QTest::newRow("pages of two keywords")
             << kRunning + QStringLiteral("; read 4; ask 1 2; read 6 last; ask 2 1; read 8 last; finish 15200")
-            << QStringLiteral("共搜索 2 个关键字、3 页，找到 8 个手机号码，用时 15 秒");
+            << QStringLiteral("共搜索 2 个关键字、3 页，找到 8 个号码，用时 15 秒");
         // A check page is no page read; the page read after it is.
         QTest::newRow("a check page between")
             << kRunning + QStringLiteral("; hold; release; read 2 last; finish 125000")
-            << QStringLiteral("共搜索 1 个关键字、1 页，找到 2 个手机号码，用时 2 分 5 秒");
+            << QStringLiteral("共搜索 1 个关键字、1 页，找到 2 个号码，用时 2 分 5 秒");
+        QTest::newRow("over in less than a second")
+            << kRunning + QStringLiteral("; read 0 last; finish 300") << QStringLiteral("共搜索 1 个关键字、1 页，找到 0 个号码，用时不到 1 秒");
         QTest::newRow("held from the first page to the end")
-            << kRunning + QStringLiteral("; hold; finish 600000") << QStringLiteral("共搜索 0 个关键字、0 页，找到 0 个手机号码，用时 10 分");
+            << kRunning + QStringLiteral("; hold; finish 600000") << QStringLiteral("共搜索 0 个关键字、0 页，找到 0 个号码，用时 10 分");
     }
     void theSumSaysWhatTheRunDid()
     {

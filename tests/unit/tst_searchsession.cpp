@@ -981,7 +981,7 @@ private slots:
         QCOMPARE(p.pagesRead(), 3);
         QCOMPARE(p.foundCount(), 3);
         QVERIFY(p.trayLine().isEmpty());
-        QVERIFY2(p.summaryText().startsWith(QStringLiteral("共搜索 2 个关键字、3 页，找到 3 个手机号码，用时 ")),
+        QVERIFY2(p.summaryText().startsWith(QStringLiteral("共搜索 2 个关键字、3 页，找到 3 个号码，用时")),
                  qPrintable(p.summaryText()));
     }
 
