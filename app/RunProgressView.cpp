@@ -22,7 +22,7 @@ RunProgressView::RunProgressView(StatusPanels *panels, QWidget *after, QWidget *
     setFixedHeight(RowHeight);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(4, 2, 2, 1);
+    row->setContentsMargins(6, 2, 4, 1);
     row->setSpacing(6);
     label = new QLabel(this);
     label->setObjectName(QStringLiteral("runProgressLabel"));
