@@ -20,7 +20,7 @@ RunProgressView::RunProgressView(StatusPanels *panels, QWidget *after, QWidget *
 {
     setObjectName(QStringLiteral("runProgress"));
     setFixedHeight(RowHeight);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(6, 2, 4, 1);
     row->setSpacing(6);
@@ -47,6 +47,11 @@ RunProgressView::RunProgressView(StatusPanels *panels, QWidget *after, QWidget *
     parent->installEventFilter(this);
     if (m_after)
         m_after->installEventFilter(this);
+}
+
+QSize RunProgressView::minimumSizeHint() const
+{
+    return QSize(0, RowHeight);
 }
 
 void RunProgressView::showProgress(const RunProgress &progress)

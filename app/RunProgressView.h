@@ -24,6 +24,9 @@ public:
     RunProgressView(StatusPanels *panels, QWidget *after, QWidget *parent);
 
     void showProgress(const RunProgress &progress);
+    // Nothing: the window's smallest size is the panels' and the rows'
+    // above, never the progress's, which steps aside instead.
+    QSize minimumSizeHint() const override;
 
     QLabel *label = nullptr;     // the position, or the sum after the run
     QString labelText() const { return m_labelText; } // the label's text whole
