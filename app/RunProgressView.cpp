@@ -26,7 +26,7 @@ RunProgressView::RunProgressView(StatusPanels *panels, QWidget *after, QWidget *
     row->setSpacing(6);
     label = new QLabel(this);
     label->setObjectName(QStringLiteral("runProgressLabel"));
-    // Keywords are the user's text: never markup.
+    // Plain text always: nothing a run says is markup.
     label->setTextFormat(Qt::PlainText);
     bar = new QProgressBar(this);
     bar->setObjectName(QStringLiteral("runProgressBar"));
