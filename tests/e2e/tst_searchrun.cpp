@@ -8,12 +8,17 @@
 
 #include "app/MainWindow.h"
 #include "app/NumberListModel.h"
+#include "app/RunProgressView.h"
+#include "app/TrayCommands.h"
 #include "base/AnsiText.h"
 #include "platform/Dialogs.h"
+#include "platform/TrayIcon.h"
 #include "search/RequestUrl.h"
 #include "search/SearchSession.h"
 
 #include <QHash>
+#include <QLabel>
+#include <QProgressBar>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -180,6 +185,47 @@ private slots:
                  (QList<QByteArray>{searchTarget("ab", 0), searchTarget("%B9%E3%D6%DD+%B7%FE%D7%B0", 0),
                                     searchTarget("%B9%E3%D6%DD+%B7%FE%D7%B0", 10)}));
         QVERIFY(settingsFile().contains("process=2\r\n"));
+    }
+
+    // The progress beside the status bar and the tray icon's line, read as
+    // a real run goes: one keyword of two pages.
+    void theProgressAndTheTrayLineFollowTheRun()
+    {
+        const QString keywords = m_dir.filePath(QStringLiteral("progress.txt"));
+        QVERIFY(writeBytes(keywords, Ansi::fromUnicode(u"广州 服装\r\n")));
+        const QString before = m_keywordFile;
+        m_keywordFile = keywords;
+        m_startAnswer = QStringLiteral("0");
+        m_shown.clear();
+        auto w = startProgram();
+        w->importButton->click();
+        w->searchButton->click();
+        m_keywordFile = before;
+        auto *label = w->findChild<QLabel *>(QStringLiteral("runProgressLabel"));
+        auto *bar = w->findChild<QProgressBar *>(QStringLiteral("runProgressBar"));
+        QVERIFY(label && bar);
+        const auto tray = [&] { return w->tray->icon()->toolTip(); };
+
+        QCOMPARE(label->text(), QStringLiteral("关键字 1/1，第 1/76 页"));
+        QVERIFY(label->isVisible());
+        QCOMPARE(bar->value(), 0);
+        // 76 pages at speed 1, the first after ten seconds.
+        QCOMPARE(bar->text(), QStringLiteral("剩余约 1 分"));
+        QCOMPARE(tray(), QStringLiteral("搜索中 1/1 · 手机 0"));
+
+        // The first page read (three numbers), the second asked for.
+        QTRY_COMPARE_WITH_TIMEOUT(label->text(), QStringLiteral("关键字 1/1，第 2/76 页"), 20000);
+        QCOMPARE(bar->value(), 13);
+        QCOMPARE(tray(), QStringLiteral("搜索中 1/1 · 手机 3"));
+
+        QTRY_COMPARE_WITH_TIMEOUT(w->panelText(6), kDone, 20000);
+        QVERIFY2(label->text().startsWith(QStringLiteral("共搜索 1 个关键字、2 页，找到 4 个号码，用时 1")),
+                 qPrintable(label->text()));
+        QVERIFY(label->isVisible());
+        QVERIFY(!bar->isVisible());
+        QCOMPARE(tray(), QStringLiteral("『Harvelo』 V2.9"));
+        for (const auto &r : m_shown)
+            QVERIFY2(r.kind != Dialogs::Request::Error, qPrintable(r.text));
     }
 
     // Each page is read once, in its turn, also when it comes after the
