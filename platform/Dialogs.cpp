@@ -127,6 +127,19 @@ bool runFileDialog(QWidget *parent, Request::Kind kind, const QString &title, co
     if (!filters.isEmpty())
         dialog.setNameFilters(filters);
     dialog.setDefaultSuffix(defaultSuffix);
+    if (kind == Request::SaveFile) {
+        // A name typed without an extension takes the chosen type's, as the
+        // home platform's dialog does ("*.csv" chosen: "结果" is saved as
+        // "结果.csv"); "All files" keeps the default one.
+        const QStringList parts = filter.split(QLatin1Char('|'));
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, filters, parts, defaultSuffix](const QString &chosen) {
+            const qsizetype at = filters.indexOf(chosen);
+            const QString pattern = at >= 0 && 2 * at + 1 < parts.size() ? parts[2 * at + 1].trimmed() : QString();
+            const bool oneType = pattern.startsWith(QLatin1String("*.")) && pattern != QLatin1String("*.*")
+                                 && !pattern.contains(QLatin1Char(';'));
+            dialog.setDefaultSuffix(oneType ? pattern.mid(2) : defaultSuffix);
+        });
+    }
     switch (kind) {
     case Request::SaveFile:
         dialog.setAcceptMode(QFileDialog::AcceptSave);

@@ -1,0 +1,88 @@
+#pragma once
+// Where each number of the result list was found: the keyword searched, the
+// result page and its address, and when the run listed it. The journal keeps
+// this beside each number and 保存 writes it as CSV.
+//
+// A page's numbers share one source, and rows are only ever added at the
+// end, so the sources are kept as runs of rows: one small record a page, the
+// keyword and the address's common part once a keyword. A million numbers
+// cost a few bytes each, not a copy of a keyword and an address each.
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <deque>
+
+struct NumberSource
+{
+    QByteArray keyword;  // GBK, as the requests carried it (trimmed)
+    qint32 page = 0;     // as the user counts, 1-based (the request's pn is (page - 1) * 10); 0: not known
+    QByteArray address;  // the address the page was requested at
+    qint64 foundAt = 0;  // seconds since 1970 (UTC) when the page's numbers were listed; 0: not known
+
+    // Numbers restored from a journal of an older version have no source.
+    bool isKnown() const { return page > 0; }
+    // The request's "pn" of the page.
+    qint32 pageOffset() const { return (page - 1) * 10; }
+    bool operator==(const NumberSource &) const = default;
+};
+
+// "yyyy-MM-dd HH:mm:ss" in local time; empty for a time not known.
+QByteArray FoundTimeText(qint64 foundAt);
+// The reverse; 0 for a text that is no such time.
+qint64 ParseFoundTime(QByteArrayView text);
+
+class NumberSources
+{
+public:
+    // The next `rows` rows of the list were found at `source` (an unknown
+    // one for rows without a source).
+    void append(qint32 rows, const NumberSource &source);
+    // The next `rows` rows share the last rows' source.
+    void lengthenLast(qint32 rows);
+    void clear();
+
+    qint32 rowCount() const { return m_rows; }
+    NumberSource at(qint32 row) const;
+
+    // Runs: rows in a row that share one source, in list order.
+    qint32 runCount() const { return qint32(m_runs.size()); }
+    qint32 runOf(qint32 row) const;
+    qint32 runFirstRow(qint32 run) const { return m_runs[std::size_t(run)].firstRow; }
+    qint32 runEndRow(qint32 run) const
+    {
+        return run + 1 < runCount() ? m_runs[std::size_t(run) + 1].firstRow : m_rows;
+    }
+    NumberSource runSource(qint32 run) const;
+
+private:
+    // What the pages of one keyword share: the keyword and the address up to
+    // the page's offset, and after it. A page whose address does not carry
+    // its offset gets an origin of its own holding the whole address.
+    struct Origin
+    {
+        QByteArray text; // keyword, then the head, then the tail of the address
+        qint32 keywordBytes = 0;
+        qint32 headBytes = 0;
+        bool numbered = false; // head + offset + tail; otherwise the head is the whole address
+
+        QByteArrayView keyword() const { return QByteArrayView(text).first(keywordBytes); }
+        QByteArrayView head() const { return QByteArrayView(text).sliced(keywordBytes, headBytes); }
+        QByteArrayView tail() const { return QByteArrayView(text).sliced(keywordBytes + headBytes); }
+        bool fits(const NumberSource &source) const;
+        QByteArray address(qint32 page) const;
+    };
+    struct Run
+    {
+        qint32 firstRow = 0;
+        qint32 origin = -1; // -1: no source
+        qint32 page = 0;
+        qint64 foundAt = 0;
+    };
+    qint32 originFor(const NumberSource &source);
+
+    // Deques: a long list never copies what it holds as it grows, and holds
+    // no more than a block beyond what it uses.
+    std::deque<Run> m_runs;
+    std::deque<Origin> m_origins;
+    qint32 m_rows = 0;
+};
