@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 const QString TimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
@@ -89,7 +90,7 @@ void NumberSources::append(qint32 rows, const NumberSource &source)
     if (source.isKnown()) {
         run.origin = originFor(source);
         run.page = source.page;
-        run.foundAt = source.foundAt;
+        run.foundAt = source.foundAt > 0 && source.foundAt <= qint64(UINT32_MAX) ? quint32(source.foundAt) : 0;
     }
     m_rows += rows;
     // Rows that continue the last run's source (a journal reads a page one

@@ -71,12 +71,14 @@ private:
         bool fits(const NumberSource &source) const;
         QByteArray address(qint32 page) const;
     };
+    // 16 bytes: a list of pages of one new number each costs that a number
+    // beyond its keywords.
     struct Run
     {
         qint32 firstRow = 0;
         qint32 origin = -1; // -1: no source
         qint32 page = 0;
-        qint64 foundAt = 0;
+        quint32 foundAt = 0; // seconds since 1970, which 32 bits hold until 2106; 0: not known
     };
     qint32 originFor(const NumberSource &source);
 
