@@ -133,7 +133,11 @@ bool runFileDialog(QWidget *parent, Request::Kind kind, const QString &title, co
         // "结果.csv"); "All files" keeps the default one.
         const QStringList parts = filter.split(QLatin1Char('|'));
         QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, filters, parts, defaultSuffix](const QString &chosen) {
-            const qsizetype at = filters.indexOf(chosen);
+            // The type list shows the captions alone, and says which by them.
+            qsizetype at = filters.indexOf(chosen);
+            for (qsizetype i = 0; at < 0 && 2 * i < parts.size(); ++i)
+                if (parts[2 * i] == chosen)
+                    at = i;
             const QString pattern = at >= 0 && 2 * at + 1 < parts.size() ? parts[2 * at + 1].trimmed() : QString();
             const bool oneType = pattern.startsWith(QLatin1String("*.")) && pattern != QLatin1String("*.*")
                                  && !pattern.contains(QLatin1Char(';'));
