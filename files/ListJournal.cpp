@@ -169,7 +169,7 @@ JournalContents ParseJournal(QByteArrayView bytes)
         contents.numbers.append(field.toByteArray());
         // The lines of a page carry the same fields: read once a page.
         const QByteArrayView fields = tab < 0 ? QByteArrayView() : text.sliced(tab + 1);
-        if (contents.numbers.size() > 1 && fields == lastFields) {
+        if (contents.numbers.size() > 1 && (fields == lastFields || fields == "=")) {
             contents.sources.lengthenLast(1);
         } else {
             lastFields = fields;
@@ -187,12 +187,22 @@ QByteArray JournalLines(const QList<QByteArray> &numbers, const NumberSource &so
     QByteArray lines;
     qsizetype size = 0;
     for (const QByteArray &number : numbers)
-        size += number.size() + fields.size() + 2;
+        size += number.size() + 4;
+    size += fields.size();
     lines.reserve(size);
+    // The page's first line carries the source, the others say "the same"
+    // in two bytes: a page is one write, so a line of "=" never outlives
+    // the line it points back to, and a million numbers do not repeat a
+    // keyword and an address a million times on the disk.
+    bool first = true;
     for (const QByteArray &number : numbers) {
         lines.append(number);
-        lines.append(fields);
+        if (first || fields.isEmpty())
+            lines.append(fields);
+        else
+            lines.append("\t=", 2);
         lines.append("\r\n", 2);
+        first = false;
     }
     return lines;
 }

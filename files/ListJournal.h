@@ -13,9 +13,10 @@
 // keyword, the page (1-based), the page's address and the time it was
 // listed ("yyyy-MM-dd HH:mm:ss", local), each after a tab; a backslash, a
 // tab, CR or LF inside the keyword or the address is written as \\, \t, \r
-// or \n. A line of a number alone (a journal of an older version) gives a
-// number without a source, and so does a line whose source fields do not
-// read: the number is never dropped for them.
+// or \n. The page's other lines carry "=" instead: the same source as the
+// line before. A line of a number alone (a journal of an older version)
+// gives a number without a source, and so does a line whose source fields
+// do not read: the number is never dropped for them.
 #include "files/NumberSources.h"
 
 #include <QByteArray>

@@ -18,10 +18,40 @@ QByteArray FoundTimeText(qint64 foundAt)
 
 qint64 ParseFoundTime(QByteArrayView text)
 {
-    if (text.size() != 19)
+    // Read by hand: a journal of a long run has a time a page, and Qt's
+    // format parser costs tens of microseconds each at start-up.
+    if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' || text[16] != ':')
         return 0;
-    const QDateTime time = QDateTime::fromString(QString::fromLatin1(text), TimeFormat);
-    return time.isValid() ? time.toSecsSinceEpoch() : 0;
+    bool ok = true;
+    const auto number = [&](qsizetype from, qsizetype length) {
+        int value = 0;
+        for (qsizetype i = from; i < from + length; ++i) {
+            ok = ok && text[i] >= '0' && text[i] <= '9';
+            value = value * 10 + (text[i] - '0');
+        }
+        return value;
+    };
+    const QDate date(number(0, 4), number(5, 2), number(8, 2));
+    const QTime time(number(11, 2), number(14, 2), number(17, 2));
+    if (!ok || !date.isValid() || !time.isValid())
+        return 0;
+    // Local time goes through the C library, which looks at the zone file
+    // again each call; the times of a journal's pages fall in few hours, so
+    // an hour's start is worked out once.
+    struct Hour
+    {
+        QDate date;
+        int hour = -1;
+        qint64 start = 0;
+    };
+    thread_local Hour last;
+    if (last.date != date || last.hour != time.hour()) {
+        const QDateTime start(date, QTime(time.hour(), 0));
+        if (!start.isValid())
+            return 0;
+        last = Hour{date, time.hour(), start.toSecsSinceEpoch()};
+    }
+    return last.start + time.minute() * 60 + time.second();
 }
 
 bool NumberSources::Origin::fits(const NumberSource &source) const

@@ -119,6 +119,14 @@ private slots:
         const NumberSource page = phonePage2();
         QTest::newRow("number, keyword, page, address, time")
             << A + fields + "\r\n" + B + fields + "\r\n" << Numbers{A, B} << Sources{page, page} << qint64(0);
+        QTest::newRow("= is the source of the line before")
+            << A + fields + "\r\n" + B + "\t=\r\n" + C + "\t=\r\n" << Numbers{A, B, C} << Sources{page, page, page}
+            << qint64(0);
+        QTest::newRow("= after a line without a source has none")
+            << A + "\r\n" + B + "\t=\r\n" << Numbers{A, B} << Sources{{}, {}} << qint64(0);
+        QTest::newRow("= on the first line has nothing to point to") << A + "\t=\r\n" << Numbers{A} << Sources{{}}
+                                                                     << qint64(0);
+        QTest::newRow("torn after the =") << A + fields + "\r\n" + B + "\t=" << Numbers{A} << Sources{page} << qint64(2);
         QTest::newRow("an older journal: numbers alone")
             << A + "\r\n" + B + "\r\n" << Numbers{A, B} << Sources{{}, {}} << qint64(0);
         QTest::newRow("an older journal continued by this version")
@@ -168,13 +176,12 @@ private slots:
         QTest::addColumn<NumberSource>("source");
         QTest::addColumn<QByteArray>("lines");
         QTest::newRow("a page found by a run")
-            << phonePage2()
-            << A + "\t\xca\xd6\xbb\xfa\t2\t" + Address + "\t2027-01-02 09:05:07\r\n" + B + "\t\xca\xd6\xbb\xfa\t2\t"
-                   + Address + "\t2027-01-02 09:05:07\r\n";
+            << phonePage2() << A + "\t\xca\xd6\xbb\xfa\t2\t" + Address + "\t2027-01-02 09:05:07\r\n" + B + "\t=\r\n";
         QTest::newRow("a keyword with a tab, CR LF and a backslash stays on its line")
             << NumberSource{"a\tb\r\n\\", 1, "u", foundAt()}
-            << A + "\ta\\tb\\r\\n\\\\\t1\tu\t2027-01-02 09:05:07\r\n" + B
-                   + "\ta\\tb\\r\\n\\\\\t1\tu\t2027-01-02 09:05:07\r\n";
+            << A + "\ta\\tb\\r\\n\\\\\t1\tu\t2027-01-02 09:05:07\r\n" + B + "\t=\r\n";
+        QTest::newRow("a keyword that is \"=\" itself")
+            << NumberSource{"=", 1, "u", foundAt()} << A + "\t=\t1\tu\t2027-01-02 09:05:07\r\n" + B + "\t=\r\n";
         QTest::newRow("no source: the numbers alone, as before") << NumberSource{} << A + "\r\n" + B + "\r\n";
     }
 

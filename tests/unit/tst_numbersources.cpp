@@ -89,6 +89,10 @@ private slots:
         QTest::newRow("midnight") << QByteArray("2027-12-31 00:00:00") << true;
         QTest::newRow("no such day") << QByteArray("2027-02-30 09:05:07") << false;
         QTest::newRow("cut short") << QByteArray("2027-01-02 09:05") << false;
+        QTest::newRow("an hour past 23") << QByteArray("2027-01-02 24:05:07") << false;
+        QTest::newRow("a letter for a digit") << QByteArray("2027-01-0x 09:05:07") << false;
+        QTest::newRow("a sign for a digit") << QByteArray("+027-01-02 09:05:07") << false;
+        QTest::newRow("other separators") << QByteArray("2027/01/02T09:05:07") << false;
         QTest::newRow("empty") << QByteArray() << false;
         QTest::newRow("words") << QByteArray("yesterday at noon!!") << false;
     }
