@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <algorithm>
+
 ResultJournal::ResultJournal(const QString &path, Controls controls, QObject *parent)
     : QObject(parent), m_journal(path), m_controls(controls)
 {

@@ -132,7 +132,7 @@ bool runFileDialog(QWidget *parent, Request::Kind kind, const QString &title, co
         // home platform's dialog does ("*.csv" chosen: "结果" is saved as
         // "结果.csv"); "All files" keeps the default one.
         const QStringList parts = filter.split(QLatin1Char('|'));
-        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, filters, parts, defaultSuffix](const QString &chosen) {
+        const auto takeSuffix = [&dialog, filters, parts, defaultSuffix](const QString &chosen) {
             // The type list shows the captions alone, and says which by them.
             qsizetype at = filters.indexOf(chosen);
             for (qsizetype i = 0; at < 0 && 2 * i < parts.size(); ++i)
@@ -142,7 +142,8 @@ bool runFileDialog(QWidget *parent, Request::Kind kind, const QString &title, co
             const bool oneType = pattern.startsWith(QLatin1String("*.")) && pattern != QLatin1String("*.*")
                                  && !pattern.contains(QLatin1Char(';'));
             dialog.setDefaultSuffix(oneType ? pattern.mid(2) : defaultSuffix);
-        });
+        };
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, takeSuffix);
     }
     switch (kind) {
     case Request::SaveFile:
