@@ -38,7 +38,7 @@ private slots:
         QTest::newRow("offset digits elsewhere in the address")
             << Sources{NumberSource{"k", 2, "http://h/?pn=100&x=pn=10&pn=1000", 5},
                        NumberSource{"k", 2, "http://h/?pn=10&word=10", 5}};
-        QTest::newRow("pn=10 inside pn=100 is no offset of page 2")
+        QTest::newRow("pn=10 inside pn=100 comes back as it was")
             << Sources{NumberSource{"k", 2, "http://h/?pn=100", 5}, NumberSource{"k", 11, "http://h/?pn=100", 5}};
         QTest::newRow("an address that is the offset alone") << Sources{NumberSource{"k", 1, "pn=0", 5}};
         QTest::newRow("no source between known ones") << Sources{page("k", 1), NumberSource{}, page("k", 2)};
