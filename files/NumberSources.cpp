@@ -54,34 +54,117 @@ qint64 ParseFoundTime(QByteArrayView text)
     return last.start + time.minute() * 60 + time.second();
 }
 
-bool NumberSources::Origin::fits(const NumberSource &source) const
+namespace {
+constexpr qsizetype TextPiece = 64 * 1024;
+
+bool isPlain(char c)
 {
-    if (QByteArrayView(source.keyword) != keyword())
-        return false;
-    if (!numbered)
-        return QByteArrayView(source.address) == head();
-    const QByteArrayView address(source.address);
-    if (!address.startsWith(head()) || !address.endsWith(tail()))
-        return false;
-    const qsizetype middle = address.size() - head().size() - tail().size();
-    return middle > 0 && address.sliced(head().size(), middle) == QByteArray::number(source.pageOffset());
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
-QByteArray NumberSources::Origin::address(qint32 page) const
+// Whether `middle` is the keyword encoded as the program's requests encode
+// it (a space "+", letters and digits as they are, every other byte "%XX"),
+// followed by `end`.
+bool isEncodedKeyword(QByteArrayView middle, QByteArrayView keyword, QByteArrayView end)
 {
-    if (!numbered)
-        return head().toByteArray();
-    return head().toByteArray() + QByteArray::number((page - 1) * 10) + tail().toByteArray();
+    static const char hex[] = "0123456789ABCDEF";
+    qsizetype at = 0;
+    for (const char c : keyword) {
+        if (c == ' ' || isPlain(c)) {
+            if (at >= middle.size() || middle[at] != (c == ' ' ? '+' : c))
+                return false;
+            ++at;
+        } else {
+            const uchar b = uchar(c);
+            if (at + 3 > middle.size() || middle[at] != '%' || middle[at + 1] != hex[b >> 4] || middle[at + 2] != hex[b & 15])
+                return false;
+            at += 3;
+        }
+    }
+    return middle.sliced(at) == end;
+}
+
+void appendEncodedKeyword(QByteArray &out, QByteArrayView keyword)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    for (const char c : keyword) {
+        if (c == ' ') {
+            out.append('+');
+        } else if (isPlain(c)) {
+            out.append(c);
+        } else {
+            const uchar b = uchar(c);
+            const char escaped[3] = {'%', hex[b >> 4], hex[b & 15]};
+            out.append(escaped, 3);
+        }
+    }
+}
+
+// What stands between the word and the offset.
+const QByteArray OffsetKey = QByteArrayLiteral("&pn=");
+} // namespace
+
+const char *NumberSources::keep(QByteArrayView first, QByteArrayView second)
+{
+    const qsizetype size = first.size() + second.size();
+    if (size > m_textLeft) {
+        const qsizetype piece = std::max(size, TextPiece);
+        m_text.push_back(std::make_unique<char[]>(std::size_t(piece)));
+        m_textNext = m_text.back().get();
+        m_textLeft = piece;
+    }
+    char *at = m_textNext;
+    std::copy(first.begin(), first.end(), at);
+    std::copy(second.begin(), second.end(), at + first.size());
+    m_textNext += size;
+    m_textLeft -= size;
+    return at;
+}
+
+bool NumberSources::fits(const Origin &origin, const NumberSource &source) const
+{
+    if (QByteArrayView(source.keyword) != origin.keyword())
+        return false;
+    const QByteArrayView address(source.address);
+    if (origin.frame < 0)
+        return address == origin.kept();
+    const Frame &frame = m_frames[std::size_t(origin.frame)];
+    if (!address.startsWith(frame.stem) || !address.endsWith(frame.tail))
+        return false;
+    const QByteArray offset = QByteArray::number(source.pageOffset());
+    const qsizetype middle = address.size() - frame.stem.size() - frame.tail.size() - offset.size();
+    if (middle < 0 || address.sliced(frame.stem.size() + middle, offset.size()) != offset)
+        return false;
+    const QByteArrayView between = address.sliced(frame.stem.size(), middle);
+    return origin.derivedMiddle ? isEncodedKeyword(between, origin.keyword(), OffsetKey) : between == origin.kept();
+}
+
+QByteArray NumberSources::address(const Origin &origin, qint32 page) const
+{
+    if (origin.frame < 0)
+        return origin.kept().toByteArray();
+    const Frame &frame = m_frames[std::size_t(origin.frame)];
+    QByteArray address = frame.stem;
+    if (origin.derivedMiddle) {
+        appendEncodedKeyword(address, origin.keyword());
+        address.append(OffsetKey);
+    } else {
+        address.append(origin.kept());
+    }
+    address.append(QByteArray::number((page - 1) * 10));
+    address.append(frame.tail);
+    return address;
 }
 
 qint32 NumberSources::originFor(const NumberSource &source)
 {
     // The pages of a keyword come one after another, so the last origin is
     // the only one worth asking.
-    if (!m_origins.empty() && m_origins.back().fits(source))
+    if (!m_origins.empty() && fits(m_origins.back(), source))
         return qint32(m_origins.size()) - 1;
 
     Origin origin;
+    origin.keywordBytes = quint32(source.keyword.size());
     const QByteArrayView address(source.address);
     const QByteArray offset = "pn=" + QByteArray::number(source.pageOffset());
     qsizetype at = address.size();
@@ -95,19 +178,26 @@ qint32 NumberSources::originFor(const NumberSource &source)
             break;
         }
     }
-    origin.keywordBytes = qint32(source.keyword.size());
-    origin.text = source.keyword;
-    if (at >= 0) {
-        origin.numbered = true;
-        origin.headBytes = qint32(at + 3);
-        origin.text.append(address.first(at + 3));
-        origin.text.append(address.sliced(at + offset.size()));
-    } else {
-        origin.headBytes = qint32(address.size());
-        origin.text.append(address);
+    if (at < 0) {
+        origin.middleBytes = quint32(address.size());
+        origin.text = keep(source.keyword, address);
+        m_origins.push_back(origin);
+        return qint32(m_origins.size()) - 1;
     }
-    origin.text.squeeze();
-    m_origins.push_back(std::move(origin));
+    // The frame: up to the "=" of the value before the offset's key, and
+    // what follows the offset's digits.
+    const qsizetype headEnd = at + 3;
+    const qsizetype stemEnd = at > 0 ? address.first(at).lastIndexOf('=') + 1 : 0;
+    const QByteArrayView stem = address.first(stemEnd);
+    const QByteArrayView tail = address.sliced(at + offset.size());
+    if (m_frames.empty() || m_frames.back().stem != stem || m_frames.back().tail != tail)
+        m_frames.push_back(Frame{stem.toByteArray(), tail.toByteArray()});
+    origin.frame = qint32(m_frames.size()) - 1;
+    const QByteArrayView middle = address.sliced(stemEnd, headEnd - stemEnd);
+    origin.derivedMiddle = isEncodedKeyword(middle, source.keyword, OffsetKey);
+    origin.middleBytes = origin.derivedMiddle ? 0 : quint32(middle.size());
+    origin.text = keep(source.keyword, origin.derivedMiddle ? QByteArrayView() : middle);
+    m_origins.push_back(origin);
     return qint32(m_origins.size()) - 1;
 }
 
@@ -144,6 +234,10 @@ void NumberSources::clear()
 {
     m_runs.clear();
     m_origins.clear();
+    m_frames.clear();
+    m_text.clear();
+    m_textLeft = 0;
+    m_textNext = nullptr;
     m_rows = 0;
 }
 
@@ -163,7 +257,7 @@ NumberSource NumberSources::runSource(qint32 run) const
     NumberSource source;
     source.keyword = origin.keyword().toByteArray();
     source.page = r.page;
-    source.address = origin.address(r.page);
+    source.address = address(origin, r.page);
     source.foundAt = r.foundAt;
     return source;
 }

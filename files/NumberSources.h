@@ -11,6 +11,7 @@
 #include <QByteArrayView>
 
 #include <deque>
+#include <memory>
 
 struct NumberSource
 {
@@ -55,22 +56,33 @@ public:
     NumberSource runSource(qint32 run) const;
 
 private:
-    // What the pages of one keyword share: the keyword and the address up to
-    // the page's offset, and after it. A page whose address does not carry
-    // its offset gets an origin of its own holding the whole address.
+    // What the pages of one keyword share. A page's address is split into
+    // its frame (what comes before the keyword's word and after the page's
+    // offset, the same for every keyword of a run: "http://host/baidu?...
+    // &word=" and "&cl=3"), the middle ("%CA%D6...&pn=") and the offset. The
+    // middle is not kept when it is the keyword's word as the program's
+    // requests encode it, which it is for every page of a run, so a keyword
+    // costs its own bytes and this record. An address that does not carry
+    // its page's offset is kept whole.
+    struct Frame
+    {
+        QByteArray stem;
+        QByteArray tail;
+    };
     struct Origin
     {
-        QByteArray text; // keyword, then the head, then the tail of the address
-        qint32 keywordBytes = 0;
-        qint32 headBytes = 0;
-        bool numbered = false; // head + offset + tail; otherwise the head is the whole address
+        const char *text = nullptr; // in m_text: the keyword, then the middle or the whole address
+        quint32 keywordBytes = 0;
+        quint32 middleBytes = 0;   // kept middle or whole address; 0 with a derived middle
+        qint32 frame = -1;         // -1: the address is whole
+        bool derivedMiddle = false;
 
-        QByteArrayView keyword() const { return QByteArrayView(text).first(keywordBytes); }
-        QByteArrayView head() const { return QByteArrayView(text).sliced(keywordBytes, headBytes); }
-        QByteArrayView tail() const { return QByteArrayView(text).sliced(keywordBytes + headBytes); }
-        bool fits(const NumberSource &source) const;
-        QByteArray address(qint32 page) const;
+        QByteArrayView keyword() const { return QByteArrayView(text, keywordBytes); }
+        QByteArrayView kept() const { return QByteArrayView(text + keywordBytes, middleBytes); }
     };
+    bool fits(const Origin &origin, const NumberSource &source) const;
+    QByteArray address(const Origin &origin, qint32 page) const;
+    const char *keep(QByteArrayView first, QByteArrayView second);
     // 16 bytes: a list of pages of one new number each costs that a number
     // beyond its keywords.
     struct Run
@@ -86,5 +98,10 @@ private:
     // no more than a block beyond what it uses.
     std::deque<Run> m_runs;
     std::deque<Origin> m_origins;
+    std::deque<Frame> m_frames;
+    // The origins' bytes, packed in pieces that never move.
+    std::deque<std::unique_ptr<char[]>> m_text;
+    qsizetype m_textLeft = 0;
+    char *m_textNext = nullptr;
     qint32 m_rows = 0;
 };

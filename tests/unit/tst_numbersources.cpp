@@ -42,6 +42,17 @@ private slots:
             << Sources{NumberSource{"k", 2, "http://h/?pn=100", 5}, NumberSource{"k", 11, "http://h/?pn=100", 5}};
         QTest::newRow("an address that is the offset alone") << Sources{NumberSource{"k", 1, "pn=0", 5}};
         QTest::newRow("no source between known ones") << Sources{page("k", 1), NumberSource{}, page("k", 2)};
+        QTest::newRow("a keyword of Chinese, spaces and punctuation")
+            << Sources{NumberSource{"\xca\xd6\xbb\xfa 13-_.~*", 1,
+                                    pageUrl("%CA%D6%BB%FA+13%2D%5F%2E%7E%2A", 0), 5},
+                       NumberSource{"\xca\xd6\xbb\xfa 13-_.~*", 2, pageUrl("%CA%D6%BB%FA+13%2D%5F%2E%7E%2A", 10), 5}};
+        QTest::newRow("a word encoded another way is kept as it is")
+            << Sources{NumberSource{"\xca\xd6", 1, pageUrl("%ca%d6", 0), 5}, NumberSource{"\xca\xd6", 2, pageUrl("%ca%d6", 10), 5}};
+        QTest::newRow("a word that is not the keyword") << Sources{NumberSource{"k", 1, pageUrl("other", 0), 5}};
+        QTest::newRow("an empty keyword") << Sources{NumberSource{"", 1, pageUrl("", 0), 5}, NumberSource{"", 2, pageUrl("", 10), 5}};
+        QTest::newRow("hosts taking turns")
+            << Sources{page("k", 1), NumberSource{"k", 2, "http://127.0.0.1:9/baidu?word=k&pn=10&cl=3", 5}, page("k", 3)};
+        QTest::newRow("an offset without a key before it") << Sources{NumberSource{"k", 2, "10", 5}};
         QTest::newRow("a keyword with tabs and GBK")
             << Sources{page("\xca\xd6\t\xbb\xfa", 1), page("\xca\xd6\t\xbb\xfa", 2)};
     }
