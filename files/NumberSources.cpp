@@ -118,6 +118,7 @@ const char *NumberSources::keep(QByteArrayView first, QByteArrayView second)
     std::copy(second.begin(), second.end(), at + first.size());
     m_textNext += size;
     m_textLeft -= size;
+    m_textKept += size;
     return at;
 }
 
@@ -238,6 +239,7 @@ void NumberSources::clear()
     m_text.clear();
     m_textLeft = 0;
     m_textNext = nullptr;
+    m_textKept = 0;
     m_rows = 0;
 }
 

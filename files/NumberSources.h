@@ -55,6 +55,10 @@ public:
     }
     NumberSource runSource(qint32 run) const;
 
+    // The bytes kept for the keywords and what of their addresses is not
+    // shared or derived: a run's own pages cost their keywords' bytes.
+    qsizetype keptTextBytes() const { return m_textKept; }
+
 private:
     // What the pages of one keyword share. A page's address is split into
     // its frame (what comes before the keyword's word and after the page's
@@ -103,5 +107,6 @@ private:
     std::deque<std::unique_ptr<char[]>> m_text;
     qsizetype m_textLeft = 0;
     char *m_textNext = nullptr;
+    qsizetype m_textKept = 0;
     qint32 m_rows = 0;
 };

@@ -2,6 +2,8 @@
 // giving back the source it was appended with, whatever it shares.
 #include "files/NumberSources.h"
 
+#include "search/RequestUrl.h"
+
 #include <QDateTime>
 #include <QTest>
 
@@ -67,6 +69,32 @@ private slots:
             QCOMPARE(sources.at(row), appended[row / 2]);
         QCOMPARE(sources.at(-1), NumberSource());
         QCOMPARE(sources.at(sources.rowCount()), NumberSource());
+    }
+
+    // The addresses the program asks for cost nothing beyond their
+    // keywords: their common part is shared, their word derived from the
+    // keyword. Should the request encoding change, this says so before a
+    // long run's memory does.
+    void theProgramsOwnAddressesCostOnlyTheirKeywords()
+    {
+        QList<QByteArray> keywords{"\xca\xd6\xbb\xfa 13", "abc XYZ 09", "-._~*!'();:@&=+$,/?#[]%", "", "\x01\x1f\x7f\x80\xff"};
+        QByteArray every;
+        for (int b = 1; b < 256; ++b)
+            every.append(char(b));
+        keywords.append(every);
+        NumberSources sources;
+        qsizetype keywordBytes = 0;
+        for (const QByteArray &keyword : keywords) {
+            const QByteArray base = MakeBaseUrl("127.0.0.1:8080", UrlEncodeKeyword(keyword));
+            for (qint32 page = 1; page <= 3; ++page)
+                sources.append(1, NumberSource{keyword, page, MakePageUrl(base, (page - 1) * 10), 5});
+            keywordBytes += keyword.size();
+        }
+        QCOMPARE(sources.keptTextBytes(), keywordBytes);
+        for (qint32 row = 0; row < sources.rowCount(); ++row) {
+            const QByteArray &keyword = keywords[row / 3];
+            QCOMPARE(sources.at(row).address, MakePageUrl(MakeBaseUrl("127.0.0.1:8080", UrlEncodeKeyword(keyword)), row % 3 * 10));
+        }
     }
 
     void aPageIsOneRunAndRunsCoverTheRows()
