@@ -5,7 +5,7 @@
 //
 // A page's numbers share one source, and rows are only ever added at the
 // end, so the sources are kept as runs of rows: one small record a page, the
-// keyword and the address's common part once a keyword. A million numbers
+// keyword once a keyword, what the addresses share once. A million numbers
 // cost a few bytes each, not a copy of a keyword and an address each.
 #include <QByteArray>
 #include <QByteArrayView>
