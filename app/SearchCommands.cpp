@@ -16,6 +16,7 @@
 #include "search/StartPosition.h"
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
@@ -163,9 +164,17 @@ void SearchCommands::reopenSearchPage()
 
 void SearchCommands::listNumbers(const QList<QByteArray> &numbers, qint32 foundCount)
 {
+    // Where the page's numbers were found: the page just read is the one
+    // last asked for, and the offset has already moved on past it.
+    const SearchRun &run = m_session->run();
+    NumberSource source;
+    source.keyword = m_session->keyword();
+    source.page = std::max(run.PageOffset - 10, 0) / 10 + 1;
+    source.address = run.PageUrl;
+    source.foundAt = QDateTime::currentSecsSinceEpoch();
     // A page's rows arrive at once and the list scrolls once, to the page's
     // last row: a long list is laid out once a page, not once a number.
-    m_controls.results->appendNumbers(numbers);
+    m_controls.results->appendNumbers(numbers, source);
     m_controls.resultList->scrollTo(m_controls.results->index(m_controls.results->count() - 1));
     m_controls.status->setPanelText(5, QString::number(foundCount));
 }

@@ -90,6 +90,10 @@ public:
     // the check page it shows the check page again.
     void reopenHeldPage();
 
+    // The keyword being searched, as its requests carry it (trimmed). While
+    // numbersListed is told, run().PageUrl is the page the numbers are from.
+    const QByteArray &keyword() const { return m_keyword; }
+
     // The start position the Search command proposes: KeywordIndex, or,
     // after a run that ended held by a check page, the held keyword, which
     // was never searched.
