@@ -3,14 +3,13 @@
 #include "app/MakerLinks.h"
 #include "platform/JpegImage.h"
 #include "platform/LinkLabel.h"
+#include "platform/ScreenFit.h"
 #include "resources/Pictures.h"
 
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <qdrawutil.h>
 
 namespace {
@@ -138,14 +137,11 @@ void AboutDialog::showModal()
         activateWindow();
         return;
     }
-    // Centred on the screen the first time; later where it was left.
+    // Centred on the screen the first time, its title bar on screen however
+    // small the screen; later where it was left.
     if (!m_shownBefore) {
         m_shownBefore = true;
-        const QScreen *screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
-        if (screen) {
-            const QRect area = screen->availableGeometry();
-            move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
-        }
+        openOnScreen(this, size());
     }
     exec();
 }

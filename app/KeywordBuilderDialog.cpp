@@ -7,21 +7,21 @@
 #include "files/TextLines.h"
 #include "platform/Dialogs.h"
 #include "platform/Guard.h"
+#include "platform/ScreenFit.h"
 #include "resources/Pictures.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QScreen>
 #include <QTextOption>
 #include <QToolButton>
 
 namespace {
 
-// The outer size the dialog was designed at, frame included; used to centre
-// it. The client area is what remains inside the frame the main window
-// assumes (4 pixels each side, 30 for the caption).
+// The outer size the dialog was designed at, frame included. The client
+// area is what remains inside the frame the windows are designed with
+// (DesignedFrame: 4 pixels each side, 30 for the caption).
 constexpr int FrameWidth = 318;
 constexpr int FrameHeight = 272;
 constexpr int ClientWidth = FrameWidth - 8;
@@ -159,11 +159,7 @@ void KeywordBuilderDialog::setVisible(bool visible)
     // the user left it at.
     if (visible && !m_placed) {
         m_placed = true;
-        const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
-        if (const QScreen *screen = owner ? owner->screen() : this->screen()) {
-            const QRect area = screen->availableGeometry();
-            move(area.x() + (area.width() - FrameWidth) / 2, area.y() + (area.height() - FrameHeight) / 2);
-        }
+        openOnScreen(this, QSize(ClientWidth, ClientHeight));
     }
     QDialog::setVisible(visible);
 }

@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "app/AboutDialog.h"
+#include "app/CommandBar.h"
 #include "app/FileCommands.h"
 #include "app/MakerLinks.h"
 #include "app/NumberListModel.h"
@@ -10,11 +11,14 @@
 #include "app/SearchCommands.h"
 #include "app/StatusPanels.h"
 #include "app/TrayCommands.h"
+#include "app/WelcomePage.h"
+#include "app/WrappingRow.h"
 #include "base/AnsiText.h"
 #include "files/ListJournal.h"
 #include "platform/Browser.h"
 #include "platform/Dialogs.h"
 #include "platform/Guard.h"
+#include "platform/ScreenFit.h"
 #include "platform/SpinEdit.h"
 #include "resources/Pictures.h"
 #include "search/SearchSession.h"
@@ -29,21 +33,18 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScreen>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
 constexpr int ClientWidth = 688;
 constexpr int ClientHeight = 504;
-// The outer size the window was designed at, frame included; used to centre it.
-constexpr int FrameWidth = 696;
-constexpr int FrameHeight = 538;
 
 constexpr int CoolBarHeight = 30;
 constexpr int ButtonStep = 56;
@@ -135,10 +136,10 @@ void MainWindow::buildLayout()
     column->setSpacing(0);
 
     // The command bar: flat buttons placed directly on the bar.
-    commandBar = new QFrame(client);
+    auto *bar = new CommandBar(QSize(ButtonWidth, ButtonHeight), ButtonStep, CoolBarHeight, client);
+    commandBar = bar;
     commandBar->setObjectName(QStringLiteral("commandBar"));
-    static_cast<QFrame *>(commandBar)->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    commandBar->setFixedHeight(CoolBarHeight);
+    bar->setFrameStyle(QFrame::Panel | QFrame::Raised);
     struct CommandButton
     {
         QToolButton *MainWindow::*member;
@@ -159,7 +160,6 @@ void MainWindow::buildLayout()
         {&MainWindow::aboutButton, "aboutButton", QStringLiteral("关于"), QStringLiteral("关于本软件"), "computer"},
         {&MainWindow::exitButton, "exitButton", QStringLiteral("退出"), QStringLiteral("退出软件系统"), "exit"},
     };
-    int x = 0;
     for (const CommandButton &command : buttons) {
         auto *button = new QToolButton(commandBar);
         button->setObjectName(QLatin1String(command.name));
@@ -170,19 +170,16 @@ void MainWindow::buildLayout()
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);
-        button->setGeometry(x, (CoolBarHeight - ButtonHeight) / 2, ButtonWidth, ButtonHeight);
+        bar->addButton(button);
         this->*command.member = button;
-        x += ButtonStep;
     }
     column->addWidget(commandBar);
 
     // The settings row.
-    settingsRow = new QWidget(client);
+    auto *wrappingRow = new WrappingRow(SettingsRowHeight, QMargins(4, 2, 4, 2), 4, client);
+    settingsRow = wrappingRow;
     settingsRow->setObjectName(QStringLiteral("settingsRow"));
-    settingsRow->setFixedHeight(SettingsRowHeight);
-    auto *row = new QHBoxLayout(settingsRow);
-    row->setContentsMargins(4, 2, 4, 2);
-    row->setSpacing(4);
+    QHBoxLayout *row = wrappingRow->firstLine();
     speedBox = spinEdit(QStringLiteral("speedBox"), 1, 1000, 5, settingsRow);
     dedupeBox = leftCaptionCheckBox(QStringLiteral("dedupeBox"), QStringLiteral("去重"), settingsRow);
     pageLimitBox = spinEdit(QStringLiteral("pageLimitBox"), 1, 76, 76, settingsRow);
@@ -199,9 +196,9 @@ void MainWindow::buildLayout()
     row->addWidget(pageLimitBox);
     row->addSpacing(8);
     row->addWidget(autosaveBox);
-    row->addSpacing(8);
-    row->addWidget(rowLabel(QStringLiteral("搜索文件："), settingsRow));
-    row->addWidget(keywordFileEdit, 1);
+    // The keyword file's path goes on a line of its own when the window is
+    // too narrow for the whole row.
+    wrappingRow->setTail({rowLabel(QStringLiteral("搜索文件："), settingsRow), keywordFileEdit}, 8);
     column->addWidget(settingsRow);
 
     // The result list beside the browser.
@@ -226,10 +223,15 @@ void MainWindow::buildLayout()
 
     auto makeBrowser = m_env.makeBrowser ? m_env.makeBrowser : makeWebEngineBrowser;
     m_browser = makeBrowser(browserPanel);
-    // A scripted browser has no widget; the panel then stays blank.
+    // A scripted browser has no widget; the panel then shows the first
+    // page, and nothing after it.
     browserView = m_browser ? m_browser->widget() : nullptr;
+    welcomePage = new WelcomePage(browserPanel);
+    browserPanel->layout()->addWidget(welcomePage);
     if (browserView) {
         browserView->setObjectName(QStringLiteral("browserView"));
+        // Shown in the first page's place at the first search.
+        browserView->hide();
         browserPanel->layout()->addWidget(browserView);
     }
 
@@ -257,14 +259,9 @@ void MainWindow::buildLayout()
 
     session = new SearchSession(m_browser.get(), this);
 
-    resize(ClientWidth, ClientHeight);
-    // Centred; on a screen too small for it (a large scale factor), its
-    // title bar and command bar stay on screen, at the top left.
-    if (const QScreen *screen = this->screen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.x() + std::max(0, (area.width() - FrameWidth) / 2),
-             area.y() + std::max(0, (area.height() - FrameHeight) / 2));
-    }
+    // Centred at its designed size; on a screen too small for it (a large
+    // scale factor), shrunk to the screen.
+    openOnScreen(this, QSize(ClientWidth, ClientHeight));
     resultList->setFocus();
 }
 
@@ -324,6 +321,7 @@ void MainWindow::initialise()
     };
     for (const auto &[button, command] : commands)
         connect(button, &QToolButton::clicked, this, [command] { runGuarded(command); });
+    connect(session, &SearchSession::runStarted, this, &MainWindow::leaveWelcomePage);
 
     files->loadSettings();
 
@@ -337,6 +335,18 @@ void MainWindow::initialise()
                                     this);
         journal->restore();
     }
+}
+
+void MainWindow::leaveWelcomePage()
+{
+    if (!welcomePage)
+        return;
+    // Started before it is shown, or the view would start the engine with a
+    // page of its own instead of the browser's.
+    m_browser->prepare();
+    delete std::exchange(welcomePage, nullptr);
+    if (browserView)
+        browserView->show();
 }
 
 SearchRun &MainWindow::run()

@@ -67,6 +67,9 @@ public:
     QFrame *browserFrame = nullptr;
     QFrame *browserPanel = nullptr;
     QWidget *browserView = nullptr;             // the browser's widget, if it has one
+    // The pane's first page, in the browser's place until the first search
+    // starts; gone (null) from then on.
+    QWidget *welcomePage = nullptr;
     StatusPanels *statusBar = nullptr;
     // Beside the status bar while a check page holds the run: loads the
     // held search again in the pane.
@@ -106,6 +109,8 @@ protected:
 private:
     void buildLayout();
     void initialise();
+    // The first search: the browser takes the pane, for good.
+    void leaveWelcomePage();
 
     WindowEnvironment m_env;
     std::unique_ptr<BrowserAdapter> m_browser;

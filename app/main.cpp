@@ -41,9 +41,12 @@ int main(int argc, char **argv)
 
     // The main window, then the about box and the keyword list builder; the
     // two dialogs stay hidden until shown modally and live as long as the
-    // main window, which owns them.
+    // main window, which owns them. They are made once the window is on
+    // screen (decoding the about box's pictures is most of it): nothing can
+    // ask for them before the event loop runs.
     MainWindow window(env);
     QObject::connect(&instance, &SingleInstance::showRequested, &window, [&window] { window.tray->showWindow(); });
+    window.show();
     auto *about = new AboutDialog(window.environment().openAddress, &window);
     auto *builder = new KeywordBuilderDialog(&window);
     for (QWidget *w : {static_cast<QWidget *>(&window), static_cast<QWidget *>(about),
@@ -51,7 +54,5 @@ int main(int argc, char **argv)
         w->setWindowIcon(programIcon());
     window.aboutDialog = about;
     window.files->keywordBuilder = builder;
-
-    window.show();
     return app.exec();
 }

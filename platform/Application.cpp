@@ -17,7 +17,8 @@
 Application::Application(int &argc, char **argv) : QApplication(argc, argv)
 {
     speakChinese(this);
-    chooseBrowserRendering();
+    // The browser's rendering is chosen when the browser starts, after the
+    // window has shown: finding out costs an OpenGL context of its own.
 }
 
 namespace {

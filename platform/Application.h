@@ -21,7 +21,8 @@ public:
     // display or a machine without a graphics driver), the browser draws
     // its pages in software and the window is flushed as plain widgets:
     // compositing the whole window through emulated OpenGL cost more than
-    // the page itself. Must run before the first browser exists; a choice
+    // the page itself. Must run before the first browser starts (the web
+    // engine's browser does so itself); a choice
     // made in QT_QUICK_BACKEND or QSG_RHI_BACKEND is left alone.
     static void chooseBrowserRendering();
 

@@ -1,13 +1,22 @@
 #include "platform/Dialogs.h"
 
+#include "platform/ScreenFit.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QSpacerItem>
+
+#include <algorithm>
 
 namespace Dialogs {
 
@@ -27,12 +36,43 @@ Answer ask(const Request &request)
     return currentHook()(request);
 }
 
+// The width a box needs for its whole title to show in its title bar: the
+// title in the title bar's font (bold, as most window managers draw it),
+// and room beside it for the window's icon and up to three buttons, each as
+// wide as the program's home system draws them (46 pixels) or twice the
+// font's height where that is more. Never wider than the screen.
+int titleBarWidth(const QWidget &box)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    const int button = std::max(46, 2 * metrics.height());
+    const int wanted = metrics.horizontalAdvance(box.windowTitle()) + 2 * metrics.height() + 3 * button;
+    const QScreen *screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen();
+    const int room = screen ? screen->availableGeometry().width() - DesignedFrame.left() - DesignedFrame.right() : wanted;
+    return std::min(wanted, room);
+}
+
 // Every box is modal to the window it is shown over, never to the whole
 // program: the tray icon and its menu must stay usable while a box waits,
 // so that the window can always be found again (as the about box does).
+// It opens wide enough for its title, and no bigger than the screen.
 int runModal(QDialog &dialog)
 {
     dialog.setWindowModality(Qt::WindowModal);
+    if (auto *box = qobject_cast<QMessageBox *>(&dialog)) {
+        // The box sizes itself to its text as it is shown; a strut in its
+        // grid keeps it as wide as its title.
+        if (auto *grid = qobject_cast<QGridLayout *>(box->layout()))
+            grid->addItem(new QSpacerItem(titleBarWidth(*box), 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                          grid->rowCount(), 0, 1, grid->columnCount());
+    } else {
+        dialog.setMinimumWidth(std::max(dialog.minimumWidth(), titleBarWidth(dialog)));
+        if (const QScreen *screen = dialog.screen()) {
+            const QRect area = screen->availableGeometry().marginsRemoved(DesignedFrame);
+            dialog.resize(dialog.sizeHint().expandedTo(dialog.minimumSizeHint()).boundedTo(area.size()));
+        }
+    }
     return dialog.exec();
 }
 

@@ -1,7 +1,10 @@
 // The embedded browser on Qt WebEngine.
 #include "platform/Browser.h"
 
+#include "platform/Application.h"
+
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QPointer>
 #include <QTimer>
@@ -15,6 +18,7 @@
 #include <QWebEngineView>
 
 #include <csignal>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sys/types.h>
@@ -211,11 +215,60 @@ const char ReaderSource[] = R"((function () {
 constexpr int UnansweredRetryMs = 2000;
 constexpr int ArrivingPageRetryMs = 150;
 
+// Runs `work` once, from the event loop, after `widget` has first been
+// painted: by then the window is on screen, drawn and flushed.
+class AfterFirstPaint final : public QObject
+{
+public:
+    AfterFirstPaint(QWidget *widget, std::function<void()> work) : m_work(std::move(work))
+    {
+        if (widget)
+            widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !m_queued) {
+            m_queued = true;
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] { m_work(); });
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_work;
+    bool m_queued = false;
+};
+
 class WebEngineBrowser final : public BrowserAdapter
 {
 public:
     explicit WebEngineBrowser(QWidget *parent) : m_view(new QWebEngineView(parent))
     {
+        // Hidden until it has its page: a view shown without one makes the
+        // engine's default page, and starting the engine is the most of what
+        // a start costs. The window shows first; the engine starts once the
+        // pane has painted, or at the first use, whichever comes first.
+        m_view->hide();
+        m_reads->retry = new QTimer(m_view);
+        m_reads->retry->setInterval(UnansweredRetryMs);
+        QObject::connect(m_reads->retry, &QTimer::timeout, m_view, [this] { retryWaitingReads(); });
+        m_afterFirstPaint = std::make_unique<AfterFirstPaint>(parent, [this] { prepare(); });
+    }
+
+    void prepare() override
+    {
+        if (m_prepared || !m_view)
+            return;
+        m_prepared = true;
+        // Before the engine's first window of its own, once for the program.
+        static const bool renderingChosen = [] {
+            Application::chooseBrowserRendering();
+            return true;
+        }();
+        (void)renderingChosen;
         m_view->setPage(new QuietPage(m_view));
         speakChinese(m_view->page()->profile());
         refuseOtherSchemes(m_view->page()->profile()->settings());
@@ -231,9 +284,6 @@ public:
                                             " Object.defineProperty(window, '%1', { value: read }); } catch (e) {} })(%2);")
                                  .arg(QLatin1String(ReaderName), QLatin1String(ReaderSource)));
         m_view->page()->scripts().insert(reader);
-        m_reads->retry = new QTimer(m_view);
-        m_reads->retry->setInterval(UnansweredRetryMs);
-        QObject::connect(m_reads->retry, &QTimer::timeout, m_view, [this] { retryWaitingReads(); });
         // A page process that dies takes the reads it was asked for with it:
         // their answers would never come, so they are answered here, as
         // reads of a page without a document.
@@ -281,6 +331,7 @@ public:
     {
         if (!m_view)
             return;
+        prepare();
         m_reads->lastAnswerArriving = false;
         m_reads->requested = QUrl(url, QUrl::TolerantMode);
         m_reads->requestedLoad = true;
@@ -300,6 +351,7 @@ public:
             done(std::nullopt);
             return;
         }
+        prepare();
         // Nothing would run the script in a dead page process.
         if (m_reads->processGone) {
             answerUnreadable(m_view, std::move(done));
@@ -317,7 +369,7 @@ public:
         m_reads->waiting.clear();
         if (m_reads->retry)
             m_reads->retry->stop();
-        if (!m_view || m_reads->processGone)
+        if (!m_view || !m_prepared || m_reads->processGone)
             return Unanswered::BrowserSilent;
         // The page process answered the latest reads, saying the page was
         // still arriving: the page is what stalled, and the next request
@@ -425,6 +477,8 @@ private:
 
     // The panel owns the view; it may go first at shutdown.
     QPointer<QWebEngineView> m_view;
+    bool m_prepared = false;
+    std::unique_ptr<AfterFirstPaint> m_afterFirstPaint;
     std::shared_ptr<PageReads> m_reads = std::make_shared<PageReads>();
 };
 

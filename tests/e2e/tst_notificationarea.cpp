@@ -6,8 +6,8 @@
 // the exit question; with no tray a minimise stays an ordinary minimise.
 // While a dialog is open the icon and its menu still answer, the dialogs go
 // into the tray and come back with the window, and minimising a dialog never
-// leaves the program out of reach. On a screen smaller than the window its
-// title bar and command bar stay on screen.
+// leaves the program out of reach. On a screen smaller than the window was
+// designed for, it opens inside the screen with every command in reach.
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -36,7 +37,7 @@ public:
     }
 
     // Empty when the desktop is up, else what failed.
-    QString start(bool withTray)
+    QString start(bool withTray, QSize screen = QSize(1024, 768))
     {
         // A display number of its own, well away from the low numbers that
         // other virtual displays on this machine take first.
@@ -50,7 +51,9 @@ public:
             QProcess *xvfb = spawn(QStringLiteral("Xvfb"),
                                    {QLatin1Char(':') + QString::number(number), QStringLiteral("-displayfd"),
                                     QStringLiteral("1"), QStringLiteral("-noreset"), QStringLiteral("-screen"),
-                                    QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                                    QStringLiteral("0"),
+                                    QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()),
+                                    QStringLiteral("-nolisten"),
                                     QStringLiteral("tcp")},
                                    false);
             if (!xvfb)
@@ -281,13 +284,14 @@ private slots:
     void withoutTrayMinimiseStaysAMinimise();
     void trayAnswersWhileADialogIsOpen_data();
     void trayAnswersWhileADialogIsOpen();
-    void windowLargerThanTheScreenKeepsItsTitleOnScreen();
+    void windowFitsTheScreen_data();
+    void windowFitsTheScreen();
     void secondStartBringsTheWindowBackAndEnds_data();
     void secondStartBringsTheWindowBackAndEnds();
 
 private:
     // Starts the program on the desktop; its main window's id, or 0.
-    qulonglong startProgram(bool withTray, const QString &scaleFactor = {});
+    qulonglong startProgram(bool withTray, const QString &scaleFactor = {}, QSize screen = QSize(1024, 768));
     // Clicks the command bar's button number `index` (0 for 导入).
     void clickCommand(qulonglong main, int index) const
     {
@@ -330,9 +334,9 @@ void TestNotificationArea::cleanup()
     dir.reset();
 }
 
-qulonglong TestNotificationArea::startProgram(bool withTray, const QString &scaleFactor)
+qulonglong TestNotificationArea::startProgram(bool withTray, const QString &scaleFactor, QSize screen)
 {
-    const QString failure = desktop->start(withTray);
+    const QString failure = desktop->start(withTray, screen);
     if (!failure.isEmpty()) {
         qWarning("%s", qPrintable(failure));
         return 0;
@@ -547,23 +551,59 @@ void TestNotificationArea::trayAnswersWhileADialogIsOpen()
     QVERIFY(desktop->shownNormally(main));
 }
 
-void TestNotificationArea::windowLargerThanTheScreenKeepsItsTitleOnScreen()
+void TestNotificationArea::windowFitsTheScreen_data()
 {
-    // At a scale factor of 2 the window (1392 x 1076 with its frame) is
-    // larger than the 1024 x 768 screen.
-    const qulonglong main = startProgram(false, QStringLiteral("2"));
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<QString>("scale");
+    QTest::addColumn<QSize>("expected"); // the client area, where it is known
+    // At scale 2 the designed window (1376 x 1008) is larger than the screen.
+    QTest::newRow("1024 x 768 at scale 2") << QSize(1024, 768) << QStringLiteral("2") << QSize();
+    QTest::newRow("800 x 600 at scale 1.5") << QSize(800, 600) << QStringLiteral("1.5") << QSize();
+    QTest::newRow("800 x 600 at scale 1: as designed") << QSize(800, 600) << QStringLiteral("1") << QSize(688, 504);
+}
+
+// The window opens inside the screen, frame and all: its title bar, its
+// status bar and every command within reach; 退出, the last command, is
+// found where the command bar put it and answers.
+void TestNotificationArea::windowFitsTheScreen()
+{
+    QFETCH(QSize, screen);
+    QFETCH(QString, scale);
+    QFETCH(QSize, expected);
+    const qulonglong main = startProgram(false, scale, screen);
     QVERIFY2(main, "the main window did not appear");
     QTRY_VERIFY_WITH_TIMEOUT(desktop->shownNormally(main), 10000);
     const QRect client = desktop->geometry(main);
-    QVERIFY(client.width() > 1024 || client.height() > 768);
+    if (expected.isValid())
+        QCOMPARE(client.size(), expected);
     // The frame's extents (left, right, top, bottom) as the window manager set them.
     const QString extents = desktop->run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(main),
                                                                   QStringLiteral("_NET_FRAME_EXTENTS")});
     const auto m = QRegularExpression(QStringLiteral("= (\\d+), (\\d+), (\\d+), (\\d+)")).match(extents);
     QVERIFY2(m.hasMatch(), qPrintable(extents));
-    const QPoint frameTopLeft(client.x() - m.captured(1).toInt(), client.y() - m.captured(3).toInt());
-    QVERIFY2(frameTopLeft.x() >= 0 && frameTopLeft.y() >= 0,
-             qPrintable(QStringLiteral("frame at %1,%2").arg(frameTopLeft.x()).arg(frameTopLeft.y())));
+    const QRect frame = client.adjusted(-m.captured(1).toInt(), -m.captured(3).toInt(), m.captured(2).toInt(),
+                                        m.captured(4).toInt());
+    QVERIFY2(QRect(QPoint(0, 0), screen).contains(frame),
+             qPrintable(QStringLiteral("frame %1,%2 %3x%4 on a screen of %5x%6")
+                            .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())
+                            .arg(screen.width()).arg(screen.height())));
+
+    // 退出 is the tenth button: 55 x 23 at 56-pixel steps, rows of 30, as
+    // many a row as the width holds (in the window's own pixels).
+    const double factor = scale.toDouble();
+    const int width = int(client.width() / factor);
+    const int perRow = std::max(1, (width - 55) / 56 + 1);
+    const QPoint exitCentre(int(((9 % perRow) * 56 + 27) * factor), int(((9 / perRow) * 30 + 3 + 11) * factor));
+    desktop->xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(main),
+                      QString::number(exitCentre.x()), QString::number(exitCentre.y())});
+    desktop->xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    const qulonglong question = desktop->waitForWindow(QStringLiteral("^确认$"), 15000);
+    QVERIFY2(question, "退出 did not ask");
+    QVERIFY(QRect(QPoint(0, 0), screen).contains(desktop->geometry(question)));
+    desktop->xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(question)});
+    desktop->key(QStringLiteral("Escape"));
+    QTRY_VERIFY_WITH_TIMEOUT(!desktop->viewable(question), 10000);
+    QVERIFY2(stillRunning(), "answering no ended the program");
 }
 
 void TestNotificationArea::secondStartBringsTheWindowBackAndEnds_data()

@@ -4,6 +4,7 @@
 // where OpenGL itself is drawn by the processor.
 #include "base/Error.h"
 #include "platform/Application.h"
+#include "platform/Browser.h"
 #include "platform/Dialogs.h"
 
 #include <QOffscreenSurface>
@@ -11,6 +12,9 @@
 #include <QOpenGLFunctions>
 #include <QQuickWindow>
 #include <QTest>
+#include <QWidget>
+
+#include <memory>
 
 namespace {
 
@@ -76,8 +80,11 @@ void TestApplication::browserDrawsInSoftwareUnderSoftwareOpenGl()
     if (!renderer.contains("llvmpipe") && !renderer.contains("softpipe"))
         QSKIP(qPrintable(QStringLiteral("OpenGL is drawn by a graphics driver here: ") + QString::fromLatin1(renderer)));
     // Emulated OpenGL cost more CPU per page for the composited window
-    // than the page itself; the application object made its choice before
-    // any browser existed.
+    // than the page itself; the browser makes the choice as it starts,
+    // before the engine's first window.
+    QWidget pane;
+    const std::unique_ptr<BrowserAdapter> browser = makeWebEngineBrowser(&pane);
+    browser->prepare();
     QCOMPARE(QQuickWindow::sceneGraphBackend(), QStringLiteral("software"));
 }
 

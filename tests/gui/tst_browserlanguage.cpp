@@ -94,10 +94,14 @@ private slots:
         // As the program does at start-up, before its first browser.
         Application::speakChinese(QCoreApplication::instance());
         m_browser = makeWebEngineBrowser(&m_panel);
+        // Started as the window starts it once shown, before the view is
+        // read from here.
+        m_browser->prepare();
         m_view = qobject_cast<QWebEngineView *>(m_browser->widget());
         QVERIFY(m_view);
         m_panel.resize(800, 600);
         m_view->resize(800, 600);
+        m_view->show();
         m_panel.show();
     }
     void cleanupTestCase() { m_browser.reset(); }

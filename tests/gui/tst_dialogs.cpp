@@ -6,12 +6,15 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QInputDialog>
 #include <QLabel>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -83,6 +86,8 @@ private slots:
     void inputBox();
     void outsideTextShownPlain_data();
     void outsideTextShownPlain();
+    void everyBoxHoldsItsTitleWhole_data();
+    void everyBoxHoldsItsTitleWhole();
     void saveDialog();
     void saveDialogSuffixFollowsTheChosenType_data();
     void saveDialogSuffixFollowsTheChosenType();
@@ -248,6 +253,51 @@ void TestDialogs::inputBox()
     QCOMPARE(value, accept ? QStringLiteral("12") : QStringLiteral("5"));
     QCOMPARE(label, QStringLiteral("从第几个关键字开始："));
     QCOMPARE(buttons, (QStringList{QStringLiteral("放弃"), QStringLiteral("确定")}));
+}
+
+// However short its message, a box is as wide as its title in the title
+// bar's font (bold, as window managers draw titles) and the title bar's
+// icon and buttons beside it (three of the home system's 46 pixels), so the
+// window manager has no reason to cut the title short.
+void TestDialogs::everyBoxHoldsItsTitleWhole_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("information") << int(Request::Information);
+    QTest::newRow("warning") << int(Request::Warning);
+    QTest::newRow("plain") << int(Request::Plain);
+    QTest::newRow("error") << int(Request::Error);
+    QTest::newRow("question") << int(Request::Confirmation);
+    QTest::newRow("input") << int(Request::Input);
+}
+
+void TestDialogs::everyBoxHoldsItsTitleWhole()
+{
+    QFETCH(int, kind);
+    QString title;
+    int width = 0;
+    int screenWidth = 0;
+    whenModal([&](QWidget *modal) {
+        title = modal->windowTitle();
+        width = modal->width();
+        screenWidth = modal->screen()->availableGeometry().width();
+        modal->close();
+    });
+    const QString shortest = QStringLiteral("x");
+    QString value;
+    switch (Request::Kind(kind)) {
+    case Request::Information: Dialogs::showInformation(nullptr, shortest); break;
+    case Request::Warning: Dialogs::showWarning(nullptr, shortest); break;
+    case Request::Plain: Dialogs::showMessage(nullptr, shortest); break;
+    case Request::Confirmation: Dialogs::askYesNo(nullptr, shortest); break;
+    case Request::Input: Dialogs::inputQuery(nullptr, QStringLiteral("搜索参数设置"), shortest, value); break;
+    default: Dialogs::showApplicationError(shortest); break;
+    }
+    QVERIFY(!title.isEmpty());
+    QFont titleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    titleFont.setBold(true);
+    const int needed = QFontMetrics(titleFont).horizontalAdvance(title) + 16 + 3 * 46;
+    QVERIFY2(width >= needed, qPrintable(QStringLiteral("%1: %2 wide, needs %3").arg(title).arg(width).arg(needed)));
+    QVERIFY(width <= screenWidth);
 }
 
 // A message quoting a file name, a keyword or page text shows its

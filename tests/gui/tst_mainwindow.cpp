@@ -45,6 +45,8 @@ private slots:
     void commandBarButtons_data();
     void commandBarButtons();
     void settingsRow();
+    void narrowWindowKeepsEveryControlInside_data();
+    void narrowWindowKeepsEveryControlInside();
     void resultListColumn();
     void statusPanels();
     void captionFontSizeAndTimer();
@@ -202,6 +204,65 @@ void TestMainWindow::settingsRow()
     const int before = window->keywordFileEdit->width();
     window->resize(window->width() + 100, window->height());
     QTRY_COMPARE(window->keywordFileEdit->width(), before + 100);
+}
+
+// A window narrower than the command bar's row of buttons or the settings
+// row (a small screen at a large scale factor): the buttons go on in a
+// second row and the keyword file's box on a line of its own, so that
+// every control lies inside the window, whole, none over another. As wide
+// as designed, both stay one row.
+void TestMainWindow::narrowWindowKeepsEveryControlInside_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("commandRows");
+    QTest::addColumn<int>("settingsLines");
+    QTest::newRow("as designed") << 688 << 1 << 1;
+    QTest::newRow("the last button's edge") << 559 << 1 << 1;
+    QTest::newRow("one pixel short of it") << 558 << 2 << 1;
+    QTest::newRow("1024 x 768 at scale 2") << 504 << 2 << 1;
+    QTest::newRow("800 x 600 at scale 2") << 392 << 2 << 2;
+    QTest::newRow("narrower than its minimum") << 1 << 2 << 2;
+}
+
+void TestMainWindow::narrowWindowKeepsEveryControlInside()
+{
+    QFETCH(int, width);
+    QFETCH(int, commandRows);
+    QFETCH(int, settingsLines);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    window->resize(width, 300);
+    const int shown = window->width(); // no narrower than its minimum
+    QTRY_COMPARE(window->commandBar->height(), 30 * commandRows);
+    QTRY_COMPARE(window->settingsRow->height(), 28 * settingsLines);
+    // The window lays itself out again once the rows have changed.
+    QTRY_COMPARE(window->settingsRow->y(), window->commandBar->geometry().bottom() + 1);
+
+    QList<QWidget *> controls;
+    for (QToolButton *b : window->commandBar->findChildren<QToolButton *>())
+        controls.append(b);
+    for (QWidget *w : window->settingsRow->findChildren<QWidget *>())
+        if (w->parentWidget() == window->settingsRow)
+            controls.append(w);
+    QCOMPARE(controls.size(), 10 + 8);
+    QList<QRect> places;
+    for (QWidget *c : controls) {
+        QVERIFY2(c->isVisible(), qPrintable(c->objectName()));
+        const QRect place(c->mapTo(window.get(), QPoint(0, 0)), c->size());
+        QVERIFY2(window->rect().contains(place), qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 in a window %6 wide")
+                                                                 .arg(c->objectName()).arg(place.x()).arg(place.y())
+                                                                 .arg(place.width()).arg(place.height()).arg(shown)));
+        // The buttons keep their designed 55 × 23; the row's controls never
+        // get less than they need.
+        if (c->parentWidget() == window->settingsRow)
+            QVERIFY2(place.width() >= c->minimumSizeHint().width(), qPrintable(c->objectName()));
+        for (const QRect &other : places)
+            QVERIFY2(!other.intersects(place), qPrintable(QStringLiteral("%1 (%2) at %3,%4 %5x%6 over %7,%8 %9x%10")
+                                                              .arg(c->objectName(), QString::fromLatin1(c->metaObject()->className()))
+                                                              .arg(place.x()).arg(place.y()).arg(place.width()).arg(place.height())
+                                                              .arg(other.x()).arg(other.y()).arg(other.width()).arg(other.height())));
+        places.append(place);
+    }
 }
 
 void TestMainWindow::resultListColumn()

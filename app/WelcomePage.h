@@ -1,0 +1,14 @@
+#pragma once
+// The browser pane's first page: what to do first, in the program's own
+// words, shown until the first search. It is the program's own text in a
+// widget of its own, not a page in the browser: nothing is loaded for it,
+// it holds no links, and the page reading never meets it.
+#include <QTextBrowser>
+
+class WelcomePage : public QTextBrowser
+{
+    Q_OBJECT
+
+public:
+    explicit WelcomePage(QWidget *parent = nullptr);
+};
