@@ -11,4 +11,8 @@ class WelcomePage : public QTextBrowser
 
 public:
     explicit WelcomePage(QWidget *parent = nullptr);
+    // It asks for no more room than the browser pane that takes its place,
+    // so the window's smallest size is the same before the first search and
+    // after it; its text scrolls where the pane is small.
+    QSize minimumSizeHint() const override { return {}; }
 };
