@@ -253,6 +253,8 @@ void MainWindow::buildLayout()
     column->addLayout(bottom);
 
     session = new SearchSession(m_browser.get(), this);
+    if (m_env.readPagesAside)
+        session->setPageWork(SearchSession::PageWork::Aside);
 
     resize(ClientWidth, ClientHeight);
     // Centred; on a screen too small for it (a large scale factor), its

@@ -681,6 +681,24 @@ void scanPageNumbers(const QList<QByteArray> &lines, const MobilePrefixArray &pr
     admitInOrder([&](auto &&take) { forEachCandidate(lines, prefixes, take); }, seen, remember, list);
 }
 
+QList<QByteArray> scanPageCandidates(const QList<QByteArray> &lines, const MobilePrefixArray &prefixes)
+{
+    QList<QByteArray> candidates;
+    forEachCandidate(lines, prefixes, [&candidates](QByteArrayView number) { candidates.append(number.toByteArray()); });
+    return candidates;
+}
+
+void admitCandidates(const QList<QByteArray> &candidates, NumberMemory &seen, bool remember,
+                     const std::function<void(const QByteArray &number)> &list)
+{
+    admitInOrder(
+        [&candidates](auto &&take) {
+            for (const QByteArray &number : candidates)
+                take(QByteArrayView(number));
+        },
+        seen, remember, [&list](QByteArrayView number) { list(number.toByteArray()); });
+}
+
 void scanTextNumbers(QByteArrayView text, const MobilePrefixArray &prefixes, NumberMemory &seen, bool remember,
                      const std::function<void(QByteArrayView number)> &list)
 {

@@ -19,12 +19,14 @@
 // read as the page in hand. stop(), or a check not passed within the wait,
 // ends the held run with its keyword's position.
 #include "search/CheckHold.h"
+#include "search/PageReading.h"
 #include "search/PageSource.h"
 #include "search/SearchRun.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QThreadPool>
 #include <QTimer>
 #include <chrono>
 #include <functional>
@@ -73,6 +75,17 @@ public:
     void setPageReadTimeout(std::chrono::milliseconds timeout) { m_readDeadline.setInterval(timeout); }
     const QTimer &pageReadDeadline() const { return m_readDeadline; }
 
+    // Where a page's text is turned into lines and numbers. Inline: within
+    // the answer of the read, as tests that feed pages by hand want it.
+    // Aside: on a thread of the session's own, so that a page of tens of
+    // megabytes never holds the window; the tick finishes when that work is
+    // done, with the timer off until then, as it waits for any read.
+    enum class PageWork { Inline, Aside };
+    void setPageWork(PageWork where) { m_pageWork = where; }
+    PageWork pageWork() const { return m_pageWork; }
+    // Whether a page read is still being turned into lines and numbers.
+    bool isReadingPageText() const { return m_pageInWork.has_value(); }
+
     // How long a check page may hold the run before it ends.
     static constexpr std::chrono::milliseconds DefaultCheckPageWait = CheckHold::DefaultWait;
     void setCheckPageWait(std::chrono::milliseconds wait) { m_hold.setWait(wait); }
@@ -109,6 +122,7 @@ public:
         m_timer.stop();
         m_readDeadline.stop();
         m_readInFlight.reset();
+        m_pageInWork.reset();
         m_waitingForRequest = false;
         m_hold.end();
     }
@@ -153,6 +167,8 @@ private:
     void readPage();
     void pageRead(const std::optional<PageView> &page);
     bool showsRequestedPage(const PageView &page) const;
+    void pageTextRead(PageReading reading);
+    void listCandidates(const QList<QByteArray> &candidates);
     void pageReadTimedOut();
     void holdForCheck();
     void pageLoaded(const QString &address, const QString &title, bool requested);
@@ -187,9 +203,18 @@ private:
     std::optional<quint64> m_readInFlight;
     // The bound on waiting for the page asked for and reading it.
     QTimer m_readDeadline;
+    // The read whose text is being turned into lines aside; its result is
+    // stale once this no longer holds its serial number.
+    PageWork m_pageWork = PageWork::Inline;
+    std::optional<quint64> m_pageInWork;
 
     CheckHold m_hold;
     // KeywordIndex as a run held by a check page left it; while it still
     // is, the held keyword is proposed.
     std::optional<qint32> m_heldEndIndex;
+
+    // Last, so that it goes first: its destructor waits for a page still
+    // being read, whose result is then posted to a session that is still
+    // whole, and dropped with its other events.
+    QThreadPool m_pageThread;
 };
