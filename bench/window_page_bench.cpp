@@ -21,7 +21,6 @@
 #include "app/MainWindow.h"
 #include "app/NumberListModel.h"
 #include "base/AnsiText.h"
-#include "platform/Browser.h"
 #include "platform/Dialogs.h"
 #include "search/SearchSession.h"
 
@@ -263,13 +262,13 @@ int main(int argc, char **argv)
             return answer;
         });
 
-        WindowEnvironment env;
-        env.makeBrowser = makeWebEngineBrowser;
+        // The program's own environment (the web engine, the list's journal,
+        // pages read as the program reads them), in a folder of its own.
+        WindowEnvironment env = WindowEnvironment::system();
         env.localAddress = [] { return QByteArrayLiteral("192.168.1.20"); };
         env.exeDir = dir.path();
         env.exeFileName = QStringLiteral("harvelo.exe");
-        env.keepListJournal = true;
-        env.readPagesAside = true;
+        env.userConfigDir.clear();
         auto window = std::make_unique<MainWindow>(env);
         window->show();
         if (!QTest::qWaitForWindowExposed(window.get()))
