@@ -16,8 +16,9 @@
 //
 // Reproduce (on a display; scripts/with-display.sh makes a virtual one):
 //   cmake --build build --target window_page_bench
-//   scripts/with-display.sh -s "-screen 0 1280x1024x24" build/bin/window_page_bench [MiB] [rounds]
-// Default: a 50 MiB page, 3 runs (each a fresh window; about 25 s a run).
+//   scripts/with-display.sh -s "-screen 0 1280x1024x24" build/bin/window_page_bench [MiB] [rounds] [pieces]
+// Default: a 50 MiB page, 3 runs (each a fresh window; about 20 s a run),
+// paragraphs of 25 pieces of about 115 bytes.
 #include "app/MainWindow.h"
 #include "app/NumberListModel.h"
 #include "base/AnsiText.h"
@@ -54,7 +55,7 @@ using Clock = std::chrono::steady_clock;
 const QByteArray kNumber = "13912345678";
 
 // About `mib` MiB of result page in GBK, with kNumber in its last paragraph.
-QByteArray bigPage(int mib)
+QByteArray bigPage(int mib, int piecesAParagraph)
 {
     const QByteArray head = "<html><head><meta charset=\"gbk\"><title>" + Ansi::fromUnicode(u"大页_百度搜索")
                             + "</title></head><body>\n";
@@ -62,11 +63,13 @@ QByteArray bigPage(int mib)
     QByteArray page = head;
     const qsizetype size = qsizetype(mib) * 1024 * 1024;
     page.reserve(size + 256);
-    // Paragraphs of about 3,000 bytes: lines the scan reads whole, and few
-    // enough elements for the engine to lay the page out in seconds.
+    // By default paragraphs of about 3,000 bytes (25 pieces): lines the scan
+    // reads whole, and few enough elements for the engine to lay the page
+    // out in seconds. One piece a paragraph makes 470,000 lines of about
+    // 110 bytes, which the engine takes nearly a minute to lay out.
     for (int i = 0; page.size() < size;) {
         page += "<p>";
-        for (int j = 0; j < 25; ++j, ++i)
+        for (int j = 0; j < piecesAParagraph; ++j, ++i)
             page += filler + QByteArray::number(80000000 + i % 9000000) + ' ';
         page += "</p>\n";
     }
@@ -228,14 +231,15 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const int mib = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    const int pieces = argc > 3 ? std::max(1, std::atoi(argv[3])) : 25;
 
-    const QByteArray page = bigPage(mib);
+    const QByteArray page = bigPage(mib, pieces);
     PageServer server(page);
     if (server.port() == 0) {
         std::fprintf(stderr, "cannot listen on 127.0.0.1\n");
         return 1;
     }
-    std::printf("page %.1f MiB, served on 127.0.0.1:%u\n", page.size() / 1048576.0, server.port());
+    std::printf("page %.1f MiB in paragraphs of %d pieces, served on 127.0.0.1:%u\n", page.size() / 1048576.0, pieces, server.port());
 
     bool allWithin = true;
     for (int round = 1; round <= rounds; ++round) {
