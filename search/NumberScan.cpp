@@ -691,12 +691,21 @@ QList<QByteArray> scanPageCandidates(const QList<QByteArray> &lines, const Mobil
 void admitCandidates(const QList<QByteArray> &candidates, NumberMemory &seen, bool remember,
                      const std::function<void(const QByteArray &number)> &list)
 {
-    admitInOrder(
-        [&candidates](auto &&take) {
-            for (const QByteArray &number : candidates)
-                take(QByteArrayView(number));
-        },
-        seen, remember, [&list](QByteArrayView number) { list(number.toByteArray()); });
+    // In rows, as admitInOrder asks; each listed number is the candidate
+    // itself, shared rather than copied.
+    constexpr int Ahead = 64;
+    QByteArrayView pending[Ahead];
+    bool admitted[Ahead];
+    for (qsizetype first = 0; first < candidates.size(); first += Ahead) {
+        const int count = int(std::min<qsizetype>(Ahead, candidates.size() - first));
+        for (int i = 0; i < count; ++i)
+            pending[i] = candidates.at(first + i);
+        seen.admitAll(pending, count, remember, admitted);
+        for (int i = 0; i < count; ++i) {
+            if (admitted[i])
+                list(candidates.at(first + i));
+        }
+    }
 }
 
 void scanTextNumbers(QByteArrayView text, const MobilePrefixArray &prefixes, NumberMemory &seen, bool remember,
