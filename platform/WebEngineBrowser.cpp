@@ -126,6 +126,15 @@ void noteRefusals(QWebEnginePage *page)
     });
 }
 
+// A long text being read in parts, for read number `read`.
+struct TextParts
+{
+    quint64 read = 0;
+    qint64 length = 0; // in the reader's units, as `from`
+    qint64 from = 0;
+    PageView page;
+};
+
 // What the adapter and the page's signals share. The view can outlive the
 // adapter at shutdown, so neither holds the other.
 struct PageReads
@@ -140,6 +149,8 @@ struct PageReads
     quint64 lastRead = 0;
     // Reads not yet answered, by number.
     std::map<quint64, PageSource::PageCallback> waiting;
+    // Those of them whose long text is being read in parts.
+    std::map<quint64, std::shared_ptr<TextParts>> parts;
     // Whether the page process answers: scripts sent, the count when the
     // last answer came, and whether that answer was a page still arriving.
     quint64 sends = 0;
@@ -164,13 +175,16 @@ struct PageReads
 // name the page can neither replace nor shadow (a property that cannot be
 // configured); the page may call it, which tells it nothing it does not show.
 //
-// read(limit) gives the page with its text, or, for a text longer than
-// `limit`, the page with the text's length and a number for it: the text is
-// kept, and read(limit, number, from) hands it out a part at a time. The
-// engine converts an answer on the window's thread in one go, a fifth of a
-// second for the text of a 50 MB page; in parts of `limit` each takes a few
-// milliseconds. A part never ends between the two halves of a character
-// outside the BMP, which, sent apart, would arrive as two U+FFFD.
+// read(limit, read) gives the page with its text, or, for a text longer
+// than `limit`, the page with the text's length: the text is kept for the
+// read of that number, and read(limit, read, from) hands it out a part at a
+// time. The engine converts an answer on the window's thread in one go, a
+// fifth of a second for the text of a 50 MB page; in parts of `limit` each
+// takes a few milliseconds. A read sent again (no answer came in time) finds
+// its text kept and is answered at once, instead of the text being made
+// again in front of the parts still to come. A part never ends between the
+// two halves of a character outside the BMP, which, sent apart, would
+// arrive as two U+FFFD.
 //
 // ReaderSource evaluates to the reader; the same source serves a read in the
 // application's own script world, where a document has no reader and the
@@ -185,10 +199,10 @@ const char ReaderSource[] = R"((function () {
       state = getter(Document.prototype, 'readyState'), text = getter(HTMLElement.prototype, 'outerText');
   if (!body || !title || !state || !text)
     return undefined;
-  var kept = null, keptNumber = 0;
+  var kept = null, keptRead;
   return function read(limit, number, from) {
-    if (number !== undefined) {
-      if (kept === null || number !== keptNumber || typeof from !== 'number' || from < 0 || from >= kept.length)
+    if (from !== undefined) {
+      if (kept === null || number !== keptRead || typeof from !== 'number' || from < 0 || from >= kept.length)
         return null;
       var to = from + limit;
       if (to < kept.length && (apply(codeAt, kept, [to - 1]) & 0xFC00) === 0xD800)
@@ -198,19 +212,20 @@ const char ReaderSource[] = R"((function () {
         kept = null;
       return part;
     }
-    // The document and its location cannot be replaced by a page.
+    // The document and its location cannot be replaced by a page. Answers
+    // are written as literals: an assignment would call a setter the page
+    // may have put on Object.prototype.
     var b = apply(body, document, []);
     if (b) {
-      var page = { address: toText(document.location.href), title: toText(apply(title, document, [])) };
+      var address = toText(document.location.href), heading = toText(apply(title, document, []));
+      if (kept !== null && number !== undefined && number === keptRead)
+        return { address: address, title: heading, length: kept.length };
       var t = toText(apply(text, b, []));
-      if (typeof limit !== 'number' || t.length <= limit) {
-        page.text = t;
-      } else {
-        kept = t;
-        page.length = t.length;
-        page.number = ++keptNumber;
-      }
-      return page;
+      if (typeof limit !== 'number' || t.length <= limit)
+        return { address: address, title: heading, text: t };
+      kept = t;
+      keptRead = number;
+      return { address: address, title: heading, length: t.length };
     }
     // A document that is still arriving has no body yet (the engine shows
     // a new page before it has parsed a byte of it): that is a page not
@@ -260,6 +275,7 @@ public:
                              reads->processGone = true;
                              auto waiting = std::move(reads->waiting);
                              reads->waiting.clear();
+                             reads->parts.clear();
                              for (auto &entry : waiting)
                                  answerUnreadable(view, std::move(entry.second));
                              if (std::exchange(reads->replacing, false) && !reads->requestAfterReplacing.isEmpty()) {
@@ -333,6 +349,7 @@ public:
     Unanswered abandonReads() override
     {
         m_reads->waiting.clear();
+        m_reads->parts.clear();
         if (m_reads->retry)
             m_reads->retry->stop();
         if (!m_view || m_reads->processGone)
@@ -368,10 +385,10 @@ private:
                          quint64 send = 0)
     {
         static const QString callReader = QStringLiteral(
-                                              "(function () {"
-                                              "  try { if (typeof %1 === 'function') return %1(%2); } catch (e) {}"
+                                              "(function (read) {"
+                                              "  try { if (typeof %1 === 'function') return %1(%2, read); } catch (e) {}"
                                               "  return 'no reader';"
-                                              "})()")
+                                              "})")
                                               .arg(QLatin1String(ReaderName))
                                               .arg(TextPartLength);
         static const QString readInOwnWorld =
@@ -409,15 +426,18 @@ private:
             PageView shown{page.value(QStringLiteral("address")).toString(), page.value(QStringLiteral("title")).toString(),
                            page.value(QStringLiteral("text")).toString(), true};
             if (length != page.end() && guard) {
-                // A long text comes in parts; the read waits for them.
+                // A long text comes in parts; the read waits for them. The
+                // read sent again finds its parts already on their way.
+                if (shared->retry)
+                    shared->retry->start(UnansweredRetryMs);
+                if (shared->parts.count(read))
+                    return;
                 auto parts = std::make_shared<TextParts>();
                 parts->read = read;
-                parts->number = page.value(QStringLiteral("number")).toLongLong();
                 parts->length = length->toLongLong();
                 parts->page = std::move(shown);
                 parts->page.text.reserve(qsizetype(parts->length));
-                if (shared->retry)
-                    shared->retry->start(UnansweredRetryMs);
+                shared->parts.emplace(read, parts);
                 readTextPart(guard, shared, parts);
                 return;
             }
@@ -432,18 +452,9 @@ private:
         if (isolated)
             view->page()->runJavaScript(readInOwnWorld, QWebEngineScript::ApplicationWorld, answered);
         else
-            view->page()->runJavaScript(callReader, QWebEngineScript::MainWorld, answered);
+            view->page()->runJavaScript(callReader + QStringLiteral("(%1)").arg(read), QWebEngineScript::MainWorld,
+                                        answered);
     }
-
-    // A long text being read in parts, for read number `read`.
-    struct TextParts
-    {
-        quint64 read = 0;
-        qint64 number = 0; // the reader's number for the text
-        qint64 length = 0; // in the reader's units, as `from`
-        qint64 from = 0;
-        PageView page;
-    };
 
     // Asks for the next part of a long text, and once it is all there
     // answers the read. A part the reader no longer has (the page was
@@ -459,7 +470,7 @@ private:
                                             "})")
                                             .arg(QLatin1String(ReaderName))
                                             .arg(TextPartLength);
-        const QString call = callPart + QStringLiteral("(%1, %2)").arg(parts->number).arg(parts->from);
+        const QString call = callPart + QStringLiteral("(%1, %2)").arg(parts->read).arg(parts->from);
         std::weak_ptr<PageReads> weak = reads;
         QPointer<QWebEngineView> guard = view;
         view->page()->runJavaScript(call, QWebEngineScript::MainWorld, [weak, guard, parts](const QVariant &result) {
@@ -467,13 +478,16 @@ private:
             if (!shared || !guard)
                 return;
             const auto it = shared->waiting.find(parts->read);
-            if (it == shared->waiting.end())
+            const auto own = shared->parts.find(parts->read);
+            if (it == shared->waiting.end() || own == shared->parts.end() || own->second != parts)
                 return;
             const QVariantMap part = result.typeId() == QMetaType::QVariantMap ? result.toMap() : QVariantMap();
             const auto text = part.find(QStringLiteral("part"));
             const qint64 next = part.value(QStringLiteral("next")).toLongLong();
-            if (text == part.end() || next <= parts->from)
+            if (text == part.end() || next <= parts->from) {
+                shared->parts.erase(own);
                 return;
+            }
             parts->page.text.append(text->toString());
             parts->from = next;
             // The page process answers: no need to send the read again.
@@ -483,6 +497,7 @@ private:
                 readTextPart(guard, shared, parts);
                 return;
             }
+            shared->parts.erase(own);
             PageCallback answer = std::move(it->second);
             shared->waiting.erase(it);
             answer(std::move(parts->page));

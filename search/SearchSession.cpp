@@ -8,9 +8,9 @@
 #include "search/RequestUrl.h"
 
 #include <QPointer>
-#include <exception>
 #include <QUrl>
 #include <algorithm>
+#include <exception>
 
 namespace {
 // A Qt timer of 0 ms would fire without pause and hammer the service, so the

@@ -4,7 +4,8 @@
 // through signals; the window owns every control.
 //
 // Idle -> start() -> waiting for a page (timer on) -> tick: the timer goes
-// off, the page's text is read (asynchronously), its numbers listed, and
+// off, the page's text is read (asynchronously), made into lines and
+// scanned (in the program on a thread of its own), its numbers listed, and
 // the next page or keyword requested (timer on again) or the run finished.
 // stop() lets the page in hand be read, and that tick ends the run.
 //
@@ -203,9 +204,9 @@ private:
     std::optional<quint64> m_readInFlight;
     // The bound on waiting for the page asked for and reading it.
     QTimer m_readDeadline;
+    PageWork m_pageWork = PageWork::Inline;
     // The read whose text is being turned into lines aside; its result is
     // stale once this no longer holds its serial number.
-    PageWork m_pageWork = PageWork::Inline;
     std::optional<quint64> m_pageInWork;
 
     CheckHold m_hold;
