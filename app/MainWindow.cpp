@@ -258,6 +258,8 @@ void MainWindow::buildLayout()
     column->addLayout(bottom);
 
     session = new SearchSession(m_browser.get(), this);
+    if (m_env.readPagesAside)
+        session->setPageWork(SearchSession::PageWork::Aside);
 
     // Centred at its designed size; on a screen too small for it (a large
     // scale factor), shrunk to the screen.

@@ -23,5 +23,6 @@ WindowEnvironment WindowEnvironment::system()
     env.exeFileName = name;
     env.userConfigDir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/harvelo");
     env.keepListJournal = true;
+    env.readPagesAside = true;
     return env;
 }

@@ -29,6 +29,11 @@ struct WindowEnvironment
     // and comes back from it after an end that was no 退出. The program
     // does; a window built for a test does only when the test asks.
     bool keepListJournal = false;
+    // Whether a page's text is turned into lines and numbers on a thread of
+    // its own, so that a page of tens of megabytes never holds the window.
+    // The program does, and so do tests with the real browser; a window
+    // whose pages a test feeds by hand reads them within the tick.
+    bool readPagesAside = false;
 
     static WindowEnvironment system();
 };

@@ -26,22 +26,6 @@
 
 namespace {
 
-// The engine separates blocks with LF; the program's line rule expects the
-// CR LF that Internet Explorer's control gives on Windows.
-QString withCrLf(const QString &text)
-{
-    QString out;
-    out.reserve(text.size() + text.size() / 16);
-    QChar previous;
-    for (const QChar c : text) {
-        if (c == u'\n' && previous != u'\r')
-            out.append(u'\r');
-        out.append(c);
-        previous = c;
-    }
-    return out;
-}
-
 // The first of the faces this system has, or the first named.
 QString firstInstalled(std::initializer_list<const char16_t *> faces)
 {
@@ -146,6 +130,15 @@ void noteRefusals(QWebEnginePage *page)
     });
 }
 
+// A long text being read in parts, for read number `read`.
+struct TextParts
+{
+    quint64 read = 0;
+    qint64 length = 0; // in the reader's units, as `from`
+    qint64 from = 0;
+    PageView page;
+};
+
 // What the adapter and the page's signals share. The view can outlive the
 // adapter at shutdown, so neither holds the other.
 struct PageReads
@@ -160,6 +153,8 @@ struct PageReads
     quint64 lastRead = 0;
     // Reads not yet answered, by number.
     std::map<quint64, PageSource::PageCallback> waiting;
+    // Those of them whose long text is being read in parts.
+    std::map<quint64, std::shared_ptr<TextParts>> parts;
     // Whether the page process answers: scripts sent, the count when the
     // last answer came, and whether that answer was a page still arriving.
     quint64 sends = 0;
@@ -184,23 +179,58 @@ struct PageReads
 // name the page can neither replace nor shadow (a property that cannot be
 // configured); the page may call it, which tells it nothing it does not show.
 //
+// read(limit, read) gives the page with its text, or, for a text longer
+// than `limit`, the page with the text's length: the text is kept for the
+// read of that number, and read(limit, read, from) hands it out a part at a
+// time. The engine converts an answer on the window's thread in one go, a
+// fifth of a second for the text of a 50 MB page; in parts of `limit` each
+// takes a few milliseconds. A read sent again (no answer came in time) finds
+// its text kept and is answered at once, instead of the text being made
+// again in front of the parts still to come. A part never ends between the
+// two halves of a character outside the BMP, which, sent apart, would
+// arrive as two U+FFFD.
+//
 // ReaderSource evaluates to the reader; the same source serves a read in the
-// application's own script world, where a document has no reader.
+// application's own script world, where a document has no reader and the
+// text comes whole (the engine's own pages are small).
 constexpr char ReaderName[] = "__harveloReadPage";
 const char ReaderSource[] = R"((function () {
   'use strict';
   var apply = Reflect.apply, describe = Object.getOwnPropertyDescriptor, toText = String;
+  var slice = String.prototype.slice, codeAt = String.prototype.charCodeAt;
   function getter(prototype, name) { var d = describe(prototype, name); return d && d.get; }
   var body = getter(Document.prototype, 'body'), title = getter(Document.prototype, 'title'),
       state = getter(Document.prototype, 'readyState'), text = getter(HTMLElement.prototype, 'outerText');
   if (!body || !title || !state || !text)
     return undefined;
-  return function read() {
-    // The document and its location cannot be replaced by a page.
+  var kept = null, keptRead;
+  return function read(limit, number, from) {
+    if (from !== undefined) {
+      if (kept === null || number !== keptRead || typeof from !== 'number' || from < 0 || from >= kept.length)
+        return null;
+      var to = from + limit;
+      if (to < kept.length && (apply(codeAt, kept, [to - 1]) & 0xFC00) === 0xD800)
+        --to;
+      var part = { part: apply(slice, kept, [from, to]), next: to };
+      if (to >= kept.length)
+        kept = null;
+      return part;
+    }
+    // The document and its location cannot be replaced by a page. Answers
+    // are written as literals: an assignment would call a setter the page
+    // may have put on Object.prototype.
     var b = apply(body, document, []);
-    if (b)
-      return { address: toText(document.location.href), title: toText(apply(title, document, [])),
-               text: toText(apply(text, b, [])) };
+    if (b) {
+      var address = toText(document.location.href), heading = toText(apply(title, document, []));
+      if (kept !== null && number !== undefined && number === keptRead)
+        return { address: address, title: heading, length: kept.length };
+      var t = toText(apply(text, b, []));
+      if (typeof limit !== 'number' || t.length <= limit)
+        return { address: address, title: heading, text: t };
+      kept = t;
+      keptRead = number;
+      return { address: address, title: heading, length: t.length };
+    }
     // A document that is still arriving has no body yet (the engine shows
     // a new page before it has parsed a byte of it): that is a page not
     // read yet, not a page without a body, and it is read again shortly.
@@ -209,6 +239,9 @@ const char ReaderSource[] = R"((function () {
     return null;
   };
 })())";
+
+// The most UTF-16 units of text an answer of the reader carries.
+constexpr int TextPartLength = 1 << 20;
 
 // How often waiting reads are sent again: after a read that got no answer,
 // and, sooner, after one that met a page still arriving.
@@ -292,6 +325,7 @@ public:
                              reads->processGone = true;
                              auto waiting = std::move(reads->waiting);
                              reads->waiting.clear();
+                             reads->parts.clear();
                              for (auto &entry : waiting)
                                  answerUnreadable(view, std::move(entry.second));
                              if (std::exchange(reads->replacing, false) && !reads->requestAfterReplacing.isEmpty()) {
@@ -367,6 +401,7 @@ public:
     Unanswered abandonReads() override
     {
         m_reads->waiting.clear();
+        m_reads->parts.clear();
         if (m_reads->retry)
             m_reads->retry->stop();
         if (!m_view || !m_prepared || m_reads->processGone)
@@ -402,11 +437,12 @@ private:
                          quint64 send = 0)
     {
         static const QString callReader = QStringLiteral(
-                                              "(function () {"
-                                              "  try { if (typeof %1 === 'function') return %1(); } catch (e) {}"
+                                              "(function (read) {"
+                                              "  try { if (typeof %1 === 'function') return %1(%2, read); } catch (e) {}"
                                               "  return 'no reader';"
-                                              "})()")
-                                              .arg(QLatin1String(ReaderName));
+                                              "})")
+                                              .arg(QLatin1String(ReaderName))
+                                              .arg(TextPartLength);
         static const QString readInOwnWorld =
             QStringLiteral("(function (read) { return read ? read() : null; })(%1)").arg(QLatin1String(ReaderSource));
         std::weak_ptr<PageReads> weak = reads;
@@ -434,20 +470,90 @@ private:
                     shared->retry->start(ArrivingPageRetryMs);
                 return;
             }
+            const QVariantMap page = result.typeId() == QMetaType::QVariantMap ? result.toMap() : QVariantMap();
+            const auto length = page.find(QStringLiteral("length"));
+            // The engine separates blocks with LF; the program's line rule
+            // expects the CR LF of Internet Explorer's control, made where
+            // the text is read, off this thread.
+            PageView shown{page.value(QStringLiteral("address")).toString(), page.value(QStringLiteral("title")).toString(),
+                           page.value(QStringLiteral("text")).toString(), true};
+            if (length != page.end() && guard) {
+                // A long text comes in parts; the read waits for them. The
+                // read sent again finds its parts already on their way.
+                if (shared->retry)
+                    shared->retry->start(UnansweredRetryMs);
+                if (shared->parts.count(read))
+                    return;
+                auto parts = std::make_shared<TextParts>();
+                parts->read = read;
+                parts->length = length->toLongLong();
+                parts->page = std::move(shown);
+                parts->page.text.reserve(qsizetype(parts->length));
+                shared->parts.emplace(read, parts);
+                readTextPart(guard, shared, parts);
+                return;
+            }
             PageCallback answer = std::move(it->second);
             shared->waiting.erase(it);
             if (result.typeId() != QMetaType::QVariantMap) {
                 answer(std::nullopt);
                 return;
             }
-            const QVariantMap page = result.toMap();
-            answer(PageView{page.value(QStringLiteral("address")).toString(), page.value(QStringLiteral("title")).toString(),
-                            withCrLf(page.value(QStringLiteral("text")).toString())});
+            answer(std::move(shown));
         };
         if (isolated)
             view->page()->runJavaScript(readInOwnWorld, QWebEngineScript::ApplicationWorld, answered);
         else
-            view->page()->runJavaScript(callReader, QWebEngineScript::MainWorld, answered);
+            view->page()->runJavaScript(callReader + QStringLiteral("(%1)").arg(read), QWebEngineScript::MainWorld,
+                                        answered);
+    }
+
+    // Asks for the next part of a long text, and once it is all there
+    // answers the read. A part the reader no longer has (the page was
+    // replaced, or the read sent again in the meantime keeps another text)
+    // ends this reading: the read is still waiting, and is sent again.
+    static void readTextPart(QWebEngineView *view, const std::shared_ptr<PageReads> &reads,
+                             const std::shared_ptr<TextParts> &parts)
+    {
+        static const QString callPart = QStringLiteral(
+                                            "(function (number, from) {"
+                                            "  try { if (typeof %1 === 'function') return %1(%2, number, from); } catch (e) {}"
+                                            "  return null;"
+                                            "})")
+                                            .arg(QLatin1String(ReaderName))
+                                            .arg(TextPartLength);
+        const QString call = callPart + QStringLiteral("(%1, %2)").arg(parts->read).arg(parts->from);
+        std::weak_ptr<PageReads> weak = reads;
+        QPointer<QWebEngineView> guard = view;
+        view->page()->runJavaScript(call, QWebEngineScript::MainWorld, [weak, guard, parts](const QVariant &result) {
+            const std::shared_ptr<PageReads> shared = weak.lock();
+            if (!shared || !guard)
+                return;
+            const auto it = shared->waiting.find(parts->read);
+            const auto own = shared->parts.find(parts->read);
+            if (it == shared->waiting.end() || own == shared->parts.end() || own->second != parts)
+                return;
+            const QVariantMap part = result.typeId() == QMetaType::QVariantMap ? result.toMap() : QVariantMap();
+            const auto text = part.find(QStringLiteral("part"));
+            const qint64 next = part.value(QStringLiteral("next")).toLongLong();
+            if (text == part.end() || next <= parts->from) {
+                shared->parts.erase(own);
+                return;
+            }
+            parts->page.text.append(text->toString());
+            parts->from = next;
+            // The page process answers: no need to send the read again.
+            if (shared->retry)
+                shared->retry->start(UnansweredRetryMs);
+            if (parts->from < parts->length) {
+                readTextPart(guard, shared, parts);
+                return;
+            }
+            shared->parts.erase(own);
+            PageCallback answer = std::move(it->second);
+            shared->waiting.erase(it);
+            answer(std::move(parts->page));
+        });
     }
 
     // A script sent while the page is being replaced (an error page of the

@@ -879,6 +879,33 @@ void scanPageNumbers(const QList<QByteArray> &lines, const MobilePrefixArray &pr
     admitInOrder([&](auto &&take) { forEachCandidate(lines, prefixes, take); }, seen, remember, list);
 }
 
+QList<QByteArray> scanPageCandidates(const QList<QByteArray> &lines, const MobilePrefixArray &prefixes)
+{
+    QList<QByteArray> candidates;
+    forEachCandidate(lines, prefixes, [&candidates](QByteArrayView number) { candidates.append(number.toByteArray()); });
+    return candidates;
+}
+
+void admitCandidates(const QList<QByteArray> &candidates, NumberMemory &seen, bool remember,
+                     const std::function<void(const QByteArray &number)> &list)
+{
+    // In rows, as admitInOrder asks; each listed number is the candidate
+    // itself, shared rather than copied.
+    constexpr int Ahead = 64;
+    QByteArrayView pending[Ahead];
+    bool admitted[Ahead];
+    for (qsizetype first = 0; first < candidates.size(); first += Ahead) {
+        const int count = int(std::min<qsizetype>(Ahead, candidates.size() - first));
+        for (int i = 0; i < count; ++i)
+            pending[i] = candidates.at(first + i);
+        seen.admitAll(pending, count, remember, admitted);
+        for (int i = 0; i < count; ++i) {
+            if (admitted[i])
+                list(candidates.at(first + i));
+        }
+    }
+}
+
 void scanTextNumbers(QByteArrayView text, const MobilePrefixArray &prefixes, NumberMemory &seen, bool remember,
                      const std::function<void(QByteArrayView number)> &list)
 {

@@ -33,6 +33,15 @@ void scanPageLines(const QList<QByteArray> &lines, const MobilePrefixArray &pref
 void scanPageNumbers(const QList<QByteArray> &lines, const MobilePrefixArray &prefixes, NumberMemory &seen,
                      bool remember, const std::function<void(QByteArrayView number)> &list);
 
+// The scan of `lines` in two halves, for a page read on another thread than
+// the one that owns the memory: the candidates the scan accepts, in its
+// order, repeats and all (what it lists with an empty memory that keeps
+// nothing), and then those of them not in `seen`, as scanPageLines lists
+// them.
+QList<QByteArray> scanPageCandidates(const QList<QByteArray> &lines, const MobilePrefixArray &prefixes);
+void admitCandidates(const QList<QByteArray> &candidates, NumberMemory &seen, bool remember,
+                     const std::function<void(const QByteArray &number)> &list);
+
 // The lines of a whole text, as the line readers cut them (CR LF, CR or LF
 // end a line; the text ends at its first NUL), scanned as one page. Lists
 // what scanPageNumbers lists for those lines, without cutting the text into

@@ -13,6 +13,9 @@ struct PageView
     QString address; // where the page came from, after any redirect
     QString title;
     QString text;    // the body's rendered text, blocks separated by CR LF
+    // The blocks are separated by a bare LF instead (the web engine's own
+    // form), made CR LF where the text is read: off the window's thread.
+    bool lineFeeds = false;
 };
 
 class PageSource

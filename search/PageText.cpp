@@ -11,6 +11,20 @@ constexpr qint64 ResultsPerPage = 10;
 
 } // namespace
 
+QString lineFeedsToCrLf(QStringView text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 16);
+    QChar previous;
+    for (const QChar c : text) {
+        if (c == u'\n' && previous != u'\r')
+            out.append(u'\r');
+        out.append(c);
+        previous = c;
+    }
+    return out;
+}
+
 QList<QByteArray> splitPageText(QByteArrayView text)
 {
     static constexpr char CrLf[] = "\r\n";

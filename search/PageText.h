@@ -5,6 +5,11 @@
 #include <QList>
 #include <QStringView>
 
+// The text of a page whose blocks end in a bare LF (the web engine's
+// outerText) with the CR LF the line rule expects, as Internet Explorer's
+// control gives it: every LF not already after a CR gets one.
+QString lineFeedsToCrLf(QStringView text);
+
 // Cuts the text into lines at CR LF only (a lone CR or LF stays in its line);
 // text after the last CR LF is a line only if not empty; each line is cut to
 // its first 4096 bytes.

@@ -55,6 +55,10 @@ SearchSession::SearchSession(PageSource *source, QObject *parent)
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, [this] { guarded([this] { tick(); }); });
 
+    // One page at a time, in the order read.
+    m_pageThread.setMaxThreadCount(1);
+    m_pageThread.setObjectName(QStringLiteral("pageText"));
+
     m_readDeadline.setObjectName(QStringLiteral("pageReadDeadline"));
     m_readDeadline.setSingleShot(true);
     m_readDeadline.setInterval(DefaultPageReadTimeout);
@@ -124,6 +128,7 @@ void SearchSession::start()
     // From here on a page still being read for an earlier run is stale, and
     // the new run does not wait for it.
     m_readInFlight.reset();
+    m_pageInWork.reset();
     m_readDeadline.stop();
     m_waitingForRequest = false;
     // 搜索 while held: the new run is no longer held, wherever it starts.
@@ -234,7 +239,7 @@ void SearchSession::capturePage(std::function<void()> then)
     // for the same run is never due before the text arrives. A restarted run
     // reads its own page even while the stopped run's read is still under
     // way: start() forgot that read.
-    if (m_readInFlight || m_waitingForRequest)
+    if (m_readInFlight || m_waitingForRequest || m_pageInWork)
         return;
     m_afterRead = std::move(then);
     m_readDeadline.start();
@@ -291,12 +296,49 @@ void SearchSession::pageRead(const std::optional<PageView> &page)
     // This page is read: another read for this request finds it read.
     m_requestShown = false;
     m_requested.clear();
-    QList<QByteArray> lines = splitPageText(pageTextToAnsi(page->text));
-    m_run.HasNextPage = containsNextPageMarker(lines);
+    if (m_pageWork == PageWork::Inline) {
+        pageTextRead(readPageText(page->text, page->lineFeeds, m_run.MobilePrefixes));
+        return;
+    }
+    // Aside: the run waits for the text as it waits for a read, the timer
+    // off and no other read due; a restart or the window closing makes the
+    // result stale. The work touches nothing of the session, so the window
+    // may go on (and even start another run) while it is under way.
+    const quint64 serial = m_readSerial;
+    m_pageInWork = serial;
+    m_pageThread.start([this, serial, text = page->text, lineFeeds = page->lineFeeds, prefixes = m_run.MobilePrefixes] {
+        std::optional<PageReading> reading;
+        std::exception_ptr failure;
+        try {
+            reading = readPageText(text, lineFeeds, prefixes);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // Posted to the session, which is alive: it waits for this thread
+        // before it goes.
+        QMetaObject::invokeMethod(
+            this,
+            [this, serial, reading = std::move(reading), failure]() mutable {
+                if (m_pageInWork != serial)
+                    return;
+                m_pageInWork.reset();
+                guarded([&] {
+                    if (failure)
+                        std::rethrow_exception(failure);
+                    pageTextRead(std::move(*reading));
+                });
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void SearchSession::pageTextRead(PageReading reading)
+{
+    m_run.HasNextPage = reading.nextPageMarker;
     if (pageLimitReached(m_run.PageOffset, options().pageLimit))
         m_run.HasNextPage = false;
-    m_run.PageLines = std::move(lines);
-    listPageNumbers();
+    m_run.PageLines = std::move(reading.lines);
+    listCandidates(reading.candidates);
     m_progress.pageRead(m_run.FoundCount, !m_run.HasNextPage);
     updatePace();
     emit progressChanged();
@@ -408,11 +450,11 @@ void SearchSession::finishHeldRun()
     finishSearch();
 }
 
-void SearchSession::listPageNumbers()
+void SearchSession::listCandidates(const QList<QByteArray> &candidates)
 {
-    if (m_run.PageLines.isEmpty())
+    if (candidates.isEmpty())
         return;
-    // The page's numbers reach the window in one batch, also when the scan
+    // The page's numbers reach the window in one batch, also when listing
     // fails half-way: the numbers listed so far stay listed.
     QList<QByteArray> listed;
     struct Report
@@ -425,11 +467,10 @@ void SearchSession::listPageNumbers()
                 emit session->numbersListed(numbers, session->m_run.FoundCount);
         }
     } report{this, listed};
-    scanPageLines(m_run.PageLines, m_run.MobilePrefixes, m_run.SeenNumbers, options().suppressRepeats,
-                  [&](const QByteArray &number) {
-                      listed.append(number);
-                      ++m_run.FoundCount;
-                  });
+    admitCandidates(candidates, m_run.SeenNumbers, options().suppressRepeats, [&](const QByteArray &number) {
+        listed.append(number);
+        ++m_run.FoundCount;
+    });
 }
 
 void SearchSession::stop()

@@ -4,7 +4,8 @@
 // through signals; the window owns every control.
 //
 // Idle -> start() -> waiting for a page (timer on) -> tick: the timer goes
-// off, the page's text is read (asynchronously), its numbers listed, and
+// off, the page's text is read (asynchronously), made into lines and
+// scanned (in the program on a thread of its own), its numbers listed, and
 // the next page or keyword requested (timer on again) or the run finished.
 // stop() lets the page in hand be read, and that tick ends the run.
 //
@@ -19,6 +20,7 @@
 // read as the page in hand. stop(), or a check not passed within the wait,
 // ends the held run with its keyword's position.
 #include "search/CheckHold.h"
+#include "search/PageReading.h"
 #include "search/PageSource.h"
 #include "search/RunProgress.h"
 #include "search/SearchRun.h"
@@ -27,6 +29,7 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
+#include <QThreadPool>
 #include <QTimer>
 #include <chrono>
 #include <functional>
@@ -77,6 +80,17 @@ public:
     void setPageReadTimeout(std::chrono::milliseconds timeout) { m_readDeadline.setInterval(timeout); }
     const QTimer &pageReadDeadline() const { return m_readDeadline; }
 
+    // Where a page's text is turned into lines and numbers. Inline: within
+    // the answer of the read, as tests that feed pages by hand want it.
+    // Aside: on a thread of the session's own, so that a page of tens of
+    // megabytes never holds the window; the tick finishes when that work is
+    // done, with the timer off until then, as it waits for any read.
+    enum class PageWork { Inline, Aside };
+    void setPageWork(PageWork where) { m_pageWork = where; }
+    PageWork pageWork() const { return m_pageWork; }
+    // Whether a page read is still being turned into lines and numbers.
+    bool isReadingPageText() const { return m_pageInWork.has_value(); }
+
     // How long a check page may hold the run before it ends.
     static constexpr std::chrono::milliseconds DefaultCheckPageWait = CheckHold::DefaultWait;
     void setCheckPageWait(std::chrono::milliseconds wait) { m_hold.setWait(wait); }
@@ -117,6 +131,7 @@ public:
         m_timer.stop();
         m_readDeadline.stop();
         m_readInFlight.reset();
+        m_pageInWork.reset();
         m_waitingForRequest = false;
         m_hold.end();
     }
@@ -127,8 +142,6 @@ public:
     // to; `then` runs after its lines have been harvested (the text arrives
     // asynchronously).
     void capturePage(std::function<void()> then);
-    // Lists the numbers of PageLines not seen before.
-    void listPageNumbers();
 
 signals:
     // A run began: the window empties the result list and shows the count 0.
@@ -163,6 +176,8 @@ private:
     void readPage();
     void pageRead(const std::optional<PageView> &page);
     bool showsRequestedPage(const PageView &page) const;
+    void pageTextRead(PageReading reading);
+    void listCandidates(const QList<QByteArray> &candidates);
     void pageReadTimedOut();
     void holdForCheck();
     void pageLoaded(const QString &address, const QString &title, bool requested);
@@ -199,6 +214,10 @@ private:
     std::optional<quint64> m_readInFlight;
     // The bound on waiting for the page asked for and reading it.
     QTimer m_readDeadline;
+    PageWork m_pageWork = PageWork::Inline;
+    // The read whose text is being turned into lines aside; its result is
+    // stale once this no longer holds its serial number.
+    std::optional<quint64> m_pageInWork;
 
     CheckHold m_hold;
     RunProgress m_progress;
@@ -207,4 +226,9 @@ private:
     // KeywordIndex as a run held by a check page left it; while it still
     // is, the held keyword is proposed.
     std::optional<qint32> m_heldEndIndex;
+
+    // Last, so that it goes first: its destructor waits for a page still
+    // being read, whose result is then posted to a session that is still
+    // whole, and dropped with its other events.
+    QThreadPool m_pageThread;
 };

@@ -350,6 +350,11 @@ private slots:
             "window.String = function () { return '13900000009'; };"
             "Reflect.apply = function () { return '13900000009'; };"
             "Object.getOwnPropertyDescriptor = function () { return { get: function () { return '13900000009'; } }; };");
+        // The reader's answer is never assigned to, which would call these.
+        QTest::newRow("setters on every object") << QStringLiteral(
+            "['address', 'title', 'text', 'length', 'number', 'part', 'next'].forEach(function (name) {"
+            "  Object.defineProperty(Object.prototype, name, { set: function () {}, get: function () { return '13900000009'; },"
+            "                                                 configurable: true }); });");
         QTest::newRow("the reader's name") << QStringLiteral(
             "try { Object.defineProperty(window, '__harveloReadPage', { value: function () {"
             "  return { address: String(location.href), title: '', text: '13900000009' }; } }); } catch (e) {}"

@@ -1,6 +1,7 @@
 // Reading result pages through the real web engine, from pages in GBK served
 // on 127.0.0.1.
 #include "support/FakeSearchServer.h"
+#include "support/Files.h"
 #include "support/WebEngineWindow.h"
 
 #include "app/MainWindow.h"
@@ -10,6 +11,7 @@
 #include "search/NumberScan.h"
 #include "search/SearchSession.h"
 
+#include <QCheckBox>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -17,6 +19,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QWebEngineView>
 
 namespace {
@@ -27,9 +30,39 @@ QByteArray page(const QString &body)
                                      + QStringLiteral("</body></html>")));
 }
 
+// The most text one answer of the engine's reader carries (a million UTF-16
+// units, as platform/WebEngineBrowser.cpp reads a page).
+constexpr qsizetype kTextPart = 1 << 20;
+
+// A page whose text comes in four parts: a number first, one right after a
+// character outside the BMP whose two halves stand on either side of the
+// first cut, one across the second cut, and one at the very end. As a <pre>,
+// the body's text is the block's text as it stands.
+QByteArray hugePage()
+{
+    QByteArray text = "13900000001 first\n";
+    const auto fillTo = [&text](qsizetype units) {
+        while (text.size() + 100 <= units)
+            text += QByteArray(99, 'x') + '\n';
+        text += QByteArray(units - text.size(), 'y');
+    };
+    fillTo(kTextPart - 1);
+    text += "&#x1F600;15800000002\n"; // two units in the text, nine bytes here
+    const qsizetype shift = 9 - 2;
+    fillTo(2 * kTextPart - 5 + shift);
+    text += "18600000004\n";
+    fillTo(3 * kTextPart + 300000 + shift);
+    text += "\n" + Ansi::fromUnicode(u"联系电话：") + "13912345678";
+    return "<html><head><meta charset=\"gbk\"><title>huge</title></head><body><pre>" + text + "</pre></body></html>";
+}
+
 QByteArray respond(const QByteArray &target)
 {
     const QByteArray word = queryValue(target, "word");
+    if (word == "huge") {
+        static const QByteArray huge = hugePage();
+        return huge;
+    }
     if (word == "marker")
         return page(QStringLiteral("<div>联系电话：13900000001</div><div>上一页 1 2 3 下一页&gt; 尾页</div>"));
     if (word == "nomarker")
@@ -187,6 +220,55 @@ private slots:
         socket->disconnectFromHost();
         QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
         QCOMPARE(m_w->resultModel->numbers(), QList<QByteArray>{"13900000001"});
+        QVERIFY(m_shown.isEmpty());
+    }
+
+    // Read in parts, the text is the page's whole text, once: every number
+    // in order, none twice, and the character cut between two parts one "?".
+    void aTextOfManyPartsIsReadWholeInOrder()
+    {
+        m_w->dedupeBox->setChecked(false); // a part read twice would list its number twice
+        loadAndCapture("huge");
+        QCOMPARE(m_w->resultModel->numbers(),
+                 (QList<QByteArray>{"13900000001", "15800000002", "18600000004", "13912345678"}));
+        const QList<QByteArray> &lines = m_w->run().PageLines;
+        QCOMPARE(lines.first(), QByteArray("13900000001 first"));
+        // The filler's last line before the cut, then the character and the number.
+        const QByteArray cutLine = QByteArray((kTextPart - 1 - 18) % 100, 'y') + "?15800000002";
+        QVERIFY(lines.contains(cutLine));
+        QCOMPARE(lines.last(), Ansi::fromUnicode(u"联系电话：13912345678"));
+        QVERIFY(m_shown.isEmpty());
+    }
+
+    // 终止 while a big page is being read: that page is still harvested,
+    // then the run ends and saves its position (the keyword's, as a stopped
+    // run does).
+    void stopDuringTheReadOfABigPageHarvestsItThenEnds()
+    {
+        m_w->dedupeBox->setChecked(false);
+        m_w->session->setHost(m_server->hostAndPort());
+        m_w->run().KeywordList = {QByteArrayLiteral("before"), QByteArrayLiteral("huge"), QByteArrayLiteral("after")};
+        QSignalSpy loaded(view(), &QWebEngineView::loadFinished);
+        QSignalSpy finished(m_w->session, &SearchSession::runFinished);
+        m_w->run().KeywordIndex = 1;
+        m_w->session->start();
+        QVERIFY(loaded.wait(30000));
+        m_w->session->tick(); // the read is under way until the event loop runs
+        QVERIFY(m_w->stopButton->isEnabled());
+        m_w->stopButton->click();
+        QCOMPARE(m_w->panelText(6), QStringLiteral("终止搜索..."));
+        QVERIFY(m_w->resultModel->numbers().isEmpty());
+        QVERIFY(finished.isEmpty());
+
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(m_w->resultModel->numbers(),
+                 (QList<QByteArray>{"13900000001", "15800000002", "18600000004", "13912345678"}));
+        QCOMPARE(m_w->panelText(6), QStringLiteral("搜索已经结束!"));
+        QCOMPARE(m_w->panelText(5), QStringLiteral("4"));
+        QVERIFY(m_w->searchButton->isEnabled());
+        QVERIFY(!m_w->session->pacingTimer().isActive());
+        const QByteArray ini = fileBytes(m_dir.filePath(QStringLiteral("harvelo.ini")));
+        QVERIFY2(ini.contains("process=1\r\n"), ini.constData());
         QVERIFY(m_shown.isEmpty());
     }
 

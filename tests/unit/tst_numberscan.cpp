@@ -287,6 +287,17 @@ void TestNumberScan::scan()
 
     QCOMPARE(actual, listed);
     QCOMPARE(seen.toList(), remember ? seenBefore + listed : seenBefore);
+
+    // In two halves, as a page read aside is scanned: the same numbers listed
+    // and remembered.
+    NumberMemory seenInHalves;
+    for (const QByteArray &number : seenBefore)
+        seenInHalves.append(number);
+    Lines inHalves;
+    admitCandidates(scanPageCandidates(lines, prefixArray), seenInHalves, remember,
+                    [&](const QByteArray &number) { inHalves.append(number); });
+    QCOMPARE(inHalves, listed);
+    QCOMPARE(seenInHalves.toList(), seen.toList());
 }
 
 void TestNumberScan::numberIsRememberedBeforeItIsListed()
@@ -459,6 +470,7 @@ void TestNumberScan::agreesWithTheRuleOnRandomLines()
     const Lines lines = randomLines(rng, 4000);
     const Lines candidates = referenceCandidates(lines, prefixArray);
     QVERIFY2(candidates.size() > 300, QByteArray::number(candidates.size())); // the lines do exercise the scan
+    QCOMPARE(scanPageCandidates(lines, prefixArray), candidates);
 
     // What the rule lists from those candidates, given the memory.
     Lines expectedListed, expectedSeen;
@@ -478,6 +490,12 @@ void TestNumberScan::agreesWithTheRuleOnRandomLines()
     scanPageLines(lines, prefixArray, seen, remember, [&](const QByteArray &number) { listed.append(number); });
     QCOMPARE(listed, expectedListed);
     QCOMPARE(seen.toList(), expectedSeen);
+
+    NumberMemory seenInHalves;
+    Lines listedInHalves;
+    admitCandidates(candidates, seenInHalves, remember, [&](const QByteArray &number) { listedInHalves.append(number); });
+    QCOMPARE(listedInHalves, expectedListed);
+    QCOMPARE(seenInHalves.toList(), expectedSeen);
 
     // The view flavour lists the same, page after page.
     NumberMemory seenByViews;

@@ -473,6 +473,126 @@ private slots:
         QCOMPARE(h.busy, std::optional<bool>(true));
     }
 
+    // Read aside, the tick ends once the page's text has been turned into
+    // lines and numbers: until then the timer is off, no other read is made
+    // and the next page is not asked for; then the numbers are listed,
+    // before the next request.
+    void aPageReadAsideEndsTheTickOnceItsTextIsRead()
+    {
+        Harness h({"k1", "k2"});
+        h.session.setPageWork(SearchSession::PageWork::Aside);
+        h.options.suppressRepeats = true;
+        QList<qsizetype> listedAtRequest;
+        h.source.navigating = [&](const QString &) { listedAtRequest << h.listed.size(); };
+        h.start();
+        h.source.pageText = QStringLiteral("13900000001 15800000002\r\n13900000001\r\n下一页>\r\n");
+        h.tick();
+        QVERIFY(h.session.isReadingPageText());
+        QVERIFY(!h.timer().isActive());
+        QVERIFY(!h.session.pageReadDeadline().isActive());
+        QVERIFY(h.listed.isEmpty());
+        QCOMPARE(h.source.navigations.size(), 1);
+        // Neither a tick nor a load of the pane meanwhile reads anything.
+        h.tick();
+        h.source.finishLoading(false);
+        QCOMPARE(h.source.fetches, 1);
+
+        QTRY_VERIFY(!h.session.isReadingPageText());
+        QCOMPARE(h.listed, (QList<QByteArray>{"13900000001", "15800000002"}));
+        QCOMPARE(h.listings, 1);
+        QCOMPARE(h.lastCount, 2);
+        QCOMPARE(h.session.run().PageLines.size(), 3);
+        QVERIFY(h.session.run().HasNextPage);
+        QCOMPARE(h.source.navigations.last(), pageUrl(QStringLiteral("k1"), 10));
+        QCOMPARE(listedAtRequest, (QList<qsizetype>{0, 2}));
+        QVERIFY(h.timer().isActive());
+        QCOMPARE(h.timer().interval(), 5000);
+
+        // The keyword's last page: its repeat stays out, the next keyword is asked for.
+        h.source.pageText = QStringLiteral("15800000002 13700000007\r\n");
+        h.tick();
+        QTRY_COMPARE(h.listed.size(), 3);
+        QCOMPARE(h.listed.last(), QByteArray("13700000007"));
+        QCOMPARE(h.lastCount, 3);
+        QCOMPARE(h.source.navigations.last(), pageUrl(QStringLiteral("k2"), 0));
+        QCOMPARE(listedAtRequest.last(), 3);
+        QVERIFY(h.errors.isEmpty());
+    }
+
+    void stopWhileAPageIsReadAsideHarvestsItThenEnds()
+    {
+        Harness h({"k1", "k2"});
+        h.session.setPageWork(SearchSession::PageWork::Aside);
+        h.start();
+        h.source.pageText = QStringLiteral("13700000007\r\n下一页>\r\n");
+        h.tick();
+        QVERIFY(h.session.isReadingPageText());
+        h.session.stop();
+        QCOMPARE(h.busy, std::optional<bool>(false));
+        QCOMPARE(h.status(), QStringLiteral("终止搜索..."));
+        QCOMPARE(h.finished, 0);
+        QVERIFY(h.savedPositions.isEmpty());
+
+        QTRY_COMPARE(h.finished, 1);
+        QCOMPARE(h.listed, QList<QByteArray>{"13700000007"});
+        QCOMPARE(h.savedPositions, QList<qint32>{1});
+        QCOMPARE(h.status(), QStringLiteral("搜索已经结束!"));
+        QVERIFY(!h.timer().isActive());
+        QCOMPARE(h.source.navigations.size(), 1);
+    }
+
+    // As with a read still out: the new run forgets the stopped run's page,
+    // which neither lists nor remembers a number nor ends the new run.
+    void aRestartedRunDropsThePageTheStoppedOneStillReadsAside()
+    {
+        Harness h({"k1", "k2"});
+        h.session.setPageWork(SearchSession::PageWork::Aside);
+        h.options.suppressRepeats = true;
+        h.start();
+        h.source.pageText = QStringLiteral("13900000001\r\n下一页>\r\n");
+        h.session.stop();
+        h.tick();
+        QVERIFY(h.session.isReadingPageText());
+        h.start(1);
+        QVERIFY(!h.session.isReadingPageText());
+
+        // Pages are read aside one after the other: once the new run's page
+        // is listed, the stopped run's result has come and gone.
+        h.source.pageText = QStringLiteral("13900000001 13700000007\r\n下一页>\r\n");
+        h.tick();
+        QTRY_COMPARE(h.listed, (QList<QByteArray>{"13900000001", "13700000007"}));
+        QCOMPARE(h.listings, 1);
+        QCOMPARE(h.session.run().SeenNumbers.size(), 2);
+        QCOMPARE(h.finished, 0);
+        QCOMPARE(h.busy, std::optional<bool>(true));
+        QCOMPARE(h.session.run().KeywordIndex, 2);
+        QCOMPARE(h.source.navigations.last(), pageUrl(QStringLiteral("k2"), 10));
+        QVERIFY(h.timer().isActive());
+    }
+
+    void closingDropsThePageReadAside()
+    {
+        Harness h({"k1", "k2"});
+        h.session.setPageWork(SearchSession::PageWork::Aside);
+        h.start();
+        h.source.pageText = kPageWithMarker;
+        h.tick();
+        QVERIFY(h.session.isReadingPageText());
+        h.session.cancelPacing();
+        QVERIFY(!h.session.isReadingPageText());
+
+        // A page read by hand after that is read after the dropped one.
+        h.session.navigateTo("http://www.baidu.com/baidu?word=other");
+        h.source.pageText = kLastPage;
+        bool done = false;
+        h.session.capturePage([&done] { done = true; });
+        QTRY_VERIFY(done);
+        QCOMPARE(h.listed, QList<QByteArray>{"15800000002"});
+        QCOMPARE(h.source.navigations.size(), 2);
+        QVERIFY(!h.timer().isActive());
+        QCOMPARE(h.finished, 0);
+    }
+
     void aCheckPageHoldsTheRunUntilThePaneShowsResultsAgain()
     {
         Harness h({"k1", "k2"});
