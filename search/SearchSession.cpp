@@ -450,6 +450,13 @@ void SearchSession::finishHeldRun()
     finishSearch();
 }
 
+void SearchSession::listPageNumbers()
+{
+    if (m_run.PageLines.isEmpty())
+        return;
+    listCandidates(scanPageCandidates(m_run.PageLines, m_run.MobilePrefixes));
+}
+
 void SearchSession::listCandidates(const QList<QByteArray> &candidates)
 {
     if (candidates.isEmpty())

@@ -142,6 +142,8 @@ public:
     // to; `then` runs after its lines have been harvested (the text arrives
     // asynchronously).
     void capturePage(std::function<void()> then);
+    // Lists the numbers of PageLines not seen before.
+    void listPageNumbers();
 
 signals:
     // A run began: the window empties the result list and shows the count 0.
