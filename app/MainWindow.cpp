@@ -2,8 +2,10 @@
 
 #include "app/AboutDialog.h"
 #include "app/FileCommands.h"
+#include "app/HomeCommands.h"
 #include "app/MakerLinks.h"
 #include "app/NumberListModel.h"
+#include "app/NumberListOrder.h"
 #include "app/NumberListView.h"
 #include "app/ResultJournal.h"
 #include "app/SearchCommands.h"
@@ -16,6 +18,7 @@
 #include "platform/Guard.h"
 #include "platform/SpinEdit.h"
 #include "resources/Pictures.h"
+#include "search/NumberHome.h"
 #include "search/SearchSession.h"
 
 #include <QCheckBox>
@@ -30,6 +33,8 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QSpinBox>
+#include <QThreadPool>
+#include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -51,6 +56,8 @@ constexpr int ButtonHeight = 23;
 constexpr int SettingsRowHeight = 28;
 constexpr int ListWidth = 177;
 constexpr int ListColumnWidth = 175;
+// The 归属地 column beside the numbers, when shown; the list widens by it.
+constexpr int HomeColumnWidth = 124;
 
 QFont windowFont()
 {
@@ -210,7 +217,8 @@ void MainWindow::buildLayout()
     resultModel = new NumberListModel(this);
     resultList = new NumberListView(client);
     resultList->setObjectName(QStringLiteral("resultList"));
-    resultList->setModel(resultModel);
+    resultOrder = new NumberListOrder(resultModel, this);
+    resultList->setModel(resultOrder);
     resultList->setFixedWidth(ListWidth);
     resultList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     resultList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -322,6 +330,18 @@ void MainWindow::initialise()
         connect(button, &QToolButton::clicked, this, [command] { runGuarded(command); });
 
     files->loadSettings();
+    if (NumberHome::available()) {
+        homes = new HomeCommands({.window = this,
+                                  .resultList = resultList,
+                                  .results = resultModel,
+                                  .numberListWidth = ListWidth,
+                                  .homeColumnWidth = HomeColumnWidth},
+                                 [this] { return files->settingsFilePath(); }, session, this);
+        homes->loadSettings();
+        // The geocoder's data takes tens of milliseconds to load: aside, once
+        // the window is up, so neither start-up nor the first page waits.
+        QTimer::singleShot(0, this, [] { QThreadPool::globalInstance()->start([] { NumberHome::shared().preload(); }); });
+    }
 
     // The journal lives beside the settings file, in the folder chosen at
     // start-up: it is written page by page and cannot follow the settings

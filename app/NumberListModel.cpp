@@ -1,6 +1,7 @@
 #include "app/NumberListModel.h"
 
 #include "base/AnsiText.h"
+#include "search/NumberHome.h"
 
 namespace {
 // Numbers are 11 bytes; a block's buffer is sized for that once.
@@ -28,8 +29,18 @@ QByteArrayView NumberListModel::viewAt(int row) const
     return QByteArrayView(block.bytes.data() + begin, block.ends[std::size_t(i)] - begin);
 }
 
+void NumberListModel::learnHomes(const QList<QByteArray> &numbers)
+{
+    if (!NumberHome::available())
+        return;
+    NumberHome &home = NumberHome::shared();
+    for (const QByteArray &number : numbers)
+        home.homeId(number);
+}
+
 void NumberListModel::appendNumber(const QByteArray &number)
 {
+    learnHomes({number});
     const int row = count();
     beginInsertRows(QModelIndex(), row, row);
     store(number);
@@ -40,6 +51,7 @@ void NumberListModel::appendNumbers(const QList<QByteArray> &numbers)
 {
     if (numbers.isEmpty())
         return;
+    learnHomes(numbers);
     const int row = count();
     beginInsertRows(QModelIndex(), row, row + int(numbers.size()) - 1);
     for (const QByteArray &number : numbers)
@@ -87,17 +99,30 @@ int NumberListModel::rowCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : count();
 }
 
+int NumberListModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : NumberHome::available() ? 2 : 1;
+}
+
 QVariant NumberListModel::data(const QModelIndex &index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || index.column() != 0 || index.row() >= count())
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= count())
         return {};
-    return Ansi::toUnicode(viewAt(index.row()));
+    if (index.column() == NumberColumn)
+        return Ansi::toUnicode(viewAt(index.row()));
+    if (index.column() == HomeColumn && NumberHome::available())
+        return Ansi::toUnicode(NumberHome::shared().describe(viewAt(index.row())));
+    return {};
 }
 
 QVariant NumberListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (role == Qt::DisplayRole && orientation == Qt::Horizontal && section == 0)
+    if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
+        return {};
+    if (section == NumberColumn)
         return QStringLiteral("手机号码列表");
+    if (section == HomeColumn && NumberHome::available())
+        return QStringLiteral("归属地");
     return {};
 }
 

@@ -161,6 +161,11 @@ QByteArray NumberHome::description(int id) const
     return m_state->descriptions[std::size_t(id)];
 }
 
+int NumberHome::homeCount() const
+{
+    return m_state->descriptionCount.load(std::memory_order_acquire);
+}
+
 QByteArray NumberHome::describe(QByteArrayView number)
 {
     return description(homeId(number));

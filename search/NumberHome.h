@@ -43,6 +43,8 @@ public:
     int homeId(QByteArrayView number);
     // The description of an id homeId() gave.
     QByteArray description(int id) const;
+    // How many ids have been given: they are 0 to homeCount() - 1.
+    int homeCount() const;
 
 private:
     struct State;
