@@ -4,6 +4,7 @@
 #include "app/NumberListModel.h"
 #include "app/NumberListView.h"
 #include "app/ProvinceChartDialog.h"
+#include "base/SystemFile.h"
 #include "files/Settings.h"
 #include "platform/Guard.h"
 #include "search/NumberHome.h"
@@ -35,7 +36,10 @@ HomeCommands::HomeCommands(Controls controls, std::function<QString()> settingsP
 
 void HomeCommands::loadSettings()
 {
-    showColumn(ReadHomeColumnShown(m_settingsPath()));
+    // As for the other settings: what is no regular file (a FIFO would hold
+    // the start-up) reads as missing.
+    const QString path = m_settingsPath();
+    showColumn(SystemFile::isRegularOrMissing(path) ? ReadHomeColumnShown(path) : true);
 }
 
 void HomeCommands::showColumn(bool shown)

@@ -117,6 +117,9 @@ QVariant NumberListModel::data(const QModelIndex &index, int role) const
 
 QVariant NumberListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    // A first click on a header sorts ascending, the way lists sort.
+    if (role == Qt::InitialSortOrderRole && orientation == Qt::Horizontal)
+        return int(Qt::AscendingOrder);
     if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
         return {};
     if (section == NumberColumn)
