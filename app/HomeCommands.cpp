@@ -44,10 +44,14 @@ void HomeCommands::loadSettings()
 
 void HomeCommands::showColumn(bool shown)
 {
-    m_controls.resultList->setColumnShown(NumberListModel::HomeColumn, shown);
-    // The list widens by the column rather than squeezing the numbers; the
-    // browser beside it gives the room.
-    m_controls.resultList->setFixedWidth(m_controls.numberListWidth + (shown ? m_controls.homeColumnWidth : 0));
+    NumberListView *list = m_controls.resultList;
+    list->setColumnShown(NumberListModel::HomeColumn, shown);
+    // The numbers give up the room their digits do not need, the browser
+    // beside the list the rest; hidden, the list is as it always was.
+    const int numbers = shown ? m_controls.numberColumnBesideHomeWidth : m_controls.numberColumnWidth;
+    list->setColumnWidth(NumberListModel::NumberColumn, numbers);
+    list->setFixedWidth(m_controls.numberListWidth - m_controls.numberColumnWidth + numbers
+                        + (shown ? m_controls.homeColumnWidth : 0));
 }
 
 void HomeCommands::columnToggled(bool shown)

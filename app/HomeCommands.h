@@ -25,6 +25,8 @@ public:
         NumberListView *resultList = nullptr;
         NumberListModel *results = nullptr;
         int numberListWidth = 0; // the list's width with the numbers alone
+        int numberColumnWidth = 0; // the numbers' column alone
+        int numberColumnBesideHomeWidth = 0; // the numbers' column beside the homes
         int homeColumnWidth = 0;
     };
 

@@ -56,8 +56,10 @@ constexpr int ButtonHeight = 23;
 constexpr int SettingsRowHeight = 28;
 constexpr int ListWidth = 177;
 constexpr int ListColumnWidth = 175;
-// The 归属地 column beside the numbers, when shown; the list widens by it.
-constexpr int HomeColumnWidth = 124;
+// Beside the 归属地 column the numbers take the room their digits need, and
+// the list widens by the rest ("新疆伊犁哈萨克自治州" is the longest home).
+constexpr int NumberColumnBesideHomeWidth = 100;
+constexpr int HomeColumnWidth = 150;
 
 QFont windowFont()
 {
@@ -335,6 +337,8 @@ void MainWindow::initialise()
                                   .resultList = resultList,
                                   .results = resultModel,
                                   .numberListWidth = ListWidth,
+                                  .numberColumnWidth = ListColumnWidth,
+                                  .numberColumnBesideHomeWidth = NumberColumnBesideHomeWidth,
                                   .homeColumnWidth = HomeColumnWidth},
                                  [this] { return files->settingsFilePath(); }, session, this);
         homes->loadSettings();

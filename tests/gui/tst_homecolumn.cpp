@@ -187,7 +187,9 @@ void TestHomeColumn::headerMenuHidesTheColumnAndTheSettingsFileKeepsIt()
 
     toggleHomeColumnFromHeader();
     QVERIFY(!list->isColumnShown(NumberListModel::HomeColumn));
+    // Hidden, the list is the numbers' column alone, as wide as ever.
     QCOMPARE(list->width(), 177);
+    QCOMPARE(list->columnWidth(NumberListModel::NumberColumn), 175);
     QCOMPARE(readAll(settingsPath()), before + "guishudi=0\r\n");
 
     // The next start shows the list as it was left.

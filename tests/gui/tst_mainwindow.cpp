@@ -215,20 +215,22 @@ void TestMainWindow::resultListColumn()
     QCOMPARE(list->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("手机号码列表"));
     QVERIFY(!list->header()->isHidden());
     // Beside the numbers, their homes where the build has the library: the
-    // list widens by that column.
-    const int homeWidth = NumberHome::available() ? 124 : 0;
-    QCOMPARE(list->model()->columnCount(), NumberHome::available() ? 2 : 1);
-    QCOMPARE(list->width(), 177 + homeWidth);
-    QCOMPARE(list->columnWidth(0), 175);
+    // numbers keep the room of their digits and the list widens.
+    const bool homes = NumberHome::available();
+    const int numberWidth = homes ? 100 : 175;
+    const int homeWidth = homes ? 150 : 0;
+    QCOMPARE(list->model()->columnCount(), homes ? 2 : 1);
+    QCOMPARE(list->width(), 2 + numberWidth + homeWidth);
+    QCOMPARE(list->columnWidth(0), numberWidth);
     QCOMPARE(list->editTriggers(), QAbstractItemView::NoEditTriggers);
     window->resultModel->appendNumber(QByteArrayLiteral("13900000001"));
     QVERIFY(!(window->resultModel->flags(window->resultModel->index(0)) & Qt::ItemIsEditable));
     // Rows start at the left edge: no tree decoration, the full column for the digits.
     QCOMPARE(list->visualRect(window->resultOrder->index(0, 0)).left(), 0);
-    QCOMPARE(list->visualRect(window->resultOrder->index(0, 0)).width(), 175);
-    if (NumberHome::available()) {
+    QCOMPARE(list->visualRect(window->resultOrder->index(0, 0)).width(), numberWidth);
+    if (homes) {
         QCOMPARE(list->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("归属地"));
-        QCOMPARE(list->visualRect(window->resultOrder->index(0, 1)).left(), 175);
+        QCOMPARE(list->visualRect(window->resultOrder->index(0, 1)).left(), numberWidth);
         QCOMPARE(list->visualRect(window->resultOrder->index(0, 1)).width(), homeWidth);
     }
 }
