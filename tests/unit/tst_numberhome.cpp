@@ -7,9 +7,11 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#if HARVELO_HAS_NUMBER_HOME
 #include <phonenumbers/geocoding/phonenumber_offline_geocoder.h>
 #include <phonenumbers/phonenumber.pb.h>
 #include <phonenumbers/phonenumberutil.h>
+#endif
 
 #include <thread>
 #include <vector>
@@ -20,9 +22,10 @@ QByteArray gbk(const QString &text)
     return Ansi::fromUnicode(text);
 }
 
-// The library asked directly, without the cache, the way the cache asks it.
+// The library asked directly, without the cache, through its own parser.
 QByteArray libraryHome(QByteArrayView number)
 {
+#if HARVELO_HAS_NUMBER_HOME
     using namespace i18n::phonenumbers;
     static const PhoneNumberOfflineGeocoder geocoder;
     const PhoneNumberUtil *util = PhoneNumberUtil::GetInstance();
@@ -33,6 +36,10 @@ QByteArray libraryHome(QByteArrayView number)
         return NumberHome::unassigned();
     const std::string place = geocoder.GetDescriptionForNumber(parsed, icu::Locale("zh", "CN"));
     return gbk(QString::fromStdString(place));
+#else
+    Q_UNUSED(number);
+    return {};
+#endif
 }
 } // namespace
 
