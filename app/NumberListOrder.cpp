@@ -76,7 +76,8 @@ QModelIndex NumberListOrder::mapFromSource(const QModelIndex &sourceIndex) const
 void NumberListOrder::rankHomes()
 {
     // Homes compare by their GBK bytes, which puts the provinces in pinyin
-    // order; a home's rank is computed once, not at every comparison.
+    // order; a home's rank is computed once, not at every comparison. Every
+    // row's home is known by then: the model asks them as they are listed.
     NumberHome &home = NumberHome::shared();
     std::vector<int> ids(std::size_t(home.homeCount()));
     std::iota(ids.begin(), ids.end(), 0);
@@ -108,21 +109,16 @@ bool NumberListOrder::keyOf(int row, quint64 &key) const
     return true;
 }
 
-void NumberListOrder::sortAll()
+std::vector<NumberListOrder::Entry> NumberListOrder::sortedEntries() const
 {
     const int count = source()->rowCount();
-    if (m_column == NumberListModel::HomeColumn) {
-        for (int row = 0; row < count; ++row)
-            NumberHome::shared().homeId(source()->numberView(row)); // every home known before they are ranked
-        rankHomes();
-    }
     std::vector<Entry> entries(std::size_t(count), Entry{0, 0});
     for (int row = 0; row < count; ++row) {
         entries[std::size_t(row)].row = row;
         keyOf(row, entries[std::size_t(row)].key);
     }
     std::sort(entries.begin(), entries.end());
-    relayout(std::move(entries));
+    return entries;
 }
 
 void NumberListOrder::sort(int column, Qt::SortOrder order)
@@ -131,37 +127,50 @@ void NumberListOrder::sort(int column, Qt::SortOrder order)
         column = -1;
     if (column == m_column && (column < 0 || order == m_order))
         return;
-    if (column < 0) {
-        // Back to the order found: the model's rows, one for one.
-        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-        const QModelIndexList before = persistentIndexList();
-        QModelIndexList after;
-        for (const QModelIndex &index : before)
-            after.append(mapToSource(index).isValid() ? createIndex(mapToSource(index).row(), index.column())
-                                                      : QModelIndex());
-        m_column = -1;
-        m_shown = {};
-        m_shownAt = {};
-        changePersistentIndexList(before, after);
-        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-        return;
-    }
-    m_column = column;
-    m_order = order;
-    sortAll();
-}
-
-void NumberListOrder::relayout(std::vector<Entry> entries)
-{
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    // The selection and the current row, held by the model rows they are
+    // on: mapped with the order that is still in place.
     const QModelIndexList before = persistentIndexList();
     QList<QPersistentModelIndex> sources;
     for (const QModelIndex &index : before)
         sources.append(mapToSource(index));
+    m_column = column;
+    m_order = order;
+    if (column < 0) {
+        // Back to the order found: the model's rows, one for one.
+        m_shown = {};
+        m_shownAt = {};
+    } else {
+        if (column == NumberListModel::HomeColumn)
+            rankHomes();
+        setShown(sortedEntries());
+    }
+    QModelIndexList after;
+    for (const QPersistentModelIndex &index : sources)
+        after.append(mapFromSource(index));
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void NumberListOrder::setShown(std::vector<Entry> entries)
+{
     m_shown = std::move(entries);
     m_shownAt.assign(m_shown.size(), 0);
     for (std::size_t at = 0; at < m_shown.size(); ++at)
         m_shownAt[std::size_t(m_shown[at].row)] = int(at);
+}
+
+void NumberListOrder::relayout(std::vector<Entry> entries)
+{
+    // Rows the model has just added have no place yet: they map to nothing
+    // before, and only the rows shown so far carry a selection.
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    QList<QPersistentModelIndex> sources;
+    for (const QModelIndex &index : before)
+        sources.append(index.isValid() && std::size_t(index.row()) < m_shown.size() ? mapToSource(index)
+                                                                                    : QModelIndex());
+    setShown(std::move(entries));
     QModelIndexList after;
     for (const QPersistentModelIndex &index : sources)
         after.append(mapFromSource(index));
@@ -187,7 +196,8 @@ void NumberListOrder::sourceRowsInserted(const QModelIndex &, int start, int end
         Entry entry{0, row};
         if (!keyOf(row, entry.key)) {
             // A home not met before: the ranks change, so all rows are sorted again.
-            sortAll();
+            rankHomes();
+            relayout(sortedEntries());
             return;
         }
         added.push_back(entry);

@@ -46,7 +46,8 @@ private:
     // (its place among the others is not yet known).
     bool keyOf(int row, quint64 &key) const;
     void rankHomes();
-    void sortAll();
+    std::vector<Entry> sortedEntries() const;
+    void setShown(std::vector<Entry> entries);
     void sourceRowsAboutToBeInserted(const QModelIndex &parent, int start, int end);
     void sourceRowsInserted(const QModelIndex &parent, int start, int end);
     // The rows rearranged, the selection and the current row kept on the

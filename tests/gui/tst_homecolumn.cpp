@@ -220,10 +220,18 @@ void TestHomeColumn::sortingByHomeLeavesSaveInTheOrderFound()
     // 江苏 (JB) < 北京 (B1) < 云南 (D4) by GBK bytes: 北京市 first.
     listPage({"13912345678", "13800138000", "15012345678", "13810000000"});
     QCOMPARE(window->resultModel->count(), 4);
-    QHeaderView *header = window->resultList->header();
+    // The row the user is on stays with its number through every sort.
+    NumberListView *list = window->resultList;
+    list->setCurrentIndex(window->resultOrder->index(0, 0));
+    QVERIFY(list->selectionModel()->isRowSelected(0, {}));
+    const auto currentNumber = [list] { return list->currentIndex().siblingAtColumn(0).data().toString(); };
+    QHeaderView *header = list->header();
     const QPoint homeHeader(header->sectionViewportPosition(NumberListModel::HomeColumn) + 20, header->height() / 2);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, homeHeader);
     QVERIFY(window->resultOrder->isSorted());
+    QCOMPARE(currentNumber(), u"13912345678"_qs);
+    QCOMPARE(list->currentIndex().row(), 2);
+    QVERIFY(list->selectionModel()->isRowSelected(2, {}));
     QCOMPARE(window->resultOrder->sortColumn(), int(NumberListModel::HomeColumn));
     // Equal homes stay in the order found.
     QStringList shown;
@@ -239,6 +247,7 @@ void TestHomeColumn::sortingByHomeLeavesSaveInTheOrderFound()
     QCOMPARE(shown, (QStringList{u"13800138000 北京市"_qs, u"13810000000 北京市"_qs, u"13800138000 北京市"_qs,
                                  u"14012345678 号段未分配"_qs, u"13912345678 江苏省常州市"_qs,
                                  u"15012345678 云南省昭通市"_qs}));
+    QCOMPARE(currentNumber(), u"13912345678"_qs);
 
     // 保存 writes the order found, whatever the list shows.
     const QString path = dir->filePath(QStringLiteral("结果.txt"));
@@ -253,6 +262,7 @@ void TestHomeColumn::sortingByHomeLeavesSaveInTheOrderFound()
     QCOMPARE(shownNumber(5), u"13800138000"_qs);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, homeHeader);
     QVERIFY(!window->resultOrder->isSorted());
+    QCOMPARE(list->currentIndex().row(), 0);
     for (int row = 0; row < 6; ++row)
         QCOMPARE(shownNumber(row), Ansi::toUnicode(window->resultModel->numberAt(row)));
 }
