@@ -1,18 +1,18 @@
 #include "search/NumberHome.h"
 
 #include "base/AnsiText.h"
+#include "base/ExecutableFolder.h"
 
+#include <QFileInfo>
 #include <QHash>
+#include <QLibrary>
 
 #include <array>
 #include <atomic>
 #include <mutex>
 
-#if HARVELO_HAS_NUMBER_HOME
-#include <phonenumbers/geocoding/phonenumber_offline_geocoder.h>
-#include <phonenumbers/phonenumber.pb.h>
-#include <phonenumbers/phonenumberutil.h>
-#include <unicode/locid.h>
+#ifndef HARVELO_GEOCODER_FROM_BIN
+#define HARVELO_GEOCODER_FROM_BIN "."
 #endif
 
 namespace {
@@ -24,6 +24,26 @@ constexpr int PrefixCount = 1000000;
 // The library's data for China has a few hundred places; room for far more.
 constexpr int MaxDescriptions = 4096;
 constexpr int UnassignedId = 0;
+
+// The module that holds the library (search/geocoder): in the library
+// folder beside the executables' folder, or beside the executable itself.
+QString geocoderModule()
+{
+#ifdef Q_OS_WIN
+    const QString suffix = QStringLiteral(".dll");
+#else
+    const QString suffix = QStringLiteral(".so");
+#endif
+    const QString exe = ExecutableFolder();
+    for (const QString &folder : {QString(exe + u'/' + QStringLiteral(HARVELO_GEOCODER_FROM_BIN)), exe}) {
+        const QString path = folder + QStringLiteral("/harvelo_geocoder") + suffix;
+        if (QFileInfo::exists(path))
+            return path;
+    }
+    return {};
+}
+
+using HomeFunction = int (*)(unsigned long long nationalNumber, char *text, int capacity);
 
 bool allDigits(QByteArrayView number)
 {
@@ -42,7 +62,9 @@ const QByteArray &NumberHome::unassigned()
 
 bool NumberHome::available()
 {
-    return HARVELO_HAS_NUMBER_HOME != 0;
+    // Looked for once; only loaded on the first lookup.
+    static const bool found = HARVELO_HAS_NUMBER_HOME != 0 && !geocoderModule().isEmpty();
+    return found;
 }
 
 NumberHome &NumberHome::shared()
@@ -54,11 +76,8 @@ NumberHome &NumberHome::shared()
 struct NumberHome::State
 {
     std::once_flag loaded;
-#if HARVELO_HAS_NUMBER_HOME
-    std::unique_ptr<i18n::phonenumbers::PhoneNumberOfflineGeocoder> geocoder;
-    const i18n::phonenumbers::PhoneNumberUtil *util = nullptr;
-    icu::Locale chinese{"zh", "CN"};
-#endif
+    QLibrary module;
+    HomeFunction home = nullptr; // null where the module would not load
     // By prefix: 0 where the library has not been asked yet, else id + 1.
     // Written once per prefix, always with the same value, so readers need
     // no lock.
@@ -71,12 +90,11 @@ struct NumberHome::State
 
     void load()
     {
-#if HARVELO_HAS_NUMBER_HOME
-        util = i18n::phonenumbers::PhoneNumberUtil::GetInstance();
-        geocoder = std::make_unique<i18n::phonenumbers::PhoneNumberOfflineGeocoder>();
+        module.setFileName(geocoderModule());
+        home = reinterpret_cast<HomeFunction>(module.resolve("harvelo_geocoder_home"));
         // The geocoder reads a language's data on its first question.
-        ask(13800138000ULL);
-#endif
+        if (home)
+            ask(13800138000ULL);
         byPrefix = std::make_unique<std::atomic<quint16>[]>(PrefixCount);
         descriptions[UnassignedId] = unassigned();
         ids.insert(unassigned(), UnassignedId);
@@ -86,18 +104,14 @@ struct NumberHome::State
     // The library's answer, as GBK. Called with `asking` held, or from load().
     QByteArray ask(quint64 nationalNumber)
     {
-#if HARVELO_HAS_NUMBER_HOME
-        i18n::phonenumbers::PhoneNumber number;
-        number.set_country_code(86);
-        number.set_national_number(nationalNumber);
-        if (!util->IsValidNumber(number))
+        // A module that would not load (a broken installation) knows no home.
+        if (!home)
+            return {};
+        char text[256];
+        const int length = home(nationalNumber, text, int(sizeof text));
+        if (length < 0)
             return unassigned();
-        const std::string place = geocoder->GetDescriptionForValidNumber(number, chinese);
-        return Ansi::fromUnicode(QString::fromUtf8(place.data(), qsizetype(place.size())));
-#else
-        Q_UNUSED(nationalNumber);
-        return {};
-#endif
+        return Ansi::fromUnicode(QString::fromUtf8(text, length));
     }
 
     int idOf(const QByteArray &description)

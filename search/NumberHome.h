@@ -7,8 +7,10 @@
 // digits only, and a cached answer costs nanoseconds where the library
 // costs microseconds.
 //
-// The library's headers stay in NumberHome.cpp; a build without the library
-// has NumberHome::available() false and lists no 归属地.
+// The library itself is in a module of its own (search/geocoder), loaded on
+// the first lookup: linked into the program it would slow every start. A
+// build without the library, or a program without its module, has
+// NumberHome::available() false and lists no 归属地.
 #include <QByteArray>
 #include <QByteArrayView>
 
