@@ -342,9 +342,11 @@ void MainWindow::initialise()
                                   .homeColumnWidth = HomeColumnWidth},
                                  [this] { return files->settingsFilePath(); }, session, this);
         homes->loadSettings();
-        // The geocoder's data takes tens of milliseconds to load: aside, once
-        // the window is up, so neither start-up nor the first page waits.
-        QTimer::singleShot(0, this, [] { QThreadPool::globalInstance()->start([] { NumberHome::shared().preload(); }); });
+        // The geocoder's module and data take some 15 ms to load: aside, a
+        // while after the window is up (started at once, the thread still
+        // competed with the window's first paint), so that neither start-up
+        // nor the first page waits for them.
+        QTimer::singleShot(1500, this, [] { QThreadPool::globalInstance()->start([] { NumberHome::shared().preload(); }); });
     }
 
     // The journal lives beside the settings file, in the folder chosen at
