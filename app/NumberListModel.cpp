@@ -3,6 +3,8 @@
 #include "base/AnsiText.h"
 #include "search/NumberHome.h"
 
+#include <QThreadPool>
+
 namespace {
 // Numbers are 11 bytes; a block's buffer is sized for that once.
 constexpr qsizetype TypicalRowBytes = 11;
@@ -31,11 +33,16 @@ QByteArrayView NumberListModel::viewAt(int row) const
 
 void NumberListModel::learnHomes(const QList<QByteArray> &numbers)
 {
+    // Aside: a number of a new prefix costs the library some microseconds,
+    // which a page of a hundred would add to its listing. The rows in sight
+    // ask for themselves when they are painted.
     if (!NumberHome::available())
         return;
-    NumberHome &home = NumberHome::shared();
-    for (const QByteArray &number : numbers)
-        home.homeId(number);
+    QThreadPool::globalInstance()->start([numbers] {
+        NumberHome &home = NumberHome::shared();
+        for (const QByteArray &number : numbers)
+            home.homeId(number);
+    });
 }
 
 void NumberListModel::appendNumber(const QByteArray &number)

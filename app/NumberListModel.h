@@ -51,8 +51,8 @@ private:
         std::vector<qsizetype> ends; // where each row of the block ends in `bytes`
     };
     void store(const QByteArray &number);
-    // Asks each new number's home as it is listed, so that showing,
-    // sorting and counting them later finds every home known.
+    // Asks each new number's home aside as it is listed, so that sorting
+    // and counting them later finds every home known.
     static void learnHomes(const QList<QByteArray> &numbers);
     QByteArrayView viewAt(int row) const;
 

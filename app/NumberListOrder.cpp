@@ -76,8 +76,7 @@ QModelIndex NumberListOrder::mapFromSource(const QModelIndex &sourceIndex) const
 void NumberListOrder::rankHomes()
 {
     // Homes compare by their GBK bytes, which puts the provinces in pinyin
-    // order; a home's rank is computed once, not at every comparison. Every
-    // row's home is known by then: the model asks them as they are listed.
+    // order; a home's rank is computed once, not at every comparison.
     NumberHome &home = NumberHome::shared();
     std::vector<int> ids(std::size_t(home.homeCount()));
     std::iota(ids.begin(), ids.end(), 0);
@@ -109,9 +108,17 @@ bool NumberListOrder::keyOf(int row, quint64 &key) const
     return true;
 }
 
-std::vector<NumberListOrder::Entry> NumberListOrder::sortedEntries() const
+std::vector<NumberListOrder::Entry> NumberListOrder::sortedEntries()
 {
     const int count = source()->rowCount();
+    if (m_column == NumberListModel::HomeColumn) {
+        // Every row's home known before the homes are ranked: the model
+        // learns them aside, and a page may still be on its way.
+        NumberHome &home = NumberHome::shared();
+        for (int row = 0; row < count; ++row)
+            home.homeId(source()->numberView(row));
+        rankHomes();
+    }
     std::vector<Entry> entries(std::size_t(count), Entry{0, 0});
     for (int row = 0; row < count; ++row) {
         entries[std::size_t(row)].row = row;
@@ -141,8 +148,6 @@ void NumberListOrder::sort(int column, Qt::SortOrder order)
         m_shown = {};
         m_shownAt = {};
     } else {
-        if (column == NumberListModel::HomeColumn)
-            rankHomes();
         setShown(sortedEntries());
     }
     QModelIndexList after;
@@ -196,7 +201,6 @@ void NumberListOrder::sourceRowsInserted(const QModelIndex &, int start, int end
         Entry entry{0, row};
         if (!keyOf(row, entry.key)) {
             // A home not met before: the ranks change, so all rows are sorted again.
-            rankHomes();
             relayout(sortedEntries());
             return;
         }

@@ -46,7 +46,7 @@ private:
     // (its place among the others is not yet known).
     bool keyOf(int row, quint64 &key) const;
     void rankHomes();
-    std::vector<Entry> sortedEntries() const;
+    std::vector<Entry> sortedEntries();
     void setShown(std::vector<Entry> entries);
     void sourceRowsAboutToBeInserted(const QModelIndex &parent, int start, int end);
     void sourceRowsInserted(const QModelIndex &parent, int start, int end);
