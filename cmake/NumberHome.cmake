@@ -5,7 +5,7 @@
 #
 # The library is not linked into the program: a module (harvelo_geocoder)
 # holds it and is loaded on the first lookup, off the start-up path. It
-# lives in <libdir>/harvelo, in the build tree as installed, so that the
+# lives in lib/<multiarch>/harvelo, in the build tree as installed, so that the
 # executables (bin/) and the tests (tests/) find it at the same place
 # relative to their own folder.
 option(HARVELO_NUMBER_HOME "List each number's home (归属地) with libphonenumber's geocoder, where it is installed" ON)
@@ -19,7 +19,13 @@ if(HARVELO_NUMBER_HOME)
     if(PHONENUMBER_INCLUDE_DIR AND PHONENUMBER_LIBRARY AND PHONENUMBER_GEOCODING_LIBRARY)
         set(HARVELO_HAS_NUMBER_HOME 1)
         message(STATUS "Numbers' homes (归属地): libphonenumber at ${PHONENUMBER_GEOCODING_LIBRARY}")
-        set(HARVELO_GEOCODER_DIR ${CMAKE_INSTALL_LIBDIR}/harvelo)
+        # The multiarch folder where there is one, as Debian keeps a
+        # package's private libraries (and no ldconfig run for them).
+        if(CMAKE_LIBRARY_ARCHITECTURE)
+            set(HARVELO_GEOCODER_DIR lib/${CMAKE_LIBRARY_ARCHITECTURE}/harvelo)
+        else()
+            set(HARVELO_GEOCODER_DIR ${CMAKE_INSTALL_LIBDIR}/harvelo)
+        endif()
         add_library(harvelo_geocoder MODULE ${CMAKE_SOURCE_DIR}/search/geocoder/GeocoderModule.cpp)
         target_include_directories(harvelo_geocoder SYSTEM PRIVATE ${PHONENUMBER_INCLUDE_DIR})
         target_link_libraries(harvelo_geocoder PRIVATE harvelo_common ${PHONENUMBER_GEOCODING_LIBRARY}

@@ -21,7 +21,9 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
@@ -85,6 +87,7 @@ private slots:
 
     void eachListedNumberShowsItsHome();
     void headerMenuHidesTheColumnAndTheSettingsFileKeepsIt();
+    void aChoiceTheSettingsFileCannotTakeIsReported();
     void sortingByHomeLeavesSaveInTheOrderFound();
     void provinceSummaryAtTheEndOfARunAndFromTheMenu();
 
@@ -210,6 +213,31 @@ void TestHomeColumn::headerMenuHidesTheColumnAndTheSettingsFileKeepsIt()
     const QByteArray saved = readAll(settingsPath());
     QVERIFY2(saved.contains("guishudi=1\r\n"), saved.constData());
     QVERIFY2(saved.contains("mine=keep me\r\n"), saved.constData());
+}
+
+void TestHomeColumn::aChoiceTheSettingsFileCannotTakeIsReported()
+{
+    // A folder where the settings file should be: nothing can be written there.
+    QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("harvelo.ini")));
+    window.reset();
+    QList<Request> requests;
+    Dialogs::setHook([&requests](const Request &r) {
+        requests.append(r);
+        return Answer{Answer::Ok, {}, {}};
+    });
+    open();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(window->resultList->isColumnShown(NumberListModel::HomeColumn));
+    requests.clear();
+
+    toggleHomeColumnFromHeader();
+    // The list does as asked; the box says the choice was not kept.
+    QVERIFY(!window->resultList->isColumnShown(NumberListModel::HomeColumn));
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests[0].kind, Request::Error);
+    QVERIFY2(requests[0].text.startsWith(QStringLiteral("Unable to write to ")), qPrintable(requests[0].text));
+    QVERIFY(QFileInfo(settingsPath()).isDir());
 }
 
 void TestHomeColumn::sortingByHomeLeavesSaveInTheOrderFound()
