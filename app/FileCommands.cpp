@@ -10,6 +10,8 @@
 #include "base/Error.h"
 #include "base/SystemFile.h"
 #include "files/Merge.h"
+#include "files/ResultCsv.h"
+#include "search/NumberHome.h"
 #include "files/Settings.h"
 #include "files/SettingsLocation.h"
 #include "files/TextLines.h"
@@ -85,10 +87,16 @@ void FileCommands::saveResults()
 {
     QString path;
     if (!Dialogs::getSaveFileName(m_controls.window, QStringLiteral("搜索结果保存为"), QString(), QString(),
-                                  QStringLiteral("Text files(*.txt)|*.txt|All files(*.*)|*.*"),
+                                  QStringLiteral("Text files(*.txt)|*.txt|CSV 文件(*.csv)|*.csv|All files(*.*)|*.*"),
                                   QStringLiteral("txt"), path))
         return;
-    WriteTextLines(path, m_controls.results->borrowedNumbers());
+    // The name says what the file holds: a ".csv" gets the rows with their
+    // sources, anything else the numbers alone, as always.
+    if (path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
+        WriteResultCsv(path, m_controls.results->borrowedNumbers(), m_controls.results->sources(),
+                       NumberHome::available() ? &NumberHome::shared() : nullptr);
+    else
+        WriteTextLines(path, m_controls.results->borrowedNumbers());
 }
 
 void FileCommands::loadSettings()

@@ -8,6 +8,7 @@
 #include "app/NumberListOrder.h"
 #include "app/NumberListView.h"
 #include "app/ResultJournal.h"
+#include "app/RunProgressView.h"
 #include "app/SearchCommands.h"
 #include "app/StatusPanels.h"
 #include "app/TrayCommands.h"
@@ -255,10 +256,12 @@ void MainWindow::buildLayout()
     reopenSearchButton->setAutoRaise(true);
     reopenSearchButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     reopenSearchButton->hide();
+    runProgress = new RunProgressView(statusBar, reopenSearchButton, client);
     auto *bottom = new QHBoxLayout;
     bottom->setContentsMargins(0, 0, 0, 0);
     bottom->setSpacing(0);
     bottom->addWidget(statusBar, 1);
+    bottom->addWidget(runProgress);
     bottom->addWidget(reopenSearchButton);
     column->addLayout(bottom);
 
@@ -312,7 +315,8 @@ void MainWindow::initialise()
                                  .results = resultModel,
                                  .status = statusBar,
                                  .reopenButton = reopenSearchButton,
-                                 .tray = tray},
+                                 .tray = tray,
+                                 .progress = runProgress},
                                 m_env.localAddress, [this] { files->saveProgress(); }, this);
 
     const std::pair<QToolButton *, std::function<void()>> commands[] = {

@@ -27,6 +27,7 @@ class NumberListModel;
 class NumberListOrder;
 class NumberListView;
 class ResultJournal;
+class RunProgressView;
 class SearchCommands;
 class SearchSession;
 class StatusPanels;
@@ -73,6 +74,8 @@ public:
     // Beside the status bar while a check page holds the run: loads the
     // held search again in the pane.
     QToolButton *reopenSearchButton = nullptr;  // 重新打开搜索页
+    // Beside the status bar's panels: how far the run has come, and its sum.
+    RunProgressView *runProgress = nullptr;
     // The about box, created once after the window and kept for the
     // program's life (main() hands it in; tests may leave it out). The
     // keyword list builder is handed to the file commands the same way.

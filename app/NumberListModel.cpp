@@ -5,6 +5,8 @@
 
 #include <QThreadPool>
 
+#include <algorithm>
+
 namespace {
 // Numbers are 11 bytes; a block's buffer is sized for that once.
 constexpr qsizetype TypicalRowBytes = 11;
@@ -54,7 +56,7 @@ void NumberListModel::appendNumber(const QByteArray &number)
     endInsertRows();
 }
 
-void NumberListModel::appendNumbers(const QList<QByteArray> &numbers)
+void NumberListModel::appendNumbers(const QList<QByteArray> &numbers, const NumberSource &source)
 {
     if (numbers.isEmpty())
         return;
@@ -63,6 +65,24 @@ void NumberListModel::appendNumbers(const QList<QByteArray> &numbers)
     beginInsertRows(QModelIndex(), row, row + int(numbers.size()) - 1);
     for (const QByteArray &number : numbers)
         store(number);
+    // Before the rows are announced: the journal writes them with their source.
+    m_sources.append(qint32(numbers.size()), source);
+    endInsertRows();
+}
+
+void NumberListModel::appendNumbers(const QList<QByteArray> &numbers, const NumberSources &sources)
+{
+    if (numbers.isEmpty())
+        return;
+    learnHomes(numbers);
+    const int row = count();
+    beginInsertRows(QModelIndex(), row, row + int(numbers.size()) - 1);
+    for (const QByteArray &number : numbers)
+        store(number);
+    const qint32 given = std::min(sources.rowCount(), qint32(numbers.size()));
+    for (qint32 run = 0; run < sources.runCount() && sources.runFirstRow(run) < given; ++run)
+        m_sources.append(std::min(sources.runEndRow(run), given) - sources.runFirstRow(run), sources.runSource(run));
+    m_sources.append(qint32(numbers.size()) - given, {});
     endInsertRows();
 }
 
@@ -73,6 +93,7 @@ void NumberListModel::clear()
     beginResetModel();
     m_blocks.clear();
     m_count = 0;
+    m_sources.clear();
     endResetModel();
 }
 
@@ -111,8 +132,29 @@ int NumberListModel::columnCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : NumberHome::available() ? 2 : 1;
 }
 
+QString NumberListModel::sourceText(int row) const
+{
+    const NumberSource source = m_sources.at(row);
+    if (!source.isKnown())
+        return QStringLiteral("没有记录这个号码的来源（由旧版本的号码日志恢复）");
+    // A keyword may be hundreds of characters; the tooltip shows its start.
+    constexpr qsizetype Shown = 80;
+    QString keyword = Ansi::toUnicode(source.keyword);
+    if (keyword.size() > Shown)
+        keyword = keyword.left(Shown) + QStringLiteral("…");
+    // One arg() for all: a keyword holding "%2" stays as it is.
+    QString text = QStringLiteral("关键词：%1\n页码：第 %2 页（pn=%3）\n网址：%4")
+                       .arg(keyword, QString::number(source.page), QString::number(source.pageOffset()),
+                            Ansi::toUnicode(source.address));
+    if (source.foundAt != 0)
+        text += QStringLiteral("\n发现时间：") + QString::fromLatin1(FoundTimeText(source.foundAt));
+    return text;
+}
+
 QVariant NumberListModel::data(const QModelIndex &index, int role) const
 {
+    if (role == Qt::ToolTipRole && index.isValid() && index.row() < count())
+        return sourceText(index.row());
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= count())
         return {};
     if (index.column() == NumberColumn)

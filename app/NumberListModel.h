@@ -2,7 +2,10 @@
 // The rows of the result list: the harvested numbers as GBK bytes, in the
 // order they were listed, under the column "手机号码列表", and beside each
 // its home, "归属地", looked up from the number (a build without the
-// phone-number library has the first column only).
+// phone-number library has the first column only). Beside the rows, where
+// each was found (its tooltip).
+#include "files/NumberSources.h"
+
 #include <QAbstractListModel>
 #include <QByteArray>
 #include <QList>
@@ -20,7 +23,9 @@ public:
 
     void appendNumber(const QByteArray &number);
     // A page's numbers in one insertion: the view hears of them once.
-    void appendNumbers(const QList<QByteArray> &numbers);
+    void appendNumbers(const QList<QByteArray> &numbers, const NumberSource &source = {});
+    // Numbers with their sources, as a journal gives them back.
+    void appendNumbers(const QList<QByteArray> &numbers, const NumberSources &sources);
     void clear();
     int count() const { return m_count; }
     QByteArray numberAt(int row) const;
@@ -30,6 +35,10 @@ public:
     // that is done with them before the model next changes (saving a
     // million rows should not copy them first).
     QList<QByteArray> borrowedNumbers() const;
+    // Where each row was found, row for row.
+    const NumberSources &sources() const { return m_sources; }
+    // The row's tooltip: its source, as plain text.
+    QString sourceText(int row) const;
 
     // A row's number, valid until the model next changes.
     QByteArrayView numberView(int row) const { return viewAt(row); }
@@ -58,4 +67,5 @@ private:
 
     std::vector<Block> m_blocks;
     int m_count = 0;
+    NumberSources m_sources;
 };

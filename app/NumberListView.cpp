@@ -2,10 +2,13 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTextDocument>
+#include <QToolTip>
 
 #include <algorithm>
 #include <climits>
@@ -293,6 +296,24 @@ void NumberListView::scrollContentsBy(int dx, int dy)
 {
     m_header->setOffset(horizontalOffset());
     viewport()->scroll(dx, dy);
+}
+
+bool NumberListView::viewportEvent(QEvent *event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QAbstractItemView::viewportEvent(event);
+    // A row's tooltip holds a keyword and an address from outside, which
+    // the tooltip would take for rich text if they looked like it: it gets
+    // them escaped, to show as they are.
+    const auto *help = static_cast<QHelpEvent *>(event);
+    const QModelIndex index = indexAt(help->pos());
+    const QString text = index.isValid() ? index.data(Qt::ToolTipRole).toString() : QString();
+    if (text.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(text, Qt::WhiteSpacePre), viewport(),
+                           visualRect(index));
+    return true;
 }
 
 void NumberListView::paintEvent(QPaintEvent *event)

@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <algorithm>
+
 ResultJournal::ResultJournal(const QString &path, Controls controls, QObject *parent)
     : QObject(parent), m_journal(path), m_controls(controls)
 {
@@ -32,7 +34,7 @@ void ResultJournal::restore()
         SearchRun &run = m_controls.session->run();
         m_restoredForMemory = recovery.numbers;
         m_restoring = true;
-        m_controls.results->appendNumbers(recovery.numbers);
+        m_controls.results->appendNumbers(recovery.numbers, recovery.sources);
         m_restoring = false;
         run.FoundCount = qint32(recovery.numbers.size());
         m_controls.status->setPanelText(5, QString::number(run.FoundCount));
@@ -75,11 +77,20 @@ void ResultJournal::journalRows(int first, int last)
 {
     if (m_restoring || m_ended)
         return;
+    // One write for the rows, whatever sources they have (a page's share one).
+    const NumberSources &sources = m_controls.results->sources();
+    QByteArray lines;
     QList<QByteArray> numbers;
-    numbers.reserve(last - first + 1);
-    for (int row = first; row <= last; ++row)
-        numbers.append(m_controls.results->numberAt(row));
-    if (!m_journal.append(numbers))
+    int row = first;
+    while (row <= last) {
+        const qint32 run = sources.runOf(row);
+        const int end = run < 0 ? last + 1 : std::min(last + 1, int(sources.runEndRow(run)));
+        numbers.clear();
+        for (; row < end; ++row)
+            numbers.append(m_controls.results->numberAt(row));
+        lines.append(JournalLines(numbers, run < 0 ? NumberSource() : sources.runSource(run)));
+    }
+    if (!m_journal.appendLines(lines))
         reportFailure();
 }
 

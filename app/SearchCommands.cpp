@@ -2,6 +2,7 @@
 
 #include "app/NumberListModel.h"
 #include "app/NumberListView.h"
+#include "app/RunProgressView.h"
 #include "app/StatusPanels.h"
 #include "app/TrayCommands.h"
 #include "base/AnsiText.h"
@@ -15,9 +16,12 @@
 #include "search/StartPosition.h"
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
+
+#include <utility>
 
 namespace {
 
@@ -69,6 +73,19 @@ void SearchCommands::connectSession(std::function<void()> saveProgress)
     connect(m_session, &SearchSession::numbersListed, this, &SearchCommands::listNumbers);
     connect(m_session, &SearchSession::statusChanged, this, [this](const QString &text) { m_controls.status->setPanelText(6, text); });
     connect(m_session, &SearchSession::runFinished, this, [this] { m_controls.window->repaint(); });
+    connect(m_session, &SearchSession::progressChanged, this, [this] {
+        const RunProgress &progress = m_session->progress();
+        if (m_controls.progress)
+            m_controls.progress->showProgress(progress);
+        if (m_controls.tray)
+            m_controls.tray->showRunLine(progress.trayLine());
+    });
+    connect(m_session, &SearchSession::runStarted, this, [this] { m_endTold = false; });
+    // Hidden in the tray, the window cannot show the sum: the icon does.
+    connect(m_session, &SearchSession::runFinished, this, [this] {
+        if (m_controls.tray && !m_controls.window->isVisible() && !std::exchange(m_endTold, true))
+            m_controls.tray->icon()->showMessage(QStringLiteral("搜索已经结束!"), m_session->progress().summaryText());
+    });
 
     // The run waits for the person: hidden in the tray, the window could not
     // say so, so the icon does.
@@ -81,16 +98,30 @@ void SearchCommands::connectSession(std::function<void()> saveProgress)
     connect(m_session, &SearchSession::checkPagePassed, this, [offerWayBack] { offerWayBack(false); });
     connect(m_session, &SearchSession::runStarted, this, [offerWayBack] { offerWayBack(false); });
     connect(m_session, &SearchSession::runFinished, this, [offerWayBack] { offerWayBack(false); });
-    connect(m_session, &SearchSession::checkPageShown, this, [this] {
-        if (m_controls.tray && !m_controls.window->isVisible())
-            m_controls.tray->icon()->showMessage(QStringLiteral("搜索已暂停"),
-                                      QStringLiteral("百度要求安全验证。请打开主程序，在右侧浏览器中完成验证，通过后搜索自动继续。"));
+    // Said once a hold: when it begins while the window is hidden, or when
+    // the window goes into the tray while the run is held.
+    const auto tellHold = [this] {
+        if (!m_controls.tray || m_controls.window->isVisible() || std::exchange(m_holdToldByTray, true))
+            return;
+        m_controls.tray->icon()->showMessage(QStringLiteral("搜索已暂停"),
+                                             QStringLiteral("百度要求安全验证。请打开主程序，在右侧浏览器中完成验证，通过后搜索自动继续。"));
+    };
+    connect(m_session, &SearchSession::checkPageShown, this, [this, tellHold] {
+        m_holdToldByTray = false;
+        tellHold();
     });
+    if (m_controls.tray)
+        connect(m_controls.tray, &TrayCommands::hiddenToTray, this, [this, tellHold] {
+            if (m_session->isHeldForCheck())
+                tellHold();
+        });
     connect(m_session, &SearchSession::checkPageWaitExpired, this, [this] {
         const QString text = QStringLiteral("百度安全验证在%1内没有完成，搜索已经终止。当前关键字的位置已经保存，下次搜索时可从这里继续。")
                                  .arg(waitText(m_session->checkPageWait()));
         if (m_controls.tray && !m_controls.window->isVisible())
             m_controls.tray->icon()->showMessage(QStringLiteral("搜索已终止"), text);
+        // That balloon ends the run's news: a second one would replace it.
+        m_endTold = true;
         // After the run has ended and saved its position, not in the middle of it.
         QTimer::singleShot(0, this, [this, text] { Dialogs::showWarning(m_controls.window, text); });
     });
@@ -133,9 +164,17 @@ void SearchCommands::reopenSearchPage()
 
 void SearchCommands::listNumbers(const QList<QByteArray> &numbers, qint32 foundCount)
 {
+    // Where the page's numbers were found: the page just read is the one
+    // last asked for, and the offset has already moved on past it.
+    const SearchRun &run = m_session->run();
+    NumberSource source;
+    source.keyword = m_session->keyword();
+    source.page = std::max(run.PageOffset - 10, 0) / 10 + 1;
+    source.address = run.PageUrl;
+    source.foundAt = QDateTime::currentSecsSinceEpoch();
     // A page's rows arrive at once and the list scrolls once, to the page's
     // last row: a long list is laid out once a page, not once a number.
-    m_controls.results->appendNumbers(numbers);
+    m_controls.results->appendNumbers(numbers, source);
     m_controls.resultList->scrollToNewest();
     m_controls.status->setPanelText(5, QString::number(foundCount));
 }

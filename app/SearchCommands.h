@@ -12,6 +12,7 @@
 
 class NumberListModel;
 class NumberListView;
+class RunProgressView;
 class QToolButton;
 class QWidget;
 class SearchSession;
@@ -35,6 +36,7 @@ public:
         StatusPanels *status = nullptr;
         QToolButton *reopenButton = nullptr; // shown while a check page holds the run
         TrayCommands *tray = nullptr; // may be absent
+        RunProgressView *progress = nullptr; // may be absent
     };
 
     // localAddress is the connectivity test's lookup; saveProgress writes
@@ -56,4 +58,8 @@ private:
     SearchSession *m_session;
     Controls m_controls;
     std::function<QByteArray()> m_localAddress;
+    // The tray has said that this hold waits for the person.
+    bool m_holdToldByTray = false;
+    // The end of this run has been told (the check not passed in time).
+    bool m_endTold = false;
 };

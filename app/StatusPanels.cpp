@@ -28,6 +28,7 @@ void StatusPanels::setPanelText(int i, const QString &text)
         return;
     m_texts[i] = text;
     update(panelRect(i));
+    emit panelTextChanged(i);
 }
 
 QRect StatusPanels::panelRect(int i) const

@@ -21,6 +21,10 @@ public:
     // of the panels before it add up to.
     QRect panelRect(int i) const;
 
+signals:
+    // A panel's text changed (what sits beside the bar makes room for it).
+    void panelTextChanged(int i);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 

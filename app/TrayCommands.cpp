@@ -127,6 +127,12 @@ void TrayCommands::hideToTray()
         dialog->QWidget::setVisible(false);
     }
     m_window->hide();
+    emit hiddenToTray();
+}
+
+void TrayCommands::showRunLine(const QString &line)
+{
+    m_icon->setToolTip(line.isEmpty() ? Dialogs::applicationTitle() : line);
 }
 
 bool TrayCommands::bringOpenDialogToFront()

@@ -52,10 +52,16 @@ public:
 
     void showWindow();
     void hideToTray();
+    // The tooltip: the run's line while a run goes on, else the title.
+    void showRunLine(const QString &line);
     // For a tray command that needs the window: when a dialog of the window
     // is open, brings it to the front (with the window, if they are in the
     // tray) and returns true; the command then does nothing more.
     bool bringOpenDialogToFront();
+
+signals:
+    // The window has gone into the tray.
+    void hiddenToTray();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -3,14 +3,17 @@
 // next page. Prints the bytes a page adds and the median, 90th percentile
 // and largest time of an append with its sync, beside the same appends
 // without the sync (what the sync itself costs), then the time to read back
-// and mend a journal of a long run at start-up.
+// and mend a journal of a long run at start-up. Every page carries its
+// source (keyword, page, address, time) as a run's pages do; a fourth
+// argument "bare" journals the numbers alone, as before they had sources.
 //
 //   cmake --build build --target journal_bench
-//   build/bin/journal_bench [pages] [numbers per page] [folder]
+//   build/bin/journal_bench [pages] [numbers per page] [folder] [bare]
 //
 // The folder defaults to a temporary one; pass the folder the settings file
 // lives in to measure that disk.
 #include "base/SystemFile.h"
+#include "base/AnsiText.h"
 #include "files/ListJournal.h"
 
 #include <QCoreApplication>
@@ -50,6 +53,20 @@ QList<QByteArray> page(int index, int count)
     return numbers;
 }
 
+// Where page `index` was found: 76 pages a keyword, the program's own address.
+NumberSource sourceOf(int index)
+{
+    const QByteArray keyword = Ansi::fromUnicode(u"广州 服装 批发 ") + QByteArray::number(index / 76);
+    const int page = index % 76 + 1;
+    QByteArray word;
+    for (const char c : keyword)
+        word += "%" + QByteArray::number(uchar(c), 16).toUpper();
+    return NumberSource{keyword, page,
+                        "http://www.baidu.com/baidu?lm=0&si=&rn=10&ie=gb2312&ct=0&word=" + word + "&pn="
+                            + QByteArray::number((page - 1) * 10) + "&cl=3",
+                        1798880000 + index};
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -57,6 +74,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int pages = argc > 1 ? std::max(10, atoi(argv[1])) : 2000;
     const int perPage = argc > 2 ? std::max(1, atoi(argv[2])) : 8;
+    const bool bare = argc > 4 && QByteArray(argv[4]) == "bare";
     QTemporaryDir temporary(argc > 3 ? QDir(QString::fromLocal8Bit(argv[3])).filePath(QStringLiteral("journal-bench-XXXXXX"))
                                      : QDir::tempPath() + QStringLiteral("/journal-bench-XXXXXX"));
     if (!temporary.isValid()) {
@@ -72,8 +90,9 @@ int main(int argc, char **argv)
     QElapsedTimer timer;
     for (int p = 0; p < pages; ++p) {
         const QList<QByteArray> numbers = page(p, perPage);
+        const NumberSource source = bare ? NumberSource() : sourceOf(p);
         timer.start();
-        if (!journal.append(numbers)) {
+        if (!journal.append(numbers, source)) {
             std::fprintf(stderr, "journal_bench: %s\n", qPrintable(journal.errorString()));
             return 1;
         }
@@ -85,7 +104,7 @@ int main(int argc, char **argv)
     std::vector<double> cached;
     const QString plainPath = temporary.filePath(QStringLiteral("unsynced.txt"));
     for (int p = 0; p < pages; ++p) {
-        const QByteArray lines = JournalLines(page(p, perPage));
+        const QByteArray lines = JournalLines(page(p, perPage), bare ? NumberSource() : sourceOf(p));
         timer.start();
         QFile file(plainPath);
         if (!file.open(QIODevice::Append) || file.write(lines) != lines.size())
@@ -101,7 +120,8 @@ int main(int argc, char **argv)
 
     const Figures s = figures(synced);
     const Figures c = figures(cached);
-    std::printf("journal in %s, %d pages of %d numbers\n", qPrintable(temporary.path()), pages, perPage);
+    std::printf("journal in %s, %d pages of %d numbers%s\n", qPrintable(temporary.path()), pages, perPage,
+                bare ? ", numbers alone" : ", with their sources");
     std::printf("bytes a page: %.1f (file %lld bytes, %lld numbers)\n", double(bytes) / pages, bytes,
                 qint64(pages) * perPage);
     std::printf("append + sync a page: median %.0f us, p90 %.0f us, max %.0f us, total %.2f s\n", s.median, s.p90,

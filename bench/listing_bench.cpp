@@ -5,19 +5,25 @@
 // last size to the first: a list whose cost does not grow with its length
 // keeps that near 1. At each size also scrolling (a jump to a random row,
 // repainted) is timed; at the largest, clearing at a new search (with the
-// repaint) and saving every row with 保存.
+// repaint) and saving every row with 保存 (as text and as CSV). Last, the
+// list's memory at 1,000,000 rows: the heap in use (glibc's mallinfo2)
+// before and after filling it page by page, the rows alone and the rows with
+// where each was found, for pages of 10 and of 1 new number.
 //
 //   cmake --build build --target listing_bench
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bin/listing_bench [pages per size]
 #include "app/MainWindow.h"
 #include "app/NumberListModel.h"
 #include "app/NumberListView.h"
+#include "base/AnsiText.h"
 #include "platform/Dialogs.h"
 #include "search/NumberScan.h"
+#include "search/RequestUrl.h"
 #include "search/SearchSession.h"
 #include "support/ScriptedBrowser.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -28,7 +34,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <malloc.h>
 #include <random>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -52,7 +60,7 @@ int main(int argc, char **argv)
     const int pagesPerSize = argc > 1 ? std::max(10, atoi(argv[1])) : 300;
 
     QTemporaryDir dir;
-    const QString savedPath = dir.filePath(QStringLiteral("numbers.txt"));
+    QString savedPath = dir.filePath(QStringLiteral("numbers.txt"));
     Dialogs::setHook([&](const Dialogs::Request &) { return Dialogs::Answer{Dialogs::Answer::Ok, {}, {savedPath}}; });
     ScriptedBrowser *browser = nullptr;
     MainWindow window(scriptedEnvironment(browser, dir.path()));
@@ -182,10 +190,80 @@ int main(int argc, char **argv)
     const double saveMillion = timeSave(1000000);
     std::printf("save (保存) of 1,000,000 rows: %.0f ms, %.1f MB written (target < 500 ms)\n", saveMillion,
                 double(QFileInfo(savedPath).size()) / 1e6);
+    savedPath = dir.filePath(QStringLiteral("numbers.csv"));
+    const double saveCsv = timeSave(1000000);
+    std::printf("save (保存) of 1,000,000 rows as CSV, rows without sources: %.0f ms, %.1f MB written\n", saveCsv,
+                double(QFileInfo(savedPath).size()) / 1e6);
+    savedPath = dir.filePath(QStringLiteral("numbers.txt"));
     const double clearSmall = timeClear(10000);
     const double clearMillion = timeClear(1000000);
     std::printf("clearing at a new search, with the repaint: %.3f ms at 10,000 rows, %.3f ms at 1,000,000 (%.2f x)\n",
                 clearSmall, clearMillion, clearMillion / clearSmall);
+
+    // The list's memory: its model (the view keeps nothing a row), filled
+    // page by page away from the window, whose event loop would count too.
+    // Every page is its own source (its address differs by the offset), a
+    // keyword has `pagesPerKeyword` pages.
+    const auto heapInUse = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return qint64(info.uordblks + info.hblkhd);
+    };
+    const QByteArray host = "www.baidu.com";
+    const auto fillPages = [&](NumberListModel &model, int rows, int pageSize, int pagesPerKeyword, bool withSources) {
+        qint64 number = 13000000000;
+        int keyword = 0;
+        int page = 1;
+        QByteArray word = Ansi::fromUnicode(u"广州 服装 批发 ") + QByteArray::number(keyword);
+        QByteArray base = MakeBaseUrl(host, UrlEncodeKeyword(word));
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        QList<QByteArray> numbers;
+        while (model.count() < rows) {
+            numbers.clear();
+            for (int i = 0; i < pageSize; ++i)
+                numbers.append(QByteArray::number(number++));
+            if (withSources)
+                model.appendNumbers(numbers, NumberSource{word, page, MakePageUrl(base, (page - 1) * 10), now});
+            else
+                model.appendNumbers(numbers);
+            if (++page > pagesPerKeyword) {
+                page = 1;
+                word = Ansi::fromUnicode(u"广州 服装 批发 ") + QByteArray::number(++keyword);
+                base = MakeBaseUrl(host, UrlEncodeKeyword(word));
+            }
+        }
+    };
+    const auto bytesARow = [&](int pageSize, int pagesPerKeyword, bool withSources) {
+        malloc_trim(0);
+        const qint64 before = heapInUse();
+        NumberListModel model;
+        fillPages(model, 1000000, pageSize, pagesPerKeyword, withSources);
+        return double(heapInUse() - before) / model.count();
+    };
+    std::printf("list memory at 1,000,000 rows, heap bytes a row (keyword \"广州 服装 批发 N\", address of %d bytes):\n",
+                int(MakePageUrl(MakeBaseUrl(host, UrlEncodeKeyword(Ansi::fromUnicode(u"广州 服装 批发 100"))), 750).size()));
+    for (const auto &[pageSize, pagesPerKeyword, what] :
+         {std::tuple{10, 76, "10 numbers a page, 76 pages a keyword"}, std::tuple{1, 76, "1 number a page, 76 pages a keyword"},
+          std::tuple{1, 10, "1 number a page, 10 pages a keyword"}, std::tuple{1, 1, "1 number a keyword (worst case)"}}) {
+        const double rowsAlone = bytesARow(pageSize, pagesPerKeyword, false);
+        const double bytes = bytesARow(pageSize, pagesPerKeyword, true);
+        std::printf("  %-40s rows alone (as before) %6.2f, with sources %6.2f: +%.2f (target +64)\n", what, rowsAlone,
+                    bytes, bytes - rowsAlone);
+    }
+    // 保存 as CSV of a list whose rows all have sources.
+    window.resultModel->clear();
+    fillPages(*window.resultModel, 1000000, 10, 76, true);
+    savedPath = dir.filePath(QStringLiteral("numbers.csv"));
+    {
+        std::vector<double> ms;
+        for (int round = 0; round < 5; ++round) {
+            QElapsedTimer t;
+            t.start();
+            window.saveButton->click();
+            ms.push_back(elapsedMs(t));
+        }
+        std::printf("save (保存) of 1,000,000 rows with sources as CSV: %.0f ms, %.1f MB written\n", median(ms),
+                    double(QFileInfo(savedPath).size()) / 1e6);
+    }
 
     Dialogs::setHook({});
     window.hide();

@@ -40,6 +40,93 @@ bool isTornNumber(QByteArrayView tail)
     return true;
 }
 
+// Keyword and address go between tabs and inside one line.
+void appendEscaped(QByteArray &out, QByteArrayView field)
+{
+    for (const char c : field) {
+        switch (c) {
+        case '\\': out.append("\\\\", 2); break;
+        case '\t': out.append("\\t", 2); break;
+        case '\r': out.append("\\r", 2); break;
+        case '\n': out.append("\\n", 2); break;
+        default: out.append(c);
+        }
+    }
+}
+
+QByteArray unescaped(QByteArrayView field)
+{
+    QByteArray out;
+    out.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        const char c = field[i];
+        if (c != '\\' || i + 1 == field.size()) {
+            out.append(c);
+            continue;
+        }
+        switch (field[i + 1]) {
+        case '\\': out.append('\\'); break;
+        case 't': out.append('\t'); break;
+        case 'r': out.append('\r'); break;
+        case 'n': out.append('\n'); break;
+        default: out.append(c); continue; // not one of ours: the backslash as it stands
+        }
+        ++i;
+    }
+    return out;
+}
+
+// What follows a number in its line: the source's fields, each after a tab.
+QByteArray sourceFields(const NumberSource &source)
+{
+    if (!source.isKnown())
+        return {};
+    QByteArray fields;
+    fields.append('\t');
+    appendEscaped(fields, source.keyword);
+    fields.append('\t');
+    fields.append(QByteArray::number(source.page));
+    fields.append('\t');
+    appendEscaped(fields, source.address);
+    fields.append('\t');
+    fields.append(FoundTimeText(source.foundAt));
+    return fields;
+}
+
+// The source after a number's tab: keyword, page and address at least; a
+// time that does not read is left unknown, fields after it are passed over
+// (a later version's). Unknown when the fields do not read.
+NumberSource parseSource(QByteArrayView fields)
+{
+    NumberSource source;
+    QByteArrayView parts[4];
+    int count = 0;
+    qsizetype start = 0;
+    while (count < 4) {
+        const qsizetype tab = fields.indexOf('\t', start);
+        parts[count++] = tab < 0 ? fields.sliced(start) : fields.sliced(start, tab - start);
+        if (tab < 0)
+            break;
+        start = tab + 1;
+    }
+    if (count < 3)
+        return {};
+    // A page is a run of digits without a leading zero, small enough that
+    // its offset is a number too.
+    const QByteArrayView page = parts[1];
+    if (page.isEmpty() || page.size() > 7 || page[0] == '0')
+        return {};
+    for (const char c : page)
+        if (c < '0' || c > '9')
+            return {};
+    source.keyword = unescaped(parts[0]);
+    source.page = page.toInt();
+    source.address = unescaped(parts[2]);
+    if (count == 4)
+        source.foundAt = ParseFoundTime(parts[3]);
+    return source;
+}
+
 // A name beside the journal that is not taken yet, for its damaged copy.
 QString freeDamagedCopyName(const QString &journal)
 {
@@ -59,6 +146,7 @@ QString freeDamagedCopyName(const QString &journal)
 JournalContents ParseJournal(QByteArrayView bytes)
 {
     JournalContents contents;
+    QByteArrayView lastFields;
     qint64 line = 0;
     qsizetype start = 0;
     while (start < bytes.size()) {
@@ -79,22 +167,42 @@ JournalContents ParseJournal(QByteArrayView bytes)
             return contents;
         }
         contents.numbers.append(field.toByteArray());
+        // The lines of a page carry the same fields: read once a page.
+        const QByteArrayView fields = tab < 0 ? QByteArrayView() : text.sliced(tab + 1);
+        if (contents.numbers.size() > 1 && (fields == lastFields || fields == "=")) {
+            contents.sources.lengthenLast(1);
+        } else {
+            lastFields = fields;
+            contents.sources.append(1, parseSource(fields));
+        }
         start = end + 1;
         contents.wholeBytes = start;
     }
     return contents;
 }
 
-QByteArray JournalLines(const QList<QByteArray> &numbers)
+QByteArray JournalLines(const QList<QByteArray> &numbers, const NumberSource &source)
 {
+    const QByteArray fields = sourceFields(source);
     QByteArray lines;
     qsizetype size = 0;
     for (const QByteArray &number : numbers)
-        size += number.size() + 2;
+        size += number.size() + 4;
+    size += fields.size();
     lines.reserve(size);
+    // The page's first line carries the source, the others say "the same"
+    // in two bytes: a page is one write, so a line of "=" never outlives
+    // the line it points back to, and a million numbers do not repeat a
+    // keyword and an address a million times on the disk.
+    bool first = true;
     for (const QByteArray &number : numbers) {
         lines.append(number);
+        if (first || fields.isEmpty())
+            lines.append(fields);
+        else
+            lines.append("\t=", 2);
         lines.append("\r\n", 2);
+        first = false;
     }
     return lines;
 }
@@ -141,6 +249,7 @@ ListJournal::Recovery ListJournal::recover()
 
     JournalContents contents = ParseJournal(bytes);
     recovery.numbers = std::move(contents.numbers);
+    recovery.sources = std::move(contents.sources);
     recovery.damagedLine = contents.damagedLine;
     m_size = bytes.size();
     if (contents.damagedLine == 0)
@@ -165,9 +274,14 @@ ListJournal::Recovery ListJournal::recover()
     return recovery;
 }
 
-bool ListJournal::append(const QList<QByteArray> &numbers)
+bool ListJournal::append(const QList<QByteArray> &numbers, const NumberSource &source)
 {
-    m_pending.append(JournalLines(numbers));
+    return appendLines(JournalLines(numbers, source));
+}
+
+bool ListJournal::appendLines(const QByteArray &lines)
+{
+    m_pending.append(lines);
     return writePending();
 }
 

@@ -9,7 +9,16 @@
 // The file is GBK text a person can read: one number a line, each line
 // ended by CR LF. A line may carry more after a tab; the reader takes the
 // number before the first tab, so later versions can add fields to a line
-// without a new format.
+// without a new format. After the number come where it was found: the
+// keyword, the page (1-based), the page's address and the time it was
+// listed ("yyyy-MM-dd HH:mm:ss", local), each after a tab; a backslash, a
+// tab, CR or LF inside the keyword or the address is written as \\, \t, \r
+// or \n. The page's other lines carry "=" instead: the same source as the
+// line before. A line of a number alone (a journal of an older version)
+// gives a number without a source, and so does a line whose source fields
+// do not read: the number is never dropped for them.
+#include "files/NumberSources.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -19,6 +28,7 @@
 struct JournalContents
 {
     QList<QByteArray> numbers; // every whole number before the damage, in order
+    NumberSources sources;     // where each of them was found
     qint64 wholeBytes = 0;     // where the last whole line read ends
     qint64 damagedLine = 0;    // 1-based line where the damage begins; 0: none
     // The damage is only a last line without its line end whose bytes are
@@ -31,8 +41,9 @@ struct JournalContents
 // line's first tab, or the end of the bytes without a line end.
 JournalContents ParseJournal(QByteArrayView bytes);
 
-// The journal's lines for `numbers`, each followed by CR LF.
-QByteArray JournalLines(const QList<QByteArray> &numbers);
+// The journal's lines for `numbers`, found at `source` (none: the numbers
+// alone), each followed by CR LF.
+QByteArray JournalLines(const QList<QByteArray> &numbers, const NumberSource &source = {});
 
 // The journal's file name beside a settings file: "harvelo.ini" gives
 // "harvelo-journal.txt"; a name without ".ini" keeps its whole self.
@@ -49,6 +60,7 @@ public:
     struct Recovery
     {
         QList<QByteArray> numbers;
+        NumberSources sources;
         qint64 damagedLine = 0; // 1-based; 0: the journal was whole
         QString damagedCopy;    // where the damaged journal was kept as it was; empty: not kept
         QString error;          // the journal could not be read or mended; empty when it could
@@ -59,11 +71,13 @@ public:
     // whole ones. A journal that is not a plain file gives nothing back.
     Recovery recover();
 
-    // Journals `numbers` after everything journaled so far: one write, then
-    // synced to the disk. On failure the numbers are kept and go out, in
+    // Journals `numbers`, found at `source`, after everything journaled so
+    // far: one write, then synced to the disk. On failure the numbers are kept and go out, in
     // order, ahead of the next append; the file is cut back to its whole
     // lines. Returns false then, with errorString() saying why.
-    bool append(const QList<QByteArray> &numbers);
+    bool append(const QList<QByteArray> &numbers, const NumberSource &source = {});
+    // The same for lines made by JournalLines.
+    bool appendLines(const QByteArray &lines);
     // The list was emptied: so is the journal, and whatever was waiting to
     // be written is dropped.
     bool clear();

@@ -5,7 +5,8 @@
 // be 11 ASCII digits; the reading stops at the first line that is not, or
 // at bytes without a line end. Also: what stands before the damage reads
 // again as the same numbers without damage, and the numbers written again
-// as journal lines read back as themselves.
+// as journal lines read back as themselves, with the sources they were
+// read with.
 #include "FuzzCheck.h"
 #include "files/ListJournal.h"
 
@@ -66,5 +67,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QByteArray written = JournalLines(contents.numbers);
     const JournalContents again = ParseJournal(written);
     FUZZ_CHECK(again.numbers == contents.numbers && again.damagedLine == 0 && again.wholeBytes == written.size());
+
+    const NumberSources &sources = contents.sources;
+    FUZZ_CHECK(sources.rowCount() == contents.numbers.size());
+    QByteArray withSources;
+    for (qint32 run = 0; run < sources.runCount(); ++run) {
+        const qint32 first = sources.runFirstRow(run);
+        withSources += JournalLines(contents.numbers.mid(first, sources.runEndRow(run) - first), sources.runSource(run));
+    }
+    const JournalContents back = ParseJournal(withSources);
+    FUZZ_CHECK(back.numbers == contents.numbers && back.damagedLine == 0);
+    for (qint32 row = 0; row < sources.rowCount(); ++row)
+        FUZZ_CHECK(back.sources.at(row) == sources.at(row));
     return 0;
 }

@@ -127,6 +127,24 @@ bool runFileDialog(QWidget *parent, Request::Kind kind, const QString &title, co
     if (!filters.isEmpty())
         dialog.setNameFilters(filters);
     dialog.setDefaultSuffix(defaultSuffix);
+    if (kind == Request::SaveFile) {
+        // A name typed without an extension takes the chosen type's, as the
+        // home platform's dialog does ("*.csv" chosen: "结果" is saved as
+        // "结果.csv"); "All files" keeps the default one.
+        const QStringList parts = filter.split(QLatin1Char('|'));
+        const auto takeSuffix = [&dialog, filters, parts, defaultSuffix](const QString &chosen) {
+            // The type list shows the captions alone, and says which by them.
+            qsizetype at = filters.indexOf(chosen);
+            for (qsizetype i = 0; at < 0 && 2 * i < parts.size(); ++i)
+                if (parts[2 * i] == chosen)
+                    at = i;
+            const QString pattern = at >= 0 && 2 * at + 1 < parts.size() ? parts[2 * at + 1].trimmed() : QString();
+            const bool oneType = pattern.startsWith(QLatin1String("*.")) && pattern != QLatin1String("*.*")
+                                 && !pattern.contains(QLatin1Char(';'));
+            dialog.setDefaultSuffix(oneType ? pattern.mid(2) : defaultSuffix);
+        };
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, takeSuffix);
+    }
     switch (kind) {
     case Request::SaveFile:
         dialog.setAcceptMode(QFileDialog::AcceptSave);

@@ -48,6 +48,11 @@ QString TrayIcon::toolTip() const
     return m_icon->toolTip();
 }
 
+void TrayIcon::setToolTip(const QString &tooltip)
+{
+    m_icon->setToolTip(trayToolTip(tooltip));
+}
+
 void TrayIcon::showMessage(const QString &title, const QString &text)
 {
     m_icon->showMessage(title, text, QSystemTrayIcon::Information);

@@ -19,6 +19,8 @@ public:
     ~TrayIcon() override;
 
     QString toolTip() const;
+    // Cut as trayToolTip() cuts it.
+    void setToolTip(const QString &tooltip);
     // A balloon from the icon, for news while the window is hidden.
     void showMessage(const QString &title, const QString &text);
     // Whether the desktop has a notification area right now.

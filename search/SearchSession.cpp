@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QUrl>
 #include <algorithm>
+#include <exception>
 
 namespace {
 // A Qt timer of 0 ms would fire without pause and hammer the service, so the
@@ -26,6 +27,23 @@ int clampedPacing(const SearchSession::Options &options)
     return std::clamp(options.pacingSeconds, kMinPacing, kMaxPacing);
 }
 } // namespace
+
+// A step of the run that ends in a failure leaves the run standing where it
+// is (the error box says why): its progress says so, once the failure has
+// left the step. Told later, so no slot runs while the failure unwinds.
+struct HaltOnFailure
+{
+    SearchSession *session;
+    int failures = std::uncaught_exceptions();
+    ~HaltOnFailure()
+    {
+        const RunProgress::State state = session->m_progress.state();
+        if (std::uncaught_exceptions() <= failures || !session->m_progress.isActive() || state == RunProgress::State::Halted)
+            return;
+        session->m_progress.halt();
+        QMetaObject::invokeMethod(session, &SearchSession::progressChanged, Qt::QueuedConnection);
+    }
+};
 
 SearchSession::SearchSession(PageSource *source, QObject *parent)
     : QObject(parent), m_source(source), m_hold(source)
@@ -68,6 +86,12 @@ SearchSession::Options SearchSession::options() const
     return m_readOptions ? m_readOptions() : Options{};
 }
 
+void SearchSession::updatePace()
+{
+    const Options now = options();
+    m_progress.setPace(clampedPacing(now), now.pageLimit);
+}
+
 void SearchSession::guarded(const std::function<void()> &work)
 {
     if (m_guard)
@@ -94,6 +118,8 @@ void SearchSession::start()
 {
     if (m_run.KeywordIndex < 0 || m_run.KeywordIndex >= m_run.KeywordList.size())
         m_run.KeywordIndex = 0;
+    m_progress.start(m_run.KeywordIndex, qint32(m_run.KeywordList.size()), kFirstPageMs / 1000);
+    m_runClock.start();
 
     // From here on a page still being read for an earlier run is stale, and
     // the new run does not wait for it.
@@ -140,8 +166,11 @@ void SearchSession::beginKeyword()
 void SearchSession::requestCurrentPage()
 {
     m_run.PageUrl = MakePageUrl(m_run.BaseUrl, m_run.PageOffset);
+    m_progress.pageRequested(m_run.KeywordIndex, m_run.PageOffset / 10 + 1);
+    updatePace();
     m_run.PageOffset += 10;
     emit keywordRequested(m_run.KeywordIndex);
+    emit progressChanged();
     try {
         navigateTo(m_run.PageUrl);
     } catch (const std::exception &) {
@@ -161,6 +190,7 @@ void SearchSession::navigateTo(const QByteArray &url)
 
 void SearchSession::tick()
 {
+    const HaltOnFailure halts{this};
     emit statusChanged(QStringLiteral("正在搜索..."));
     m_timer.stop();
 
@@ -239,6 +269,7 @@ bool SearchSession::showsRequestedPage(const PageView &page) const
 
 void SearchSession::pageRead(const std::optional<PageView> &page)
 {
+    const HaltOnFailure halts{this};
     if (!page) {
         m_readDeadline.stop();
         m_waitingForRequest = false;
@@ -266,12 +297,16 @@ void SearchSession::pageRead(const std::optional<PageView> &page)
         m_run.HasNextPage = false;
     m_run.PageLines = std::move(lines);
     listPageNumbers();
+    m_progress.pageRead(m_run.FoundCount, !m_run.HasNextPage);
+    updatePace();
+    emit progressChanged();
     if (const std::function<void()> then = std::exchange(m_afterRead, {}))
         then();
 }
 
 void SearchSession::pageReadTimedOut()
 {
+    const HaltOnFailure halts{this};
     const bool waited = std::exchange(m_waitingForRequest, false);
     if (m_readInFlight) {
         // Given up on: an answer that still comes is stale. The run halts
@@ -331,7 +366,9 @@ void SearchSession::holdForCheck()
     m_hold.begin(HeldRequest{m_run.PageUrl.isEmpty() ? m_requested : Ansi::toUnicode(m_run.PageUrl), m_keyword,
                              m_run.PageOffset - 10},
                  m_host);
+    m_progress.hold();
     emit statusChanged(kHeldText);
+    emit progressChanged();
     emit checkPageShown();
 }
 
@@ -351,7 +388,10 @@ void SearchSession::checkPassed()
     // The hold saw the held search in the pane: that is the page in hand.
     m_requestShown = true;
     m_requested = m_hold.request().address;
+    m_progress.release();
+    updatePace();
     emit statusChanged(QStringLiteral("安全验证已通过，继续搜索..."));
+    emit progressChanged();
     emit checkPagePassed();
     // The usual pause, then the page shown is read as the page in hand.
     m_timer.setInterval(clampedPacing(options()) * 1000);
@@ -397,7 +437,9 @@ void SearchSession::stop()
     // The timer keeps running: the page being loaded is still read, and that
     // tick ends the run.
     m_run.StopRequested = true;
+    m_progress.stop();
     emit statusChanged(QStringLiteral("终止搜索..."));
+    emit progressChanged();
     emit busyChanged(false);
     // A run held by a check page has no page due: it ends now.
     if (m_hold.isHeld())
@@ -406,10 +448,13 @@ void SearchSession::stop()
 
 void SearchSession::finishSearch()
 {
+    const HaltOnFailure halts{this};
     m_timer.stop();
     if (m_saveProgress)
         m_saveProgress();
+    m_progress.finish(std::chrono::milliseconds(m_runClock.isValid() ? m_runClock.elapsed() : 0));
     emit statusChanged(QStringLiteral("搜索已经结束!"));
+    emit progressChanged();
     emit runFinished();
     emit busyChanged(false);
 }

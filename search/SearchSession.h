@@ -20,9 +20,11 @@
 // ends the held run with its keyword's position.
 #include "search/CheckHold.h"
 #include "search/PageSource.h"
+#include "search/RunProgress.h"
 #include "search/SearchRun.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QTimer>
@@ -50,6 +52,8 @@ public:
     const SearchRun &run() const { return m_run; }
     const QTimer &pacingTimer() const { return m_timer; }
     QTimer &pacingTimer() { return m_timer; }
+    // How far the run has come; progressChanged() tells when it moved.
+    const RunProgress &progress() const { return m_progress; }
 
     // The search service's host (and port), from the settings file.
     void setHost(const QByteArray &host) { m_host = host; }
@@ -85,6 +89,10 @@ public:
     // back from wherever the check page led. A request like any other; on
     // the check page it shows the check page again.
     void reopenHeldPage();
+
+    // The keyword being searched, as its requests carry it (trimmed). While
+    // numbersListed is told, run().PageUrl is the page the numbers are from.
+    const QByteArray &keyword() const { return m_keyword; }
 
     // The start position the Search command proposes: KeywordIndex, or,
     // after a run that ended held by a check page, the held keyword, which
@@ -143,6 +151,8 @@ signals:
     void checkPagePassed();
     // Nobody passed the check within the wait: the run is about to end.
     void checkPageWaitExpired();
+    // progress() changed: a page asked for or read, a hold, a stop, the end.
+    void progressChanged();
 
 private:
     void requestCurrentPage();
@@ -159,6 +169,8 @@ private:
     void checkPassed();
     void finishHeldRun();
     Options options() const;
+    void updatePace();
+    friend struct HaltOnFailure;
 
     PageSource *m_source;
     SearchRun m_run;
@@ -189,6 +201,9 @@ private:
     QTimer m_readDeadline;
 
     CheckHold m_hold;
+    RunProgress m_progress;
+    // Time taken by the run, for its sum at the end.
+    QElapsedTimer m_runClock;
     // KeywordIndex as a run held by a check page left it; while it still
     // is, the held keyword is proposed.
     std::optional<qint32> m_heldEndIndex;

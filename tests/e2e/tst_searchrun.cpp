@@ -8,12 +8,23 @@
 
 #include "app/MainWindow.h"
 #include "app/NumberListModel.h"
+#include "app/RunProgressView.h"
+#include "app/TrayCommands.h"
+#include "app/NumberListView.h"
 #include "base/AnsiText.h"
 #include "platform/Dialogs.h"
+#include "platform/TrayIcon.h"
+#include "search/NumberHome.h"
 #include "search/RequestUrl.h"
 #include "search/SearchSession.h"
 
+#include <QApplication>
 #include <QHash>
+#include <QLabel>
+#include <QProgressBar>
+#include <QHelpEvent>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -74,6 +85,13 @@ FakeReply respondSlowly(const QByteArray &target)
     return reply;
 }
 
+// One page of two numbers for any keyword.
+QByteArray respondWithTwoNumbers(const QByteArray &)
+{
+    return Ansi::fromUnicode(u"<html><head><meta charset=\"gbk\"></head><body><div>联系：13500000031 或 "
+                             u"13500000032</div></body></html>");
+}
+
 } // namespace
 
 class TestSearchRun : public QObject
@@ -85,6 +103,7 @@ class TestSearchRun : public QObject
     QList<Dialogs::Request> m_shown;
     QString m_keywordFile;
     QString m_startAnswer = QStringLiteral("0");
+    QString m_saveAnswer;
 
     std::unique_ptr<MainWindow> startProgram()
     {
@@ -110,6 +129,8 @@ private slots:
                 a.files = {m_keywordFile};
             if (r.kind == Dialogs::Request::Input)
                 a.value = m_startAnswer.isEmpty() ? r.value : m_startAnswer;
+            if (r.kind == Dialogs::Request::SaveFile)
+                a.files = {m_saveAnswer};
             return a;
         });
     }
@@ -180,6 +201,106 @@ private slots:
                  (QList<QByteArray>{searchTarget("ab", 0), searchTarget("%B9%E3%D6%DD+%B7%FE%D7%B0", 0),
                                     searchTarget("%B9%E3%D6%DD+%B7%FE%D7%B0", 10)}));
         QVERIFY(settingsFile().contains("process=2\r\n"));
+    }
+
+    // The progress beside the status bar and the tray icon's line, read as
+    // a real run goes: one keyword of two pages.
+    void theProgressAndTheTrayLineFollowTheRun()
+    {
+        const QString keywords = m_dir.filePath(QStringLiteral("progress.txt"));
+        QVERIFY(writeBytes(keywords, Ansi::fromUnicode(u"广州 服装\r\n")));
+        const QString before = m_keywordFile;
+        m_keywordFile = keywords;
+        m_startAnswer = QStringLiteral("0");
+        m_shown.clear();
+        auto w = startProgram();
+        w->importButton->click();
+        w->searchButton->click();
+        m_keywordFile = before;
+        auto *label = w->findChild<QLabel *>(QStringLiteral("runProgressLabel"));
+        auto *bar = w->findChild<QProgressBar *>(QStringLiteral("runProgressBar"));
+        QVERIFY(label && bar);
+        const auto tray = [&] { return w->tray->icon()->toolTip(); };
+
+        QCOMPARE(label->text(), QStringLiteral("关键字 1/1，第 1/76 页"));
+        QVERIFY(label->isVisible());
+        QCOMPARE(bar->value(), 0);
+        // 76 pages at speed 1, the first after ten seconds.
+        QCOMPARE(bar->text(), QStringLiteral("剩余约 1 分"));
+        QCOMPARE(tray(), QStringLiteral("搜索中 1/1 · 手机 0"));
+
+        // The first page read (three numbers), the second asked for.
+        QTRY_COMPARE_WITH_TIMEOUT(label->text(), QStringLiteral("关键字 1/1，第 2/76 页"), 20000);
+        QCOMPARE(bar->value(), 13);
+        QCOMPARE(tray(), QStringLiteral("搜索中 1/1 · 手机 3"));
+
+        QTRY_COMPARE_WITH_TIMEOUT(w->panelText(6), kDone, 20000);
+        QVERIFY2(label->text().startsWith(QStringLiteral("共搜索 1 个关键字、2 页，找到 4 个号码，用时 1")),
+                 qPrintable(label->text()));
+        QVERIFY(label->isVisible());
+        QVERIFY(!bar->isVisible());
+        QCOMPARE(tray(), QStringLiteral("『Harvelo』 V2.9"));
+        for (const auto &r : m_shown)
+            QVERIFY2(r.kind != Dialogs::Request::Error, qPrintable(r.text));
+    }
+
+    // Where a number came from, after a real run: on hover, and in the CSV
+    // that 保存 writes, for a keyword holding a comma, a quote and Chinese.
+    void aNumberSaysWhereItWasFound()
+    {
+        FakeSearchServer server(respondWithTwoNumbers);
+        QVERIFY(server.listen());
+        QTemporaryDir dir;
+        QVERIFY(writeBytes(dir.filePath(QStringLiteral("harvelo.ini")),
+                           "[config]\r\nhost=" + server.hostAndPort() + "\r\nspeed=1\r\nquchong=1\r\n"));
+        const QString keyword = QStringLiteral("手机,\"批发\"");
+        const QString keywords = dir.filePath(QStringLiteral("sources.txt"));
+        QVERIFY(writeBytes(keywords, Ansi::fromUnicode(keyword) + "\r\n"));
+        const QString before = m_keywordFile;
+        m_keywordFile = keywords;
+        m_startAnswer = QStringLiteral("0");
+        m_shown.clear();
+        auto w = showWebEngineWindow(dir.path());
+        w->importButton->click();
+        m_keywordFile = before;
+        w->searchButton->click();
+        QTRY_COMPARE_WITH_TIMEOUT(w->panelText(6), kDone, 30000);
+        QCOMPARE(w->resultModel->numbers(), (QList<QByteArray>{"13500000031", "13500000032"}));
+        const QByteArray word = UrlEncodeKeyword(Ansi::fromUnicode(keyword));
+        QCOMPARE(server.searchRequests, QList<QByteArray>{searchTarget(word, 0)});
+        const QByteArray address = "http://" + server.hostAndPort() + searchTarget(word, 0);
+
+        NumberListView *list = w->resultList;
+        const QRect row = list->visualRect(w->resultModel->index(1));
+        QHelpEvent hover(QEvent::ToolTip, row.center(), list->viewport()->mapToGlobal(row.center()));
+        QApplication::sendEvent(list->viewport(), &hover);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QTextDocument shown;
+        shown.setHtml(QToolTip::text());
+        const QString tip = shown.toPlainText().replace(QChar::Nbsp, QLatin1Char(' '));
+        QVERIFY2(tip.startsWith(QStringLiteral("关键词：%1\n页码：第 1 页（pn=0）\n网址：%2\n发现时间：")
+                                    .arg(keyword, QString::fromLatin1(address))),
+                 qPrintable(tip));
+        QToolTip::hideText();
+
+        const QString csv = dir.filePath(QStringLiteral("结果.csv"));
+        m_saveAnswer = csv;
+        w->saveButton->click();
+        m_saveAnswer.clear();
+        const QList<QByteArray> rows = fileBytes(csv).split('\n');
+        QCOMPARE(rows.size(), 4);
+        // Each number's home beside it, where the build has them.
+        const bool homes = NumberHome::available();
+        QCOMPARE(rows[0], Ansi::fromUnicode(homes ? u"号码,归属地,关键词,页码,网址,发现时间\r" : u"号码,关键词,页码,网址,发现时间\r"));
+        const QByteArray home = homes ? ',' + Ansi::fromUnicode(u"广东省广州市") : QByteArray();
+        QCOMPARE(NumberHome::shared().describe("13500000031") == Ansi::fromUnicode(u"广东省广州市"), homes);
+        const QByteArray fields = ",\"" + Ansi::fromUnicode(u"手机,\"\"批发\"\"") + "\",1," + address + ",";
+        QVERIFY2(rows[1].startsWith(QByteArray("13500000031" + home + fields)), rows[1].constData());
+        QVERIFY2(rows[2].startsWith(QByteArray("13500000032" + home + fields)), rows[2].constData());
+        QCOMPARE(rows[1].size(), 11 + home.size() + fields.size() + 19 + 1); // the time, then CR
+        QCOMPARE(rows[3], QByteArray());
+        for (const auto &r : m_shown)
+            QVERIFY2(r.kind != Dialogs::Request::Error, qPrintable(r.text));
     }
 
     // Each page is read once, in its turn, also when it comes after the

@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -83,6 +84,8 @@ private slots:
     void outsideTextShownPlain_data();
     void outsideTextShownPlain();
     void saveDialog();
+    void saveDialogSuffixFollowsTheChosenType_data();
+    void saveDialogSuffixFollowsTheChosenType();
     void openDialogs_data();
     void openDialogs();
     void hookAnswersInsteadOfABox();
@@ -324,6 +327,45 @@ void TestDialogs::saveDialog()
     QVERIFY(save);
     QVERIFY(confirmsOverwrite);
     QVERIFY(qtDialog);
+}
+
+// A name typed without an extension takes the type chosen in the list, as
+// the home platform's dialog does; "All files" keeps the default one.
+void TestDialogs::saveDialogSuffixFollowsTheChosenType_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("saved");
+    QTest::newRow("text, as it opens") << 0 << QStringLiteral("结果.txt");
+    QTest::newRow("CSV chosen") << 1 << QStringLiteral("结果.csv");
+    QTest::newRow("CSV, then all files") << 2 << QStringLiteral("结果.txt");
+}
+
+void TestDialogs::saveDialogSuffixFollowsTheChosenType()
+{
+    QFETCH(int, type);
+    QFETCH(QString, saved);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    whenModal([&](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        QVERIFY(dialog);
+        auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+        QVERIFY(types);
+        // Chosen as a person chooses, with the keyboard: each step activates a type.
+        QCOMPARE(types->currentIndex(), 0);
+        for (int step = 0; step < type; ++step)
+            QTest::keyClick(types, Qt::Key_Down);
+        QCOMPARE(types->currentIndex(), type);
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->setText(QStringLiteral("结果"));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    QString chosen;
+    QVERIFY(Dialogs::getSaveFileName(nullptr, QStringLiteral("搜索结果保存为"), dir.path(), QString(),
+                                     QStringLiteral("Text files(*.txt)|*.txt|CSV 文件(*.csv)|*.csv|All files(*.*)|*.*"),
+                                     QStringLiteral("txt"), chosen));
+    QCOMPARE(chosen, dir.filePath(saved));
 }
 
 void TestDialogs::openDialogs_data()

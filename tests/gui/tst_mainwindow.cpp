@@ -415,7 +415,7 @@ void TestMainWindow::saveWritesNumbersWithCrLf()
     QCOMPARE(r.kind, Request::SaveFile);
     QCOMPARE(r.title, QStringLiteral("搜索结果保存为"));
     QCOMPARE(r.defaultSuffix, QStringLiteral("txt"));
-    QCOMPARE(r.filter, QStringLiteral("Text files(*.txt)|*.txt|All files(*.*)|*.*"));
+    QCOMPARE(r.filter, QStringLiteral("Text files(*.txt)|*.txt|CSV 文件(*.csv)|*.csv|All files(*.*)|*.*"));
 
     QFile saved(path);
     QVERIFY(saved.open(QIODevice::ReadOnly));

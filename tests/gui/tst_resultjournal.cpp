@@ -24,6 +24,7 @@
 #include <QToolButton>
 
 using Numbers = QList<QByteArray>;
+Q_DECLARE_METATYPE(NumberSource)
 
 namespace {
 
@@ -80,6 +81,8 @@ struct Harness
     }
     void tick() { runGuarded([this] { w->session->tick(); }); }
     Numbers listed() const { return w->resultModel->numbers(); }
+    // The numbers the journal holds, without the sources after them.
+    Numbers journaled() const { return ParseJournal(fileBytes(journalPath())).numbers; }
     QStringList warnings() const
     {
         QStringList out;
@@ -101,8 +104,8 @@ private slots:
     {
         Harness h;
         h.open();
-        QList<QByteArray> journalAtRequest;
-        h.browser->navigating = [&](const QString &) { journalAtRequest.append(fileBytes(h.journalPath())); };
+        QList<Numbers> journalAtRequest;
+        h.browser->navigating = [&](const QString &) { journalAtRequest.append(h.journaled()); };
         h.browser->pageText = QString((QStringLiteral("电话 ") + QLatin1String(A) + QStringLiteral(" 与 ") + QLatin1String(B) + QStringLiteral("\r\n")) + Next);
         h.search({"k1", "k2"});
         h.tick();
@@ -112,8 +115,8 @@ private slots:
         h.tick();
 
         QCOMPARE(h.listed(), (Numbers{A, B, C, A}));
-        QCOMPARE(journalAtRequest, (QList<QByteArray>{"<missing>", lines({A, B}), lines({A, B, C})}));
-        QCOMPARE(fileBytes(h.journalPath()), lines({A, B, C, A}));
+        QCOMPARE(journalAtRequest, (QList<Numbers>{{}, {A, B}, {A, B, C}}));
+        QCOMPARE(h.journaled(), (Numbers{A, B, C, A}));
     }
 
     void listComesBackAndRepeatsStaySuppressed_data()
@@ -157,7 +160,46 @@ private slots:
         h.search({"k1"});
         h.tick();
         QCOMPARE(h.listed(), listedByTheResumedRun);
-        QCOMPARE(fileBytes(h.journalPath()), lines(listedByTheResumedRun));
+        QCOMPARE(h.journaled(), listedByTheResumedRun);
+    }
+
+    // The journal keeps where each number was found, so the list that comes
+    // back shows it as it did before the end; a journal of an older version
+    // gives its numbers back without.
+    void restoredListKeepsWhereEachNumberWasFound()
+    {
+        Harness h;
+        QVERIFY(writeBytes(h.journalPath(), lines({C}))); // left by an older version
+        h.open();
+        QCOMPARE(h.listed(), Numbers{C});
+        QCOMPARE(h.w->resultModel->sourceText(0), QStringLiteral("没有记录这个号码的来源（由旧版本的号码日志恢复）"));
+
+        h.browser->pageText = QString(QStringLiteral("电话 ") + QLatin1String(A) + QStringLiteral(" 与 ") + QLatin1String(B)
+                                      + QStringLiteral("\r\n") + Next);
+        h.search({"\xca\xd6\xbb\xfa\t,\"k\"", "k2"}); // 手机, a tab, a comma and quotes
+        h.tick();
+        h.browser->pageText = QStringLiteral("手机 ") + QLatin1String(C) + QStringLiteral("\r\n");
+        h.tick();
+        QCOMPARE(h.listed(), (Numbers{A, B, C}));
+        QList<NumberSource> before;
+        QStringList shownBefore;
+        for (int row = 0; row < 3; ++row) {
+            before << h.w->resultModel->sources().at(row);
+            shownBefore << h.w->resultModel->sourceText(row);
+        }
+        QCOMPARE(before[0].keyword, QByteArray("\xca\xd6\xbb\xfa\t,\"k\""));
+        QCOMPARE(before[0].page, 1);
+        QCOMPARE(before[1], before[0]);
+        QCOMPARE(before[2].page, 2);
+        QCOMPARE(before[2].address, h.browser->navigations.at(1).toLatin1());
+
+        h.w.reset(); // an end that was no 退出
+        h.open();
+        QCOMPARE(h.listed(), (Numbers{A, B, C}));
+        for (int row = 0; row < 3; ++row) {
+            QCOMPARE(h.w->resultModel->sources().at(row), before[row]);
+            QCOMPARE(h.w->resultModel->sourceText(row), shownBefore[row]);
+        }
     }
 
     void damagedJournalGivesBackWhatCameBeforeTheDamage_data()
@@ -241,7 +283,7 @@ private slots:
         h.browser->pageText = QString((QStringLiteral("结果 ") + QLatin1String(A) + QStringLiteral("\r\n")));
         h.search({"k1"});
         h.tick();
-        QCOMPARE(fileBytes(h.journalPath()), lines({A}));
+        QCOMPARE(h.journaled(), Numbers{A});
         h.w->exitButton->click();
         QCOMPARE(QFileInfo::exists(h.journalPath()), journalKept);
         h.w.reset();

@@ -7,13 +7,21 @@
 
 #include "app/MainWindow.h"
 #include "app/NumberListModel.h"
+#include "app/NumberListView.h"
 #include "base/AnsiText.h"
 #include "platform/Dialogs.h"
 #include "platform/Guard.h"
+#include "search/NumberHome.h"
 #include "search/SearchSession.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDateTime>
 #include <QDir>
+#include <QHelpEvent>
+#include <QRegularExpression>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QFile>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -35,6 +43,7 @@ struct Harness
     std::unique_ptr<MainWindow> w;
     QList<Dialogs::Request> shown;
     QStringList inputAnswers; // answers to the start-position prompt, in order; empty = cancel
+    QString saveAnswer;       // the file a save dialog is answered with; empty = cancel
 
     explicit Harness(const QByteArray &localAddress = QByteArrayLiteral("192.168.1.20"), QString exeDir = {})
     {
@@ -48,6 +57,10 @@ struct Harness
                     a.button = Dialogs::Answer::Ok;
                     a.value = inputAnswers.takeFirst();
                 }
+            }
+            if (r.kind == Dialogs::Request::SaveFile) {
+                a.button = saveAnswer.isEmpty() ? Dialogs::Answer::Cancel : Dialogs::Answer::Ok;
+                a.files = {saveAnswer};
             }
             return a;
         });
@@ -82,6 +95,13 @@ struct Harness
 QString pageUrl(const QString &word, int pn)
 {
     return QStringLiteral("http://www.baidu.com/baidu?lm=0&si=&rn=10&ie=gb2312&ct=0&word=%1&pn=%2&cl=3").arg(word).arg(pn);
+}
+
+// The same by concatenation, for a word that holds "%2" itself.
+QString pageAddress(const QString &word, int pn)
+{
+    return QStringLiteral("http://www.baidu.com/baidu?lm=0&si=&rn=10&ie=gb2312&ct=0&word=") + word + QStringLiteral("&pn=")
+           + QString::number(pn) + QStringLiteral("&cl=3");
 }
 
 } // namespace
@@ -231,6 +251,84 @@ private slots:
         QCOMPARE(h.w->panelText(6), QStringLiteral("搜索已经结束!"));
         QVERIFY(!h.w->session->pacingTimer().isActive());
         QVERIFY(h.settingsText().contains(QStringLiteral("process=0")));
+    }
+
+    // A number shows where the run first found it on hover, as plain text,
+    // and 保存 to a .csv writes it beside the number; a .txt stays the
+    // numbers alone.
+    void aNumberSaysWhereItWasFound()
+    {
+        Harness h;
+        // Comma, quotes, Chinese, markup and an arg() marker: all shown and written as they are.
+        const QString keyword = QStringLiteral("手机,\"报价\" <b>%2</b>");
+        h.setKeywords({Ansi::fromUnicode(keyword), "k2"});
+        h.inputAnswers << QStringLiteral("0");
+        h.w->dedupeBox->setChecked(true);
+        h.w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(h.w.get()));
+        const qint64 before = QDateTime::currentSecsSinceEpoch();
+        h.clickSearch();
+        h.browser->pageText = kPageWithMarker; // 13900000001, and a next page
+        h.tick();
+        h.browser->pageText = QStringLiteral("结果 13900000001 15800000002\r\n"); // the repeat is not listed again
+        h.tick();
+        const qint64 after = QDateTime::currentSecsSinceEpoch();
+        QCOMPARE(h.w->resultModel->numbers(), (QList<QByteArray>{"13900000001", "15800000002"}));
+        const QString word = QStringLiteral("%CA%D6%BB%FA%2C%22%B1%A8%BC%DB%22+%3Cb%3E%252%3C%2Fb%3E");
+        QCOMPARE(h.browser->navigations.mid(0, 2), (QList<QString>{pageAddress(word, 0), pageAddress(word, 10)}));
+
+        const QString second = h.w->resultModel->sourceText(1);
+        const QString expected = QStringLiteral("关键词：%1\n页码：第 2 页（pn=10）\n网址：%2\n发现时间：").arg(keyword, pageAddress(word, 10));
+        QVERIFY2(second.startsWith(expected), qPrintable(second));
+        QVERIFY2(QRegularExpression(QStringLiteral("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$")).match(second).hasMatch(),
+                 qPrintable(second));
+
+        // Hovering the first row shows its own page, the markup as typed.
+        NumberListView *list = h.w->resultList;
+        const QRect row = list->visualRect(h.w->resultModel->index(0));
+        QHelpEvent hover(QEvent::ToolTip, row.center(), list->viewport()->mapToGlobal(row.center()));
+        QApplication::sendEvent(list->viewport(), &hover);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QTextDocument shown;
+        shown.setHtml(QToolTip::text());
+        QString plain = shown.toPlainText();
+        plain.replace(QChar::Nbsp, QLatin1Char(' '));
+        QVERIFY2(plain.startsWith(QStringLiteral("关键词：%1\n页码：第 1 页（pn=0）\n网址：%2\n").arg(keyword, pageAddress(word, 0))),
+                 qPrintable(plain));
+        QToolTip::hideText();
+
+        // 保存 as CSV.
+        h.saveAnswer = h.dir.filePath(QStringLiteral("结果.csv"));
+        h.w->saveButton->click();
+        QFile csv(h.saveAnswer);
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QList<QByteArray> rows = csv.readAll().split('\n');
+        QCOMPARE(rows.size(), 4); // header, two numbers, and nothing after the last CR LF
+        // Each number's home beside it, where the build has them.
+        const bool homes = NumberHome::available();
+        QCOMPARE(rows[0], Ansi::fromUnicode(homes ? u"号码,归属地,关键词,页码,网址,发现时间\r" : u"号码,关键词,页码,网址,发现时间\r"));
+        const QByteArray quoted = Ansi::fromUnicode(QStringLiteral("\"手机,\"\"报价\"\" <b>%2</b>\""));
+        for (int i = 1; i <= 2; ++i) {
+            const QByteArray number = i == 1 ? "13900000001" : "15800000002";
+            const QByteArray home = homes ? ',' + NumberHome::shared().describe(number) : QByteArray();
+            QVERIFY(!homes || home.size() > 1);
+            const QByteArray start = number + home + ',' + quoted + ',' + QByteArray::number(i) + ','
+                                     + pageAddress(word, (i - 1) * 10).toLatin1() + ',';
+            QVERIFY2(rows[i].startsWith(start), rows[i].constData());
+            QVERIFY(rows[i].endsWith('\r'));
+            const QByteArray time = rows[i].mid(start.size()).chopped(1);
+            const QDateTime found = QDateTime::fromString(QString::fromLatin1(time), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            QVERIFY2(found.isValid(), time.constData());
+            QVERIFY(found.toSecsSinceEpoch() >= before && found.toSecsSinceEpoch() <= after);
+        }
+        QCOMPARE(rows[3], QByteArray());
+
+        // 保存 as text: the numbers alone, as always.
+        h.saveAnswer = h.dir.filePath(QStringLiteral("结果.txt"));
+        h.w->saveButton->click();
+        QFile text(h.saveAnswer);
+        QVERIFY(text.open(QIODevice::ReadOnly));
+        QCOMPARE(text.readAll(), QByteArray("13900000001\r\n15800000002\r\n"));
     }
 
     void theSettingsRowReachesTheRun()

@@ -5,6 +5,7 @@
 
 #include "support/Files.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,11 +17,31 @@
 #include <sys/stat.h>
 
 using Numbers = QList<QByteArray>;
+using Sources = QList<NumberSource>;
+Q_DECLARE_METATYPE(NumberSource)
 
 namespace {
 const QByteArray A = "13800000001";
 const QByteArray B = "15900000002";
 const QByteArray C = "18600000003";
+const QByteArray Address = "http://www.baidu.com/baidu?lm=0&si=&rn=10&ie=gb2312&ct=0&word=%CA%D6%BB%FA&pn=10&cl=3";
+// 2027-01-02 09:05:07 here, whatever the zone.
+qint64 foundAt()
+{
+    return QDateTime(QDate(2027, 1, 2), QTime(9, 5, 7)).toSecsSinceEpoch();
+}
+NumberSource phonePage2()
+{
+    return NumberSource{"\xca\xd6\xbb\xfa", 2, Address, foundAt()};
+}
+// Each number's source, row by row.
+Sources sourcesOf(const NumberSources &sources)
+{
+    Sources out;
+    for (qint32 row = 0; row < sources.rowCount(); ++row)
+        out.append(sources.at(row));
+    return out;
+}
 }
 
 class TestListJournal : public QObject
@@ -86,6 +107,108 @@ private slots:
         QCOMPARE(contents.wholeBytes, wholeBytes);
         QCOMPARE(contents.damagedLine, damagedLine);
         QCOMPARE(contents.onlyTornTail, onlyTornTail);
+    }
+
+    void sourceFieldsAfterTheNumber_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<Numbers>("numbers");
+        QTest::addColumn<Sources>("sources");
+        QTest::addColumn<qint64>("damagedLine");
+        const QByteArray fields = "\t\xca\xd6\xbb\xfa\t2\t" + Address + "\t2027-01-02 09:05:07";
+        const NumberSource page = phonePage2();
+        QTest::newRow("number, keyword, page, address, time")
+            << A + fields + "\r\n" + B + fields + "\r\n" << Numbers{A, B} << Sources{page, page} << qint64(0);
+        QTest::newRow("= is the source of the line before")
+            << A + fields + "\r\n" + B + "\t=\r\n" + C + "\t=\r\n" << Numbers{A, B, C} << Sources{page, page, page}
+            << qint64(0);
+        QTest::newRow("= after a line without a source has none")
+            << A + "\r\n" + B + "\t=\r\n" << Numbers{A, B} << Sources{{}, {}} << qint64(0);
+        QTest::newRow("= on the first line has nothing to point to") << A + "\t=\r\n" << Numbers{A} << Sources{{}}
+                                                                     << qint64(0);
+        QTest::newRow("torn after the =") << A + fields + "\r\n" + B + "\t=" << Numbers{A} << Sources{page} << qint64(2);
+        QTest::newRow("an older journal: numbers alone")
+            << A + "\r\n" + B + "\r\n" << Numbers{A, B} << Sources{{}, {}} << qint64(0);
+        QTest::newRow("an older journal continued by this version")
+            << A + "\r\n" + B + fields + "\r\n" << Numbers{A, B} << Sources{{}, page} << qint64(0);
+        QTest::newRow("a torn source field: the line is cut, the lines before stay")
+            << A + fields + "\r\n" + B + fields.left(9) << Numbers{A} << Sources{page} << qint64(2);
+        QTest::newRow("torn in the time") << A + fields + "\r\n" + B + fields.chopped(3) << Numbers{A} << Sources{page}
+                                          << qint64(2);
+        QTest::newRow("escaped tab, CR, LF and backslash in the keyword")
+            << A + "\ta\\tb\\r\\nc\\\\d\\x\t1\thttp://h/?pn=0\t2027-01-02 09:05:07\r\n" << Numbers{A}
+            << Sources{NumberSource{"a\tb\r\nc\\d\\x", 1, "http://h/?pn=0", foundAt()}} << qint64(0);
+        // 0x5C is the second byte of "誠" in GBK: written as "\\", it reads back.
+        QTest::newRow("a GBK character ending in a backslash byte")
+            << A + "\t\xd5\\\\\t1\tu\t2027-01-02 09:05:07\r\n" << Numbers{A}
+            << Sources{NumberSource{"\xd5\\", 1, "u", foundAt()}} << qint64(0);
+        QTest::newRow("a later version's field after the time is passed over")
+            << A + fields + "\textra\r\n" << Numbers{A} << Sources{page} << qint64(0);
+        QTest::newRow("a time that does not read leaves the rest")
+            << A + "\tk\t1\tu\tyesterday\r\n" << Numbers{A} << Sources{NumberSource{"k", 1, "u", 0}} << qint64(0);
+        QTest::newRow("no time field at all") << A + "\tk\t1\tu\r\n" << Numbers{A}
+                                              << Sources{NumberSource{"k", 1, "u", 0}} << qint64(0);
+        // Fields that do not read cost the source, never the number.
+        QTest::newRow("a page that is no number keeps the number")
+            << A + "\tk\tx\tu\t2027-01-02 09:05:07\r\n" + B + fields + "\r\n" << Numbers{A, B} << Sources{{}, page}
+            << qint64(0);
+        QTest::newRow("page 0 is no page") << A + "\tk\t0\tu\r\n" << Numbers{A} << Sources{{}} << qint64(0);
+        QTest::newRow("too few fields keep the number") << A + "\tk\t1\r\n" << Numbers{A} << Sources{{}} << qint64(0);
+        QTest::newRow("the lines of two pages")
+            << A + fields + "\r\n" + B + "\tk2\t1\thttp://h/?pn=0\t2027-01-02 09:05:07\r\n" + C + fields + "\r\n"
+            << Numbers{A, B, C} << Sources{page, NumberSource{"k2", 1, "http://h/?pn=0", foundAt()}, page} << qint64(0);
+    }
+
+    void sourceFieldsAfterTheNumber()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(Numbers, numbers);
+        QFETCH(Sources, sources);
+        QFETCH(qint64, damagedLine);
+        const JournalContents contents = ParseJournal(bytes);
+        QCOMPARE(contents.numbers, numbers);
+        QCOMPARE(sourcesOf(contents.sources), sources);
+        QCOMPARE(contents.damagedLine, damagedLine);
+    }
+
+    void linesCarryTheirSource_data()
+    {
+        QTest::addColumn<NumberSource>("source");
+        QTest::addColumn<QByteArray>("lines");
+        QTest::newRow("a page found by a run")
+            << phonePage2() << A + "\t\xca\xd6\xbb\xfa\t2\t" + Address + "\t2027-01-02 09:05:07\r\n" + B + "\t=\r\n";
+        QTest::newRow("a keyword with a tab, CR LF and a backslash stays on its line")
+            << NumberSource{"a\tb\r\n\\", 1, "u", foundAt()}
+            << A + "\ta\\tb\\r\\n\\\\\t1\tu\t2027-01-02 09:05:07\r\n" + B + "\t=\r\n";
+        QTest::newRow("a keyword that is \"=\" itself")
+            << NumberSource{"=", 1, "u", foundAt()} << A + "\t=\t1\tu\t2027-01-02 09:05:07\r\n" + B + "\t=\r\n";
+        QTest::newRow("no source: the numbers alone, as before") << NumberSource{} << A + "\r\n" + B + "\r\n";
+    }
+
+    void linesCarryTheirSource()
+    {
+        QFETCH(NumberSource, source);
+        QFETCH(QByteArray, lines);
+        QCOMPARE(JournalLines({A, B}, source), lines);
+        const JournalContents back = ParseJournal(lines);
+        QCOMPARE(back.numbers, (Numbers{A, B}));
+        QCOMPARE(sourcesOf(back.sources), (Sources{source, source}));
+    }
+
+    void sourcesComeBackAfterARestart()
+    {
+        const NumberSource second{"k2", 1, "http://h/baidu?word=k2&pn=0&cl=3", foundAt() + 60};
+        {
+            ListJournal journal(journalPath());
+            journal.recover();
+            QVERIFY(journal.append({A, B}, phonePage2()));
+            QVERIFY(journal.append({C}, second));
+            QVERIFY(journal.append({A}));
+        }
+        const ListJournal::Recovery recovery = ListJournal(journalPath()).recover();
+        QCOMPARE(recovery.numbers, (Numbers{A, B, C, A}));
+        QCOMPARE(sourcesOf(recovery.sources), (Sources{phonePage2(), phonePage2(), second, {}}));
+        QCOMPARE(recovery.damagedLine, qint64(0));
     }
 
     void fileName_data()

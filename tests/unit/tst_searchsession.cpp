@@ -941,6 +941,122 @@ private slots:
         QCOMPARE(h.savedPositions, QList<qint32>{1});
         QCOMPARE(h.finished, 0);
     }
+
+    // The progress as the run moves it: each request and each page read
+    // tells, the keyword's pages known once its last page is read, and at
+    // the end what the run did.
+    void theProgressFollowsTheRunPageByPage()
+    {
+        Harness h({"k1", "k2", "k3"});
+        int told = 0;
+        QObject::connect(&h.session, &SearchSession::progressChanged, &h.session, [&] { ++told; });
+        const RunProgress &p = h.session.progress();
+        h.start(1); // resumed at the second keyword
+        QCOMPARE(p.state(), RunProgress::State::Running);
+        QCOMPARE(p.positionText(), QStringLiteral("关键字 2/3，第 1/76 页"));
+        QCOMPARE(p.secondsLeft(), std::optional<qint64>(2 * 76 * 5 + 5));
+        QCOMPARE(told, 1);
+
+        h.source.pageText = kPageWithMarker;
+        h.tick();
+        QCOMPARE(p.positionText(), QStringLiteral("关键字 2/3，第 2/76 页"));
+        QCOMPARE(p.foundCount(), 1);
+        QCOMPARE(told, 3); // the page read, the next one asked for
+
+        // 速度 and 页数 as the boxes stand at the page.
+        h.options.pacingSeconds = 60;
+        h.options.pageLimit = 3;
+        h.source.pageText = kLastPage;
+        h.tick();
+        QCOMPARE(p.positionText(), QStringLiteral("关键字 3/3，第 1/3 页"));
+        QCOMPARE(p.secondsLeft(), std::optional<qint64>(3 * 60));
+        QCOMPARE(p.pagesRead(), 2);
+
+        h.source.pageText = QStringLiteral("13700000007\r\n");
+        h.tick();
+        QCOMPARE(h.finished, 1);
+        QCOMPARE(p.state(), RunProgress::State::Finished);
+        QCOMPARE(p.positionText(), QStringLiteral("关键字 3/3，第 1/1 页"));
+        QCOMPARE(p.keywordsRead(), 2);
+        QCOMPARE(p.pagesRead(), 3);
+        QCOMPARE(p.foundCount(), 3);
+        QVERIFY(p.trayLine().isEmpty());
+        QVERIFY2(p.summaryText().startsWith(QStringLiteral("共搜索 2 个关键字、3 页，找到 3 个号码，用时")),
+                 qPrintable(p.summaryText()));
+    }
+
+    void theProgressWaitsWhileHeldAndStopEndsIt()
+    {
+        Harness h({"k1", "k2"});
+        const RunProgress &p = h.session.progress();
+        h.start();
+        h.showCheckPage();
+        h.tick();
+        h.verifyHeld(1);
+        QCOMPARE(p.state(), RunProgress::State::Held);
+        QCOMPARE(p.secondsLeft(), std::nullopt);
+        QCOMPARE(p.trayLine(), QStringLiteral("等待安全验证 1/2 · 手机 0"));
+        QCOMPARE(p.pagesRead(), 0); // the check page is no result page
+
+        h.showResultPage(kPageWithMarker);
+        QTRY_VERIFY(!h.session.isHeldForCheck());
+        QCOMPARE(p.state(), RunProgress::State::Running);
+        QVERIFY(p.secondsLeft().has_value());
+
+        h.tick();
+        QCOMPARE(p.pagesRead(), 1);
+        h.session.stop();
+        QCOMPARE(p.state(), RunProgress::State::Stopping);
+        QCOMPARE(p.secondsLeft(), std::nullopt);
+        QCOMPARE(p.trayLine(), QStringLiteral("正在终止 1/2 · 手机 1"));
+        h.tick();
+        QCOMPARE(p.state(), RunProgress::State::Finished);
+        QCOMPARE(p.pagesRead(), 2);
+    }
+
+    // A step that fails leaves the run standing: its progress says so (and
+    // shows no time left) until 终止, which ends it without a sum.
+    void aFailedStepHaltsTheProgressUntilStop_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("page without a document") << QStringLiteral("page");
+        QTest::newRow("autosave refused") << QStringLiteral("autosave");
+        QTest::newRow("save at the end refused") << QStringLiteral("end");
+        QTest::newRow("save refused as 终止 ends a held run") << QStringLiteral("held");
+    }
+    void aFailedStepHaltsTheProgressUntilStop()
+    {
+        QFETCH(QString, failure);
+        Harness h({"k1"});
+        h.refuseSaves = failure != u"page";
+        h.options.autosave = failure == u"autosave";
+        h.options.pacingSeconds = failure == u"autosave" ? 1000 : 5;
+        h.source.pageText = failure == u"page" ? std::optional<QString>() : kLastPage;
+        if (failure == u"held")
+            h.showCheckPage();
+        int told = 0;
+        QObject::connect(&h.session, &SearchSession::progressChanged, &h.session, [&] { ++told; });
+        h.start();
+        const int before = told;
+        h.tick();
+        if (failure == u"held") {
+            QVERIFY(h.session.isHeldForCheck());
+            try {
+                h.session.stop();
+            } catch (const HarveloError &e) {
+                h.errors << e.message();
+            }
+        }
+        QCOMPARE(h.errors.size(), 1);
+        QCOMPARE(h.session.progress().state(), RunProgress::State::Halted);
+        QCOMPARE(h.session.progress().secondsLeft(), std::nullopt);
+        QVERIFY(!h.session.progress().trayLine().isEmpty());
+        // Told once the failure has left the tick.
+        QTRY_VERIFY(told > before);
+        h.session.stop();
+        QCOMPARE(h.session.progress().state(), RunProgress::State::Idle);
+        QVERIFY(h.session.progress().trayLine().isEmpty());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSearchSession)
