@@ -11,6 +11,7 @@
 #include "base/SystemFile.h"
 #include "files/Merge.h"
 #include "files/ResultCsv.h"
+#include "search/NumberHome.h"
 #include "files/Settings.h"
 #include "files/SettingsLocation.h"
 #include "files/TextLines.h"
@@ -92,7 +93,8 @@ void FileCommands::saveResults()
     // The name says what the file holds: a ".csv" gets the rows with their
     // sources, anything else the numbers alone, as always.
     if (path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
-        WriteResultCsv(path, m_controls.results->borrowedNumbers(), m_controls.results->sources());
+        WriteResultCsv(path, m_controls.results->borrowedNumbers(), m_controls.results->sources(),
+                       NumberHome::available() ? &NumberHome::shared() : nullptr);
     else
         WriteTextLines(path, m_controls.results->borrowedNumbers());
 }

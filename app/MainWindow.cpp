@@ -3,8 +3,10 @@
 #include "app/AboutDialog.h"
 #include "app/CommandBar.h"
 #include "app/FileCommands.h"
+#include "app/HomeCommands.h"
 #include "app/MakerLinks.h"
 #include "app/NumberListModel.h"
+#include "app/NumberListOrder.h"
 #include "app/NumberListView.h"
 #include "app/ResultJournal.h"
 #include "app/RunProgressView.h"
@@ -21,6 +23,7 @@
 #include "platform/ScreenFit.h"
 #include "platform/SpinEdit.h"
 #include "resources/Pictures.h"
+#include "search/NumberHome.h"
 #include "search/SearchSession.h"
 
 #include <QCheckBox>
@@ -34,6 +37,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QThreadPool>
+#include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -53,6 +58,10 @@ constexpr int ButtonHeight = 23;
 constexpr int SettingsRowHeight = 28;
 constexpr int ListWidth = 177;
 constexpr int ListColumnWidth = 175;
+// Beside the 归属地 column the numbers take the room their digits need, and
+// the list widens by the rest ("新疆伊犁哈萨克自治州" is the longest home).
+constexpr int NumberColumnBesideHomeWidth = 100;
+constexpr int HomeColumnWidth = 150;
 
 QFont windowFont()
 {
@@ -208,7 +217,8 @@ void MainWindow::buildLayout()
     resultModel = new NumberListModel(this);
     resultList = new NumberListView(client);
     resultList->setObjectName(QStringLiteral("resultList"));
-    resultList->setModel(resultModel);
+    resultOrder = new NumberListOrder(resultModel, this);
+    resultList->setModel(resultOrder);
     resultList->setFixedWidth(ListWidth);
     resultList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     resultList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -326,6 +336,22 @@ void MainWindow::initialise()
     connect(session, &SearchSession::runStarted, this, &MainWindow::leaveWelcomePage);
 
     files->loadSettings();
+    if (NumberHome::available()) {
+        homes = new HomeCommands({.window = this,
+                                  .resultList = resultList,
+                                  .results = resultModel,
+                                  .numberListWidth = ListWidth,
+                                  .numberColumnWidth = ListColumnWidth,
+                                  .numberColumnBesideHomeWidth = NumberColumnBesideHomeWidth,
+                                  .homeColumnWidth = HomeColumnWidth},
+                                 [this] { return files->settingsFilePath(); }, session, this);
+        homes->loadSettings();
+        // The geocoder's module and data take some 15 ms to load: aside, a
+        // while after the window is up (started at once, the thread still
+        // competed with the window's first paint), so that neither start-up
+        // nor the first page waits for them.
+        QTimer::singleShot(1500, this, [] { QThreadPool::globalInstance()->start([] { NumberHome::shared().preload(); }); });
+    }
 
     // The journal lives beside the settings file, in the folder chosen at
     // start-up: it is written page by page and cannot follow the settings

@@ -22,7 +22,9 @@ class QToolButton;
 class AboutDialog;
 class BrowserAdapter;
 class FileCommands;
+class HomeCommands;
 class NumberListModel;
+class NumberListOrder;
 class NumberListView;
 class ResultJournal;
 class RunProgressView;
@@ -63,7 +65,8 @@ public:
     QCheckBox *autosaveBox = nullptr;           // 自动存盘
     QLineEdit *keywordFileEdit = nullptr;       // 搜索文件
     NumberListView *resultList = nullptr;       // 手机号码列表
-    NumberListModel *resultModel = nullptr;     // rows of resultList
+    NumberListModel *resultModel = nullptr;     // rows of resultList, in the order found
+    NumberListOrder *resultOrder = nullptr;     // the rows as resultList shows them (sorted or found)
     QFrame *browserFrame = nullptr;
     QFrame *browserPanel = nullptr;
     QWidget *browserView = nullptr;             // the browser's widget, if it has one
@@ -83,6 +86,7 @@ public:
     // The commands the window owns and wires.
     FileCommands *files = nullptr;
     SearchCommands *search = nullptr;
+    HomeCommands *homes = nullptr; // the 归属地 column and its summary; null without the library
     // The notification-area icon and its menu; minimising hides to it.
     TrayCommands *tray = nullptr;
     // The result list's journal; absent when the environment keeps none.

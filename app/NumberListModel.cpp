@@ -1,6 +1,9 @@
 #include "app/NumberListModel.h"
 
 #include "base/AnsiText.h"
+#include "search/NumberHome.h"
+
+#include <QThreadPool>
 
 #include <algorithm>
 
@@ -30,8 +33,23 @@ QByteArrayView NumberListModel::viewAt(int row) const
     return QByteArrayView(block.bytes.data() + begin, block.ends[std::size_t(i)] - begin);
 }
 
+void NumberListModel::learnHomes(const QList<QByteArray> &numbers)
+{
+    // Aside: a number of a new prefix costs the library some microseconds,
+    // which a page of a hundred would add to its listing. The rows in sight
+    // ask for themselves when they are painted.
+    if (!NumberHome::available())
+        return;
+    QThreadPool::globalInstance()->start([numbers] {
+        NumberHome &home = NumberHome::shared();
+        for (const QByteArray &number : numbers)
+            home.homeId(number);
+    });
+}
+
 void NumberListModel::appendNumber(const QByteArray &number)
 {
+    learnHomes({number});
     const int row = count();
     beginInsertRows(QModelIndex(), row, row);
     store(number);
@@ -42,6 +60,7 @@ void NumberListModel::appendNumbers(const QList<QByteArray> &numbers, const Numb
 {
     if (numbers.isEmpty())
         return;
+    learnHomes(numbers);
     const int row = count();
     beginInsertRows(QModelIndex(), row, row + int(numbers.size()) - 1);
     for (const QByteArray &number : numbers)
@@ -55,6 +74,7 @@ void NumberListModel::appendNumbers(const QList<QByteArray> &numbers, const Numb
 {
     if (numbers.isEmpty())
         return;
+    learnHomes(numbers);
     const int row = count();
     beginInsertRows(QModelIndex(), row, row + int(numbers.size()) - 1);
     for (const QByteArray &number : numbers)
@@ -107,6 +127,11 @@ int NumberListModel::rowCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : count();
 }
 
+int NumberListModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : NumberHome::available() ? 2 : 1;
+}
+
 QString NumberListModel::sourceText(int row) const
 {
     const NumberSource source = m_sources.at(row);
@@ -130,15 +155,26 @@ QVariant NumberListModel::data(const QModelIndex &index, int role) const
 {
     if (role == Qt::ToolTipRole && index.isValid() && index.row() < count())
         return sourceText(index.row());
-    if (role != Qt::DisplayRole || !index.isValid() || index.column() != 0 || index.row() >= count())
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= count())
         return {};
-    return Ansi::toUnicode(viewAt(index.row()));
+    if (index.column() == NumberColumn)
+        return Ansi::toUnicode(viewAt(index.row()));
+    if (index.column() == HomeColumn && NumberHome::available())
+        return Ansi::toUnicode(NumberHome::shared().describe(viewAt(index.row())));
+    return {};
 }
 
 QVariant NumberListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (role == Qt::DisplayRole && orientation == Qt::Horizontal && section == 0)
+    // A first click on a header sorts ascending, the way lists sort.
+    if (role == Qt::InitialSortOrderRole && orientation == Qt::Horizontal)
+        return int(Qt::AscendingOrder);
+    if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
+        return {};
+    if (section == NumberColumn)
         return QStringLiteral("手机号码列表");
+    if (section == HomeColumn && NumberHome::available())
+        return QStringLiteral("归属地");
     return {};
 }
 

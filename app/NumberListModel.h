@@ -1,7 +1,9 @@
 #pragma once
 // The rows of the result list: the harvested numbers as GBK bytes, in the
-// order they were listed, under the one column "手机号码列表". Beside the
-// rows, where each was found (its tooltip).
+// order they were listed, under the column "手机号码列表", and beside each
+// its home, "归属地", looked up from the number (a build without the
+// phone-number library has the first column only). Beside the rows, where
+// each was found (its tooltip).
 #include "files/NumberSources.h"
 
 #include <QAbstractListModel>
@@ -15,6 +17,8 @@ class NumberListModel : public QAbstractListModel
     Q_OBJECT
 
 public:
+    enum Column { NumberColumn, HomeColumn };
+
     using QAbstractListModel::QAbstractListModel;
 
     void appendNumber(const QByteArray &number);
@@ -36,7 +40,11 @@ public:
     // The row's tooltip: its source, as plain text.
     QString sourceText(int row) const;
 
+    // A row's number, valid until the model next changes.
+    QByteArrayView numberView(int row) const { return viewAt(row); }
+
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
@@ -52,6 +60,9 @@ private:
         std::vector<qsizetype> ends; // where each row of the block ends in `bytes`
     };
     void store(const QByteArray &number);
+    // Asks each new number's home aside as it is listed, so that sorting
+    // and counting them later finds every home known.
+    static void learnHomes(const QList<QByteArray> &numbers);
     QByteArrayView viewAt(int row) const;
 
     std::vector<Block> m_blocks;

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QMenu>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -17,8 +18,17 @@ NumberListView::NumberListView(QWidget *parent) : QAbstractItemView(parent)
     m_header = new QHeaderView(Qt::Horizontal, this);
     m_header->setObjectName(QStringLiteral("resultListHeader"));
     m_header->setSectionsMovable(false);
-    m_header->setSectionsClickable(false);
+    m_header->setSectionsClickable(true);
+    m_header->setSortIndicatorShown(true);
+    m_header->setSortIndicatorClearable(true);
+    m_header->setSortIndicator(-1, Qt::AscendingOrder);
     m_header->setHighlightSections(false);
+    m_header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_header, &QHeaderView::customContextMenuRequested, this, &NumberListView::showHeaderMenu);
+    connect(m_header, &QHeaderView::sortIndicatorChanged, this, [this](int section, Qt::SortOrder order) {
+        if (model())
+            model()->sort(section, order);
+    });
     m_header->setStretchLastSection(false);
     m_header->setSectionResizeMode(QHeaderView::Interactive);
     setSelectionBehavior(SelectRows);
@@ -45,6 +55,49 @@ int NumberListView::columnWidth(int column) const
 void NumberListView::setColumnWidth(int column, int width)
 {
     m_header->resizeSection(column, width);
+}
+
+void NumberListView::setColumnShown(int column, bool shown)
+{
+    if (column <= 0 || column == m_header->count() || isColumnShown(column) == shown)
+        return;
+    m_header->setSectionHidden(column, !shown);
+    updateGeometries();
+    viewport()->update();
+}
+
+bool NumberListView::isColumnShown(int column) const
+{
+    return column >= 0 && column < m_header->count() && !m_header->isSectionHidden(column);
+}
+
+void NumberListView::showHeaderMenu(const QPoint &at)
+{
+    if (!model() || m_header->count() < 2)
+        return;
+    QMenu menu(this);
+    for (int column = 1; column < m_header->count(); ++column) {
+        QAction *action = menu.addAction(model()->headerData(column, Qt::Horizontal).toString());
+        action->setCheckable(true);
+        action->setChecked(isColumnShown(column));
+        connect(action, &QAction::toggled, this, [this, column](bool shown) {
+            setColumnShown(column, shown);
+            emit columnShownChanged(column, shown);
+        });
+    }
+    menu.exec(m_header->mapToGlobal(at));
+}
+
+void NumberListView::scrollToNewest()
+{
+    if (m_header->sortIndicatorSection() >= 0 && m_header->sortIndicatorSection() < m_header->count())
+        return;
+    scrollTo(indexOfRow(rowCount() - 1));
+}
+
+int NumberListView::lastColumn() const
+{
+    return model() ? model()->columnCount(rootIndex()) - 1 : 0;
 }
 
 int NumberListView::rowHeight() const
@@ -83,11 +136,12 @@ int NumberListView::rowAt(int y) const
 
 QRect NumberListView::visualRect(const QModelIndex &index) const
 {
-    if (!index.isValid() || index.parent() != rootIndex() || index.column() != 0)
+    if (!index.isValid() || index.parent() != rootIndex() || index.model() != model()
+        || m_header->isSectionHidden(index.column()))
         return {};
     const qint64 top = qint64(index.row()) * rowHeight() - verticalOffset();
-    return QRect(-horizontalOffset(), int(std::clamp<qint64>(top, INT_MIN / 2, INT_MAX / 2)), columnWidth(0),
-                 rowHeight());
+    return QRect(m_header->sectionViewportPosition(index.column()), int(std::clamp<qint64>(top, INT_MIN / 2, INT_MAX / 2)),
+                 columnWidth(index.column()), rowHeight());
 }
 
 void NumberListView::scrollTo(const QModelIndex &index, ScrollHint hint)
@@ -121,9 +175,11 @@ void NumberListView::scrollTo(const QModelIndex &index, ScrollHint hint)
 
 QModelIndex NumberListView::indexAt(const QPoint &point) const
 {
-    if (point.x() < 0 || point.x() + horizontalOffset() >= columnWidth(0))
+    const int column = m_header->logicalIndexAt(point.x());
+    const int row = rowAt(point.y());
+    if (column < 0 || row < 0 || !model())
         return {};
-    return indexOfRow(rowAt(point.y()));
+    return model()->index(row, column, rootIndex());
 }
 
 QModelIndex NumberListView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers)
@@ -174,9 +230,9 @@ int NumberListView::verticalOffset() const
     return verticalScrollBar()->value();
 }
 
-bool NumberListView::isIndexHidden(const QModelIndex &) const
+bool NumberListView::isIndexHidden(const QModelIndex &index) const
 {
-    return false;
+    return m_header->isSectionHidden(index.column());
 }
 
 void NumberListView::setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command)
@@ -188,11 +244,12 @@ void NumberListView::setSelection(const QRect &rect, QItemSelectionModel::Select
     const int height = rowHeight();
     const qint64 first = std::max<qint64>(0, (qint64(r.top()) + verticalOffset()) / height);
     const qint64 last = std::min<qint64>(count - 1, (qint64(r.bottom()) + verticalOffset()) / height);
-    if (count == 0 || first > last || r.left() + horizontalOffset() >= columnWidth(0)) {
+    if (count == 0 || first > last || r.left() + horizontalOffset() >= m_header->length()) {
         selectionModel()->select(QItemSelection(), command);
         return;
     }
-    selectionModel()->select(QItemSelection(indexOfRow(int(first)), indexOfRow(int(last))), command);
+    selectionModel()->select(QItemSelection(indexOfRow(int(first)), model()->index(int(last), lastColumn(), rootIndex())),
+                             command);
 }
 
 QRegion NumberListView::visualRegionForSelection(const QItemSelection &selection) const
@@ -204,7 +261,7 @@ QRegion NumberListView::visualRegionForSelection(const QItemSelection &selection
             continue;
         const QRect top = visualRect(indexOfRow(range.top()));
         const qint64 bottom = qint64(top.top()) + qint64(range.bottom() - range.top() + 1) * rowHeight();
-        const QRect rows(top.left(), top.top(), top.width(),
+        const QRect rows(-horizontalOffset(), top.top(), m_header->length(),
                          int(std::min<qint64>(bottom - top.top(), INT_MAX / 2)));
         region += rows.intersected(shown);
     }
@@ -221,7 +278,7 @@ void NumberListView::updateScrollRange()
     vertical->setRange(0, int(std::clamp<qint64>(total - seen, 0, INT_MAX)));
     QScrollBar *horizontal = horizontalScrollBar();
     horizontal->setPageStep(std::max(1, viewport()->width()));
-    horizontal->setRange(0, std::max(0, columnWidth(0) - viewport()->width()));
+    horizontal->setRange(0, std::max(0, m_header->length() - viewport()->width()));
 }
 
 void NumberListView::updateGeometries()
@@ -282,15 +339,21 @@ void NumberListView::paintEvent(QPaintEvent *event)
     const bool focused = hasFocus() && current.isValid();
     QItemSelectionModel *selection = selectionModel();
     QAbstractItemDelegate *delegate = itemDelegate();
+    const int columns = lastColumn() + 1;
     for (int row = first; row <= last; ++row) {
-        const QModelIndex index = indexOfRow(row);
-        option.rect = visualRect(index);
-        option.state = base;
-        if (selection && selection->isSelected(index))
-            option.state |= QStyle::State_Selected;
-        if (focused && index == current)
-            option.state |= QStyle::State_HasFocus;
-        delegate->paint(&painter, option, index);
+        const bool selected = selection && selection->isSelected(indexOfRow(row));
+        for (int column = 0; column < columns; ++column) {
+            if (m_header->isSectionHidden(column))
+                continue;
+            const QModelIndex index = model()->index(row, column, rootIndex());
+            option.rect = visualRect(index);
+            option.state = base;
+            if (selected)
+                option.state |= QStyle::State_Selected;
+            if (focused && index.row() == current.row() && column == 0)
+                option.state |= QStyle::State_HasFocus;
+            delegate->paint(&painter, option, index);
+        }
     }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
-// The view of the result list: one column of rows of equal height under a
-// header. Qt's tree and list views lay out every row again whenever rows are
+// The view of the result list: columns of rows of equal height under a
+// header, which sorts the rows when its sections are clicked (a third click
+// gives back the order found) and hides or shows the columns after the
+// first from its context menu. Qt's tree and list views lay out every row again whenever rows are
 // added, so with a million numbers listing a page cost tens of milliseconds;
 // here a row's place is its number times the row height, and adding rows,
 // scrolling and painting cost the same at any length.
@@ -20,6 +22,18 @@ public:
     void setColumnWidth(int column, int width);
     // The height every row has, from the font and the style.
     int rowHeight() const;
+    // Shows or hides a column after the first, as the header's menu does.
+    void setColumnShown(int column, bool shown);
+    bool isColumnShown(int column) const;
+    // Brings the last row into sight, unless the rows are sorted: a sorted
+    // list stays where the user is reading.
+    void scrollToNewest();
+
+signals:
+    // The header's menu showed or hid a column.
+    void columnShownChanged(int column, bool shown);
+
+public:
 
     void setModel(QAbstractItemModel *model) override;
     QRect visualRect(const QModelIndex &index) const override;
@@ -43,6 +57,8 @@ protected:
 
 private:
     int rowCount() const;
+    int lastColumn() const;
+    void showHeaderMenu(const QPoint &at);
     int rowAt(int y) const; // -1 when no row is there
     QModelIndex indexOfRow(int row) const;
     void updateScrollRange();

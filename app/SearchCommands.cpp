@@ -175,6 +175,6 @@ void SearchCommands::listNumbers(const QList<QByteArray> &numbers, qint32 foundC
     // A page's rows arrive at once and the list scrolls once, to the page's
     // last row: a long list is laid out once a page, not once a number.
     m_controls.results->appendNumbers(numbers, source);
-    m_controls.resultList->scrollTo(m_controls.results->index(m_controls.results->count() - 1));
+    m_controls.resultList->scrollToNewest();
     m_controls.status->setPanelText(5, QString::number(foundCount));
 }

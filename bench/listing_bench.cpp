@@ -27,6 +27,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -127,6 +128,38 @@ int main(int argc, char **argv)
     }
     std::printf("page cost, 1,000,000 rows to 10,000 rows: %.2f x (target <= 1.5)\n", lastPage / firstPage);
     std::printf("scrolling, 1,000,000 rows to 10,000 rows: %.2f x\n", lastScroll / firstScroll);
+
+    // Pages of 100 numbers spread over every prefix the scan lists: the
+    // numbers above share a few prefixes, these ask the phone-number library
+    // for the home of almost every one (a build without it shows what the
+    // 归属地 column costs). Sorted by 归属地 too, where the column exists.
+    const auto timeRandomPages = [&] {
+        std::vector<double> ms;
+        for (int p = 0; p < pagesPerSize / 3; ++p) {
+            QList<QByteArray> lines;
+            for (int i = 0; i < 100; ++i)
+                lines.append(QByteArray::number(13000000000LL + qint64(rng() % 6) * 1000000000LL
+                                                + qint64(rng() % 1000000000u)));
+            window.run().PageLines = lines;
+            QElapsedTimer t;
+            t.start();
+            window.session->listPageNumbers();
+            window.repaint();
+            QApplication::processEvents();
+            ms.push_back(elapsedMs(t));
+        }
+        return median(ms);
+    };
+    std::printf("pages of 100 numbers of random prefixes at %d rows: median %.3f ms a page\n",
+                window.resultModel->count(), timeRandomPages());
+    if (window.resultModel->columnCount() > 1) {
+        window.resultList->header()->setSortIndicator(1, Qt::AscendingOrder);
+        QApplication::processEvents();
+        std::printf("the same, the list sorted by 归属地, at %d rows: median %.3f ms a page\n",
+                    window.resultModel->count(), timeRandomPages());
+        window.resultList->header()->setSortIndicator(-1, Qt::AscendingOrder);
+        QApplication::processEvents();
+    }
 
     // Saving and clearing: the median of five rounds at each end, the list
     // filled again before each one.

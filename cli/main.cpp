@@ -1,6 +1,6 @@
 // harvelo-cli: the program's rules over files, without the window.
 //
-//   harvelo-cli extract [--keep-duplicates] FILE...
+//   harvelo-cli extract [--keep-duplicates] [--where] FILE...
 //   harvelo-cli merge -o OUTPUT FILE...
 //
 // File names are taken as the system's bytes, whatever their encoding.
@@ -12,6 +12,7 @@
 #include "base/SystemFile.h"
 #include "files/Merge.h"
 #include "files/TextLines.h"
+#include "search/NumberHome.h"
 #include "search/NumberScan.h"
 
 #include <QByteArray>
@@ -48,10 +49,12 @@ int runMerge(std::span<char *const> args);
 
 // Add a command here and it is dispatched and listed in the usage text.
 constexpr Command Commands[] = {
-    {"extract", "extract [--keep-duplicates] FILE...",
+    {"extract", "extract [--keep-duplicates] [--where] FILE...",
      "Scans the lines of each FILE as one result page and prints every listed\n"
      "    number on its own line. A number is listed once across all files unless\n"
-     "    --keep-duplicates is given. A file that cannot be read is reported on\n"
+     "    --keep-duplicates is given. With --where each number is followed by a tab\n"
+     "    and its home (归属地, GBK), \"号段未分配\" where the range is not assigned.\n"
+     "    A file that cannot be read is reported on\n"
      "    stderr and skipped; the others are still scanned, and the exit status is 1.\n"
      "    A file too big for the memory (one endless line) is reported the same way\n"
      "    (\"内存不足 (out of memory)\"), with exit status 3; what was printed before\n"
@@ -138,6 +141,15 @@ public:
         m_used += size + 1;
     }
 
+    // The number, a tab and its home, as one line.
+    void add(QByteArrayView number, QByteArrayView home)
+    {
+        QByteArray line;
+        line.reserve(number.size() + 1 + home.size());
+        line.append(number).append('\t').append(home);
+        add(line);
+    }
+
     // False when anything could not be written.
     bool flush()
     {
@@ -161,6 +173,7 @@ private:
 int runExtract(std::span<char *const> args)
 {
     bool keepDuplicates = false;
+    bool where = false;
     QStringList files;
     bool optionsEnded = false;
     for (char *const arg : args) {
@@ -170,6 +183,10 @@ int runExtract(std::span<char *const> args)
                 optionsEnded = true;
             } else if (a == "--keep-duplicates") {
                 keepDuplicates = true;
+            } else if (a == "--where") {
+                if (!NumberHome::available())
+                    return usageError("extract: --where needs a build with libphonenumber's geocoder");
+                where = true;
             } else if (isHelp(a)) {
                 printUsage(stdout);
                 return ExitOk;
@@ -197,8 +214,12 @@ int runExtract(std::span<char *const> args)
             // line to the next), uncut into lines, so that the long
             // stretches without any prefix cost no more than reading them.
             ReadTextPieces(file, PieceSize, [&](QByteArrayView piece) {
-                scanTextNumbers(piece, prefixes, seen, !keepDuplicates,
-                                [&output](QByteArrayView number) { output.add(number); });
+                scanTextNumbers(piece, prefixes, seen, !keepDuplicates, [&output, where](QByteArrayView number) {
+                    if (where)
+                        output.add(number, NumberHome::shared().describe(number));
+                    else
+                        output.add(number);
+                });
             });
         } catch (const HarveloError &error) {
             // Keep what is printed so far in order with the message.

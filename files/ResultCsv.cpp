@@ -2,6 +2,7 @@
 
 #include "base/AnsiText.h"
 #include "files/TextLines.h"
+#include "search/NumberHome.h"
 
 QByteArray CsvField(QByteArrayView field)
 {
@@ -26,9 +27,9 @@ QByteArray CsvField(QByteArrayView field)
     return quoted;
 }
 
-QByteArray ResultCsvHeader()
+QByteArray ResultCsvHeader(bool withHomes)
 {
-    return Ansi::fromUnicode(u"号码,关键词,页码,网址,发现时间");
+    return Ansi::fromUnicode(withHomes ? u"号码,归属地,关键词,页码,网址,发现时间" : u"号码,关键词,页码,网址,发现时间");
 }
 
 QByteArray ResultCsvSourceFields(const NumberSource &source)
@@ -39,10 +40,11 @@ QByteArray ResultCsvSourceFields(const NumberSource &source)
            + FoundTimeText(source.foundAt);
 }
 
-void WriteResultCsv(const QString &path, const QList<QByteArray> &numbers, const NumberSources &sources)
+void WriteResultCsv(const QString &path, const QList<QByteArray> &numbers, const NumberSources &sources,
+                    NumberHome *homes)
 {
     TextLineWriter writer(path);
-    writer.write(ResultCsvHeader());
+    writer.write(ResultCsvHeader(homes != nullptr));
     // A page's rows share their source: its fields are made once a page.
     QByteArray row;
     qint32 run = -1;
@@ -62,6 +64,8 @@ void WriteResultCsv(const QString &path, const QList<QByteArray> &numbers, const
         }
         row.resize(0);
         row.append(CsvField(numbers[i]));
+        if (homes)
+            row.append(',').append(CsvField(homes->describe(numbers[i])));
         row.append(fields);
         writer.write(row);
     }

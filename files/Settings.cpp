@@ -9,6 +9,7 @@
 
 namespace {
 constexpr char Section[] = "config";
+constexpr char HomeColumnKey[] = "guishudi";
 
 int hexDigit(char c)
 {
@@ -114,5 +115,16 @@ void WriteSettings(const QString &path, const StoredSettings &s)
         {"maxpage", QByteArray::number(s.maxpage)},
     });
     if (!written)
+        throw HarveloError(Ansi::ascii("Unable to write to %1").arg(QDir::toNativeSeparators(path)));
+}
+
+bool ReadHomeColumnShown(const QString &path)
+{
+    return ProfileTicked(ProfileInteger(IniFile(path).readString(Section, HomeColumnKey, "1"), 1));
+}
+
+void WriteHomeColumnShown(const QString &path, bool shown)
+{
+    if (!IniFile(path).writeString(Section, HomeColumnKey, shown ? "1" : "0"))
         throw HarveloError(Ansi::ascii("Unable to write to %1").arg(QDir::toNativeSeparators(path)));
 }

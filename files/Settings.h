@@ -41,3 +41,11 @@ StoredSettings ReadSettings(const QString &path);
 // opened, from here). A refused write raises "Unable to write to %s" and
 // leaves the file as it was.
 void WriteSettings(const QString &path, const StoredSettings &settings);
+
+// Whether the result list shows its 归属地 column: the key "guishudi", "1"
+// or "0", shown where the key is missing or not a number. It is written on
+// its own, when the user shows or hides the column, and WriteSettings
+// leaves it alone (as readers that do not know it ignore it). A refused
+// write raises "Unable to write to %s".
+bool ReadHomeColumnShown(const QString &path);
+void WriteHomeColumnShown(const QString &path, bool shown);

@@ -59,7 +59,7 @@ done
 size=$(od -An -j16 -N8 -tx1 "$unpacked/usr/share/icons/hicolor/256x256/apps/harvelo.png" | tr -d ' \n')
 [ "$size" = 0000010000000100 ] || { echo "the large icon is not 256 x 256 pixels ($size)" >&2; status=1; }
 depends=$(dpkg-deb -f "$deb" Depends)
-for d in libc6 libqt6webenginewidgets6 fonts-noto-cjk qt6-translations-l10n; do
+for d in libc6 libqt6webenginewidgets6 libphonenumber8 libgeocoding8 fonts-noto-cjk qt6-translations-l10n; do
     case "$depends" in
         *"$d"*) ;;
         *) echo "Depends lacks $d: $depends" >&2; status=1 ;;
@@ -69,6 +69,11 @@ done
 printf '13900000001\r\n' > "$unpacked/numbers.txt"
 out=$("$unpacked/usr/bin/harvelo-cli" extract "$unpacked/numbers.txt")
 [ "$out" = 13900000001 ] || { echo "harvelo-cli from the package printed: $out" >&2; status=1; }
+# ... and finds the number's home with the geocoder's data it depends on
+# (新疆乌鲁木齐市 in GBK).
+out=$("$unpacked/usr/bin/harvelo-cli" extract --where "$unpacked/numbers.txt" | od -An -tx1 | tr -d ' \n')
+[ "$out" = "$(printf '13900000001\t\xd0\xc2\xbd\xae\xce\xda\xc2\xb3\xc4\xbe\xc6\xeb\xca\xd0\n' | od -An -tx1 | tr -d ' \n')" ] ||
+    { echo "harvelo-cli extract --where from the package printed: $out" >&2; status=1; }
 [ "$status" -eq 0 ] || exit "$status"
 echo "all ${#expected[@]} files present; Depends: $depends"
 

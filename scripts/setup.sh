@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-webengine-dev libqt6opengl6-dev qt6-translations-l10n
-    libjpeg62-turbo-dev libicu-dev
+    libjpeg62-turbo-dev libicu-dev libphonenumber-dev
     libxcb1-dev
     xvfb xauth xdotool fonts-noto-cjk
     openbox trayer x11-utils

@@ -303,7 +303,9 @@ private slots:
         QTimer watch;
         connect(&watch, &QTimer::timeout, this, [&boxes] {
             for (QWidget *top : QApplication::topLevelWidgets())
-                if (auto *box = qobject_cast<QDialog *>(top); box && box->isVisible()) {
+                // The province summary the run ends with is the program's own.
+                if (auto *box = qobject_cast<QDialog *>(top);
+                    box && box->isVisible() && box->objectName() != QStringLiteral("provinceChart")) {
                     boxes.append(box->windowTitle());
                     box->reject();
                 }

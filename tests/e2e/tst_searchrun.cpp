@@ -14,6 +14,7 @@
 #include "base/AnsiText.h"
 #include "platform/Dialogs.h"
 #include "platform/TrayIcon.h"
+#include "search/NumberHome.h"
 #include "search/RequestUrl.h"
 #include "search/SearchSession.h"
 
@@ -288,11 +289,15 @@ private slots:
         m_saveAnswer.clear();
         const QList<QByteArray> rows = fileBytes(csv).split('\n');
         QCOMPARE(rows.size(), 4);
-        QCOMPARE(rows[0], Ansi::fromUnicode(u"号码,关键词,页码,网址,发现时间\r"));
+        // Each number's home beside it, where the build has them.
+        const bool homes = NumberHome::available();
+        QCOMPARE(rows[0], Ansi::fromUnicode(homes ? u"号码,归属地,关键词,页码,网址,发现时间\r" : u"号码,关键词,页码,网址,发现时间\r"));
+        const QByteArray home = homes ? ',' + Ansi::fromUnicode(u"广东省广州市") : QByteArray();
+        QCOMPARE(NumberHome::shared().describe("13500000031") == Ansi::fromUnicode(u"广东省广州市"), homes);
         const QByteArray fields = ",\"" + Ansi::fromUnicode(u"手机,\"\"批发\"\"") + "\",1," + address + ",";
-        QVERIFY2(rows[1].startsWith(QByteArray("13500000031" + fields)), rows[1].constData());
-        QVERIFY2(rows[2].startsWith(QByteArray("13500000032" + fields)), rows[2].constData());
-        QCOMPARE(rows[1].size(), 11 + fields.size() + 19 + 1); // the time, then CR
+        QVERIFY2(rows[1].startsWith(QByteArray("13500000031" + home + fields)), rows[1].constData());
+        QVERIFY2(rows[2].startsWith(QByteArray("13500000032" + home + fields)), rows[2].constData());
+        QCOMPARE(rows[1].size(), 11 + home.size() + fields.size() + 19 + 1); // the time, then CR
         QCOMPARE(rows[3], QByteArray());
         for (const auto &r : m_shown)
             QVERIFY2(r.kind != Dialogs::Request::Error, qPrintable(r.text));

@@ -3,10 +3,12 @@
 #include "app/MainWindow.h"
 #include "app/MakerLinks.h"
 #include "app/NumberListModel.h"
+#include "app/NumberListOrder.h"
 #include "app/NumberListView.h"
 #include "app/StatusPanels.h"
 #include "base/AnsiText.h"
 #include "platform/Dialogs.h"
+#include "search/NumberHome.h"
 #include "search/NumberScan.h"
 #include "search/SearchSession.h"
 #include "support/RefusedNewFiles.h"
@@ -268,18 +270,30 @@ void TestMainWindow::narrowWindowKeepsEveryControlInside()
 void TestMainWindow::resultListColumn()
 {
     NumberListView *list = window->resultList;
-    QCOMPARE(list->model(), window->resultModel);
-    QCOMPARE(list->model()->columnCount(), 1);
+    // The view shows the model's rows through the order they are shown in.
+    QCOMPARE(list->model(), window->resultOrder);
+    QCOMPARE(window->resultOrder->sourceModel(), window->resultModel);
     QCOMPARE(list->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("手机号码列表"));
     QVERIFY(!list->header()->isHidden());
-    QCOMPARE(list->width(), 177);
-    QCOMPARE(list->columnWidth(0), 175);
+    // Beside the numbers, their homes where the build has the library: the
+    // numbers keep the room of their digits and the list widens.
+    const bool homes = NumberHome::available();
+    const int numberWidth = homes ? 100 : 175;
+    const int homeWidth = homes ? 150 : 0;
+    QCOMPARE(list->model()->columnCount(), homes ? 2 : 1);
+    QCOMPARE(list->width(), 2 + numberWidth + homeWidth);
+    QCOMPARE(list->columnWidth(0), numberWidth);
     QCOMPARE(list->editTriggers(), QAbstractItemView::NoEditTriggers);
     window->resultModel->appendNumber(QByteArrayLiteral("13900000001"));
     QVERIFY(!(window->resultModel->flags(window->resultModel->index(0)) & Qt::ItemIsEditable));
     // Rows start at the left edge: no tree decoration, the full column for the digits.
-    QCOMPARE(list->visualRect(window->resultModel->index(0)).left(), 0);
-    QCOMPARE(list->visualRect(window->resultModel->index(0)).width(), 175);
+    QCOMPARE(list->visualRect(window->resultOrder->index(0, 0)).left(), 0);
+    QCOMPARE(list->visualRect(window->resultOrder->index(0, 0)).width(), numberWidth);
+    if (homes) {
+        QCOMPARE(list->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("归属地"));
+        QCOMPARE(list->visualRect(window->resultOrder->index(0, 1)).left(), numberWidth);
+        QCOMPARE(list->visualRect(window->resultOrder->index(0, 1)).width(), homeWidth);
+    }
 }
 
 void TestMainWindow::statusPanels()
@@ -440,7 +454,7 @@ void TestMainWindow::listingScrollsToTheNewestRow()
     NumberListView *list = window->resultList;
     QVERIFY(list->updatesEnabled());
     QTRY_VERIFY(list->verticalScrollBar()->value() > 0);
-    const QRect last = list->visualRect(window->resultModel->index(299));
+    const QRect last = list->visualRect(window->resultOrder->index(299, 0));
     QVERIFY(list->viewport()->rect().intersects(last));
 }
 

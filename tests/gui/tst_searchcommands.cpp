@@ -11,6 +11,7 @@
 #include "base/AnsiText.h"
 #include "platform/Dialogs.h"
 #include "platform/Guard.h"
+#include "search/NumberHome.h"
 #include "search/SearchSession.h"
 
 #include <QApplication>
@@ -303,10 +304,15 @@ private slots:
         QVERIFY(csv.open(QIODevice::ReadOnly));
         const QList<QByteArray> rows = csv.readAll().split('\n');
         QCOMPARE(rows.size(), 4); // header, two numbers, and nothing after the last CR LF
-        QCOMPARE(rows[0], Ansi::fromUnicode(u"号码,关键词,页码,网址,发现时间\r"));
+        // Each number's home beside it, where the build has them.
+        const bool homes = NumberHome::available();
+        QCOMPARE(rows[0], Ansi::fromUnicode(homes ? u"号码,归属地,关键词,页码,网址,发现时间\r" : u"号码,关键词,页码,网址,发现时间\r"));
         const QByteArray quoted = Ansi::fromUnicode(QStringLiteral("\"手机,\"\"报价\"\" <b>%2</b>\""));
         for (int i = 1; i <= 2; ++i) {
-            const QByteArray start = (i == 1 ? "13900000001," : "15800000002,") + quoted + ',' + QByteArray::number(i) + ','
+            const QByteArray number = i == 1 ? "13900000001" : "15800000002";
+            const QByteArray home = homes ? ',' + NumberHome::shared().describe(number) : QByteArray();
+            QVERIFY(!homes || home.size() > 1);
+            const QByteArray start = number + home + ',' + quoted + ',' + QByteArray::number(i) + ','
                                      + pageAddress(word, (i - 1) * 10).toLatin1() + ',';
             QVERIFY2(rows[i].startsWith(start), rows[i].constData());
             QVERIFY(rows[i].endsWith('\r'));

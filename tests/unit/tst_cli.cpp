@@ -1,4 +1,7 @@
 // harvelo-cli run for real on small files in a temporary folder.
+#include "base/AnsiText.h"
+#include "search/NumberHome.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -39,6 +42,7 @@ void TestCli::initTestCase()
     // Lines end in CR LF, LF or CR; each file is scanned as one page.
     write("first.txt", "tel 13900000001\r\n15800000002 x\n13900000001\r");
     write("second.txt", "18600000003\r\n13900000001");
+    write("homes.txt", "13912345678\r\n17012345678\r\n14012345678\r\n13800138000\r\n13912345678\r\n");
     write("m1.txt", "300\r\n200\r\n");
     write("m2.txt", "200\r\n100");
 }
@@ -62,6 +66,24 @@ void TestCli::extract_data()
         << QStringList{QStringLiteral("extract"), QStringLiteral("first.txt"), missing, QStringLiteral("second.txt")}
         << QByteArray("13900000001\n15800000002\n18600000003\n") << (QStringLiteral("Cannot open file ") + missing)
         << 1;
+    if (NumberHome::available()) {
+        // Each number with its home, GBK: a city, the country only, a range not assigned.
+        QTest::newRow("with the homes")
+            << QStringList{QStringLiteral("extract"), QStringLiteral("--where"), QStringLiteral("homes.txt")}
+            << Ansi::fromUnicode(u"13912345678\t江苏省常州市\n17012345678\t中国\n14012345678\t号段未分配\n"
+                                 u"13800138000\t北京市\n")
+            << QString() << 0;
+        QTest::newRow("with the homes, repeats kept")
+            << QStringList{QStringLiteral("extract"), QStringLiteral("--keep-duplicates"), QStringLiteral("--where"),
+                           QStringLiteral("homes.txt")}
+            << Ansi::fromUnicode(u"13912345678\t江苏省常州市\n17012345678\t中国\n14012345678\t号段未分配\n"
+                                 u"13800138000\t北京市\n13912345678\t江苏省常州市\n")
+            << QString() << 0;
+    } else {
+        QTest::newRow("homes asked of a build without them")
+            << QStringList{QStringLiteral("extract"), QStringLiteral("--where"), QStringLiteral("homes.txt")}
+            << QByteArray() << QStringLiteral("libphonenumber") << 2;
+    }
     QTest::newRow("no file") << QStringList{QStringLiteral("extract")} << QByteArray() << QStringLiteral("Usage")
                              << 2;
     QTest::newRow("unknown option")

@@ -1,6 +1,7 @@
 // 保存 as CSV: the fields quoted as RFC 4180 has them, GBK bytes kept as
 // they are, one row a number under the header, CR LF after every row.
 #include "files/ResultCsv.h"
+#include "search/NumberHome.h"
 
 #include "base/AnsiText.h"
 #include "support/Files.h"
@@ -114,6 +115,25 @@ private slots:
                                     + "18600000003,k2,1,http://h/?pn=0,2027-01-03 00:00:00\r\n"
                                     + "17700000004,,,,\r\n";
         QCOMPARE(fileBytes(path), expected);
+    }
+
+    void homesStandBesideTheNumbers()
+    {
+        if (!NumberHome::available())
+            QSKIP("built without libphonenumber");
+        QCOMPARE(ResultCsvHeader(true), gbk(u"号码,归属地,关键词,页码,网址,发现时间"));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("homes.csv"));
+        NumberSources sources;
+        sources.append(1, NumberSource{"k", 1, "http://h/?pn=0", localTime(2027, 1, 2, 8, 0, 0)});
+        sources.append(2, {});
+        NumberHome homes;
+        // A number not valid keeps its row, with the text the list shows.
+        WriteResultCsv(path, {"13912345678", "14012345678", "13800138000"}, sources, &homes);
+        QCOMPARE(fileBytes(path), ResultCsvHeader(true) + "\r\n"
+                                      + "13912345678," + gbk(u"江苏省常州市") + ",k,1,http://h/?pn=0,2027-01-02 08:00:00\r\n"
+                                      + "14012345678," + gbk(u"号段未分配") + ",,,,\r\n"
+                                      + "13800138000," + gbk(u"北京市") + ",,,,\r\n");
     }
 
     void emptyListIsTheHeaderAlone()

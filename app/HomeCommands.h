@@ -1,0 +1,51 @@
+#pragma once
+// The result list's homes (归属地): the column shown or hidden from the
+// list header's menu, the choice kept in the settings file, and the summary
+// by province, shown at the end of a run and from the list's menu. Owned by
+// the window; absent in a build without the phone-number library.
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class NumberListModel;
+class NumberListView;
+class ProvinceChartDialog;
+class QWidget;
+class SearchSession;
+
+class HomeCommands : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Controls
+    {
+        QWidget *window = nullptr; // the summary's owner
+        NumberListView *resultList = nullptr;
+        NumberListModel *results = nullptr;
+        int numberListWidth = 0; // the list's width with the numbers alone
+        int numberColumnWidth = 0; // the numbers' column alone
+        int numberColumnBesideHomeWidth = 0; // the numbers' column beside the homes
+        int homeColumnWidth = 0;
+    };
+
+    HomeCommands(Controls controls, std::function<QString()> settingsPath, SearchSession *session,
+                 QObject *parent = nullptr);
+
+    // The column as the settings file has it.
+    void loadSettings();
+    // The summary of the list as it is now.
+    void showProvinceChart();
+    // Created on first use; null before.
+    ProvinceChartDialog *provinceChart() const { return m_chart; }
+
+private:
+    void showColumn(bool shown);
+    void columnToggled(bool shown);
+    void runFinished();
+
+    Controls m_controls;
+    std::function<QString()> m_settingsPath;
+    ProvinceChartDialog *m_chart = nullptr;
+};

@@ -1,0 +1,137 @@
+#include "app/ProvinceChartDialog.h"
+
+#include "base/AnsiText.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+constexpr int BarAreaWidth = 220;
+constexpr int CountWidth = 64;
+constexpr int Gap = 6;
+constexpr int VisibleRows = 16;
+} // namespace
+
+ProvinceBars::ProvinceBars(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("provinceBars"));
+    setBackgroundRole(QPalette::Base);
+    setAutoFillBackground(true);
+}
+
+void ProvinceBars::setCounts(const QList<ProvinceCount> &counts)
+{
+    m_counts = counts;
+    m_names.clear();
+    for (const ProvinceCount &c : counts)
+        m_names.append(Ansi::toUnicode(c.province));
+    updateGeometry();
+    resize(sizeHint());
+    update();
+}
+
+int ProvinceBars::rowHeight() const
+{
+    return fontMetrics().height() + 6;
+}
+
+int ProvinceBars::nameWidth() const
+{
+    int width = fontMetrics().horizontalAdvance(QStringLiteral("黑龙江省"));
+    for (const QString &name : m_names)
+        width = std::max(width, fontMetrics().horizontalAdvance(name));
+    return width;
+}
+
+QSize ProvinceBars::sizeHint() const
+{
+    return QSize(Gap + nameWidth() + Gap + BarAreaWidth + Gap + CountWidth,
+                 Gap + rowHeight() * std::max<int>(1, int(m_counts.size())) + Gap);
+}
+
+void ProvinceBars::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const int height = rowHeight();
+    const int names = nameWidth();
+    if (m_counts.isEmpty()) {
+        painter.drawText(rect().adjusted(Gap, Gap, -Gap, -Gap), Qt::AlignLeft | Qt::AlignTop,
+                         QStringLiteral("列表中还没有号码。"));
+        return;
+    }
+    const qint64 largest = std::max<qint64>(1, m_counts.first().count);
+    const QColor bar = palette().color(QPalette::Highlight);
+    for (int i = 0; i < m_counts.size(); ++i) {
+        const int top = Gap + i * height;
+        const QRect nameRect(Gap, top, names, height);
+        painter.setPen(palette().color(QPalette::Text));
+        painter.drawText(nameRect, Qt::AlignRight | Qt::AlignVCenter, m_names[i]);
+        const int length = int(std::max<qint64>(1, m_counts[i].count * BarAreaWidth / largest));
+        const QRect barRect(nameRect.right() + Gap, top + 3, length, height - 6);
+        painter.fillRect(barRect, bar);
+        painter.drawText(QRect(barRect.right() + Gap, top, CountWidth + BarAreaWidth - length, height),
+                         Qt::AlignLeft | Qt::AlignVCenter, QString::number(m_counts[i].count));
+    }
+}
+
+ProvinceChartDialog::ProvinceChartDialog(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("provinceChart"));
+    setWindowTitle(QStringLiteral("号码归属地统计"));
+    auto *layout = new QVBoxLayout(this);
+    m_total = new QLabel(this);
+    m_total->setObjectName(QStringLiteral("provinceChartTotal"));
+    m_total->setTextFormat(Qt::PlainText);
+    layout->addWidget(m_total);
+    m_scroll = new QScrollArea(this);
+    m_bars = new ProvinceBars;
+    m_scroll->setWidget(m_bars);
+    m_scroll->setWidgetResizable(false);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    layout->addWidget(m_scroll, 1);
+    auto *buttons = new QDialogButtonBox(this);
+    QPushButton *copy = buttons->addButton(QStringLiteral("复制"), QDialogButtonBox::ActionRole);
+    copy->setObjectName(QStringLiteral("provinceChartCopyButton"));
+    copy->setToolTip(QStringLiteral("把各省的号码数复制为文字"));
+    QPushButton *close = buttons->addButton(QStringLiteral("关闭"), QDialogButtonBox::RejectRole);
+    close->setObjectName(QStringLiteral("provinceChartCloseButton"));
+    connect(copy, &QPushButton::clicked, this, &ProvinceChartDialog::copyCounts);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+}
+
+void ProvinceChartDialog::showCounts(const QList<ProvinceCount> &counts)
+{
+    qint64 total = 0;
+    for (const ProvinceCount &c : counts)
+        total += c.count;
+    m_total->setText(QStringLiteral("共 %1 个号码，按归属地的省份统计：").arg(total));
+    m_bars->setCounts(counts);
+    const QSize bars = m_bars->sizeHint();
+    const int rows = std::min<int>(VisibleRows, std::max<int>(1, int(counts.size())));
+    m_scroll->setMinimumSize(bars.width() + m_scroll->verticalScrollBar()->sizeHint().width() + 2 * m_scroll->frameWidth(),
+                             bars.height() * rows / std::max<int>(1, int(counts.size())) + 2 * m_scroll->frameWidth());
+    adjustSize();
+    show();
+    raise();
+    activateWindow();
+}
+
+const QList<ProvinceCount> &ProvinceChartDialog::counts() const
+{
+    return m_bars->counts();
+}
+
+void ProvinceChartDialog::copyCounts()
+{
+    QApplication::clipboard()->setText(Ansi::toUnicode(ProvinceCountsText(counts())));
+}

@@ -1,0 +1,186 @@
+#include "search/NumberHome.h"
+
+#include "base/AnsiText.h"
+#include "base/ExecutableFolder.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QLibrary>
+
+#include <array>
+#include <atomic>
+#include <mutex>
+
+#ifndef HARVELO_GEOCODER_FROM_BIN
+#define HARVELO_GEOCODER_FROM_BIN "."
+#endif
+
+namespace {
+constexpr int NumberLength = 11;
+constexpr int PrefixLength = 7;
+// Every prefix the cache holds starts with 1: 1000000 to 1999999.
+constexpr int PrefixBase = 1000000;
+constexpr int PrefixCount = 1000000;
+// The library's data for China has a few hundred places; room for far more.
+constexpr int MaxDescriptions = 4096;
+constexpr int UnassignedId = 0;
+
+// The module that holds the library (search/geocoder): in the library
+// folder beside the executables' folder, or beside the executable itself.
+QString geocoderModule()
+{
+#ifdef Q_OS_WIN
+    const QString suffix = QStringLiteral(".dll");
+#else
+    const QString suffix = QStringLiteral(".so");
+#endif
+    const QString exe = ExecutableFolder();
+    for (const QString &folder : {QString(exe + u'/' + QStringLiteral(HARVELO_GEOCODER_FROM_BIN)), exe}) {
+        const QString path = folder + QStringLiteral("/harvelo_geocoder") + suffix;
+        if (QFileInfo::exists(path))
+            return path;
+    }
+    return {};
+}
+
+using HomeFunction = int (*)(unsigned long long nationalNumber, char *text, int capacity);
+
+bool allDigits(QByteArrayView number)
+{
+    for (char c : number)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+} // namespace
+
+const QByteArray &NumberHome::unassigned()
+{
+    static const QByteArray text = Ansi::fromUnicode(u"号段未分配");
+    return text;
+}
+
+bool NumberHome::available()
+{
+    // Looked for once; only loaded on the first lookup.
+    static const bool found = HARVELO_HAS_NUMBER_HOME != 0 && !geocoderModule().isEmpty();
+    return found;
+}
+
+NumberHome &NumberHome::shared()
+{
+    static NumberHome home;
+    return home;
+}
+
+struct NumberHome::State
+{
+    std::once_flag loaded;
+    QLibrary module;
+    HomeFunction home = nullptr; // null where the module would not load
+    // By prefix: 0 where the library has not been asked yet, else id + 1.
+    // Written once per prefix, always with the same value, so readers need
+    // no lock.
+    std::unique_ptr<std::atomic<quint16>[]> byPrefix;
+    // Published by the count: a reader sees only descriptions written before it.
+    std::array<QByteArray, MaxDescriptions> descriptions;
+    std::atomic<int> descriptionCount{0};
+    std::mutex asking; // around the library and the additions
+    QHash<QByteArray, int> ids;
+
+    void load()
+    {
+        module.setFileName(geocoderModule());
+        home = reinterpret_cast<HomeFunction>(module.resolve("harvelo_geocoder_home"));
+        // The geocoder reads a language's data on its first question.
+        if (home)
+            ask(13800138000ULL);
+        byPrefix = std::make_unique<std::atomic<quint16>[]>(PrefixCount);
+        descriptions[UnassignedId] = unassigned();
+        ids.insert(unassigned(), UnassignedId);
+        descriptionCount.store(1, std::memory_order_release);
+    }
+
+    // The library's answer, as GBK. Called with `asking` held, or from load().
+    QByteArray ask(quint64 nationalNumber)
+    {
+        // A module that would not load (a broken installation) knows no home.
+        if (!home)
+            return {};
+        char text[256];
+        const int length = home(nationalNumber, text, int(sizeof text));
+        if (length < 0)
+            return unassigned();
+        return Ansi::fromUnicode(QString::fromUtf8(text, length));
+    }
+
+    int idOf(const QByteArray &description)
+    {
+        const auto found = ids.constFind(description);
+        if (found != ids.constEnd())
+            return *found;
+        const int id = descriptionCount.load(std::memory_order_relaxed);
+        if (id == MaxDescriptions)
+            return -1;
+        descriptions[std::size_t(id)] = description;
+        ids.insert(description, id);
+        descriptionCount.store(id + 1, std::memory_order_release);
+        return id;
+    }
+};
+
+NumberHome::NumberHome() : m_state(std::make_unique<State>()) {}
+
+NumberHome::~NumberHome() = default;
+
+void NumberHome::preload()
+{
+    if (available())
+        std::call_once(m_state->loaded, [this] { m_state->load(); });
+}
+
+int NumberHome::homeId(QByteArrayView number)
+{
+    if (!available())
+        return -1;
+    preload();
+    if (number.size() != NumberLength || !allDigits(number))
+        return UnassignedId;
+    State &s = *m_state;
+    int prefix = 0;
+    for (int i = 0; i < PrefixLength; ++i)
+        prefix = prefix * 10 + (number[i] - '0');
+    const bool cacheable = number[0] == '1';
+    if (cacheable) {
+        const quint16 known = s.byPrefix[std::size_t(prefix - PrefixBase)].load(std::memory_order_acquire);
+        if (known != 0)
+            return known - 1;
+    }
+    quint64 national = quint64(prefix);
+    for (int i = PrefixLength; i < NumberLength; ++i)
+        national = national * 10 + quint64(number[i] - '0');
+    std::lock_guard lock(s.asking);
+    const int id = s.idOf(s.ask(national));
+    if (id < 0)
+        return UnassignedId; // more places than the table has room for: ten times what the data holds
+    if (cacheable)
+        s.byPrefix[std::size_t(prefix - PrefixBase)].store(quint16(id + 1), std::memory_order_release);
+    return id;
+}
+
+QByteArray NumberHome::description(int id) const
+{
+    if (id < 0 || id >= m_state->descriptionCount.load(std::memory_order_acquire))
+        return {};
+    return m_state->descriptions[std::size_t(id)];
+}
+
+int NumberHome::homeCount() const
+{
+    return m_state->descriptionCount.load(std::memory_order_acquire);
+}
+
+QByteArray NumberHome::describe(QByteArrayView number)
+{
+    return description(homeId(number));
+}

@@ -1,0 +1,54 @@
+#pragma once
+// Where a mobile number is registered (its 归属地), from the offline
+// geocoder of libphonenumber, in Chinese, as GBK bytes. The library is
+// loaded on the first lookup or by preload(), never at start-up, and each
+// 7-digit prefix is asked of it once: for the ranges the scan lists, the
+// library's answer (valid or not, and the place) depends on the first seven
+// digits only, and a cached answer costs nanoseconds where the library
+// costs microseconds.
+//
+// The library itself is in a module of its own (search/geocoder), loaded on
+// the first lookup: linked into the program it would slow every start. A
+// build without the library, or a program without its module, has
+// NumberHome::available() false and lists no 归属地.
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <memory>
+
+class NumberHome
+{
+public:
+    // What a number the library calls not valid is shown with.
+    static const QByteArray &unassigned(); // "号段未分配"
+
+    // False in a build without the library.
+    static bool available();
+    // The one instance the program shares; safe to use from any thread.
+    static NumberHome &shared();
+
+    NumberHome();
+    ~NumberHome();
+    NumberHome(const NumberHome &) = delete;
+    NumberHome &operator=(const NumberHome &) = delete;
+
+    // Loads the library's data now (it takes tens of milliseconds), so that
+    // the first lookup does not wait for it. Any thread.
+    void preload();
+
+    // The number's home: "江苏省常州市", "北京市", "中国" where the
+    // library knows only the country, unassigned() for a number it calls not
+    // valid or anything that is not 11 digits. Empty when !available().
+    QByteArray describe(QByteArrayView number);
+    // The same as a small id: equal ids, equal descriptions. Ids count from
+    // 0 in the order the descriptions were first met; -1 when !available().
+    int homeId(QByteArrayView number);
+    // The description of an id homeId() gave.
+    QByteArray description(int id) const;
+    // How many ids have been given: they are 0 to homeCount() - 1.
+    int homeCount() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};

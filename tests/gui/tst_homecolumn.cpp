@@ -1,0 +1,335 @@
+// The result list's 归属地 column in the real window: filled as numbers are
+// listed, hidden and shown from the header's menu with the choice kept in
+// the settings file (and no other key touched), sorted by a header click
+// without changing what 保存 writes, and the province summary.
+#include "app/FileCommands.h"
+#include "app/HomeCommands.h"
+#include "app/MainWindow.h"
+#include "app/NumberListModel.h"
+#include "app/NumberListOrder.h"
+#include "app/NumberListView.h"
+#include "app/ProvinceChartDialog.h"
+#include "base/AnsiText.h"
+#include "platform/Dialogs.h"
+#include "search/NumberHome.h"
+#include "search/NumberScan.h"
+#include "search/SearchSession.h"
+#include "support/ScriptedBrowser.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <memory>
+
+using Dialogs::Answer;
+using Dialogs::Request;
+
+namespace {
+QByteArray gbk(const QString &text)
+{
+    return Ansi::fromUnicode(text);
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// Opens a context menu on the widget and, once it is up, triggers the
+// action that `pick` finds in it.
+void chooseFromContextMenu(QWidget *target, QPoint at, std::function<QAction *(QMenu *)> pick, bool &chosen)
+{
+    chosen = false;
+    QTimer::singleShot(0, target, [pick, &chosen] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        if (QAction *action = pick(menu)) {
+            chosen = true;
+            action->trigger();
+        }
+        menu->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+    QApplication::sendEvent(target, &event);
+}
+} // namespace
+
+class TestHomeColumn : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void eachListedNumberShowsItsHome();
+    void headerMenuHidesTheColumnAndTheSettingsFileKeepsIt();
+    void aChoiceTheSettingsFileCannotTakeIsReported();
+    void sortingByHomeLeavesSaveInTheOrderFound();
+    void provinceSummaryAtTheEndOfARunAndFromTheMenu();
+
+private:
+    void open()
+    {
+        window = std::make_unique<MainWindow>(scriptedEnvironment(browser, dir->path()));
+        window->run().MobilePrefixes = standardMobilePrefixes();
+    }
+    void listPage(const QList<QByteArray> &lines)
+    {
+        window->run().PageLines = lines;
+        window->session->listPageNumbers();
+    }
+    QString shownHome(int row) const
+    {
+        return window->resultList->model()->index(row, NumberListModel::HomeColumn).data().toString();
+    }
+    QString shownNumber(int row) const
+    {
+        return window->resultList->model()->index(row, NumberListModel::NumberColumn).data().toString();
+    }
+    void toggleHomeColumnFromHeader()
+    {
+        QHeaderView *header = window->resultList->header();
+        bool chosen = false;
+        chooseFromContextMenu(
+            header->viewport(), QPoint(10, header->height() / 2),
+            [](QMenu *menu) -> QAction * {
+                for (QAction *action : menu->actions())
+                    if (action->text() == QStringLiteral("归属地"))
+                        return action;
+                return nullptr;
+            },
+            chosen);
+        QVERIFY(chosen);
+    }
+    QString settingsPath() const { return dir->filePath(QStringLiteral("harvelo.ini")); }
+
+    std::unique_ptr<QTemporaryDir> dir;
+    ScriptedBrowser *browser = nullptr;
+    std::unique_ptr<MainWindow> window;
+};
+
+void TestHomeColumn::initTestCase()
+{
+    if (!NumberHome::available())
+        QSKIP("built without libphonenumber: the list has no 归属地 column");
+}
+
+void TestHomeColumn::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+    Dialogs::setHook([](const Request &) { return Answer{Answer::Yes, {}, {}}; });
+    open();
+}
+
+void TestHomeColumn::cleanup()
+{
+    Dialogs::setHook([](const Request &) { return Answer{Answer::Yes, {}, {}}; });
+    window.reset();
+    Dialogs::setHook({});
+}
+
+void TestHomeColumn::eachListedNumberShowsItsHome()
+{
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(window->resultList->isColumnShown(NumberListModel::HomeColumn));
+    // A number the library calls not valid keeps its place among the others.
+    listPage({QByteArrayLiteral("13800138000 14012345678"), QByteArrayLiteral("13912345678 17012345678")});
+    QCOMPARE(window->resultModel->count(), 4);
+    const QStringList numbers{u"13800138000"_qs, u"14012345678"_qs, u"13912345678"_qs, u"17012345678"_qs};
+    const QStringList homes{u"北京市"_qs, u"号段未分配"_qs, u"江苏省常州市"_qs, u"中国"_qs};
+    for (int row = 0; row < 4; ++row) {
+        QCOMPARE(shownNumber(row), numbers[row]);
+        QCOMPARE(shownHome(row), homes[row]);
+    }
+    // Both columns are painted, side by side, on the same row.
+    const QRect number = window->resultList->visualRect(window->resultOrder->index(1, 0));
+    const QRect home = window->resultList->visualRect(window->resultOrder->index(1, 1));
+    QCOMPARE(home.top(), number.top());
+    QCOMPARE(home.left(), number.right() + 1);
+    QVERIFY(window->resultList->viewport()->rect().contains(home));
+}
+
+void TestHomeColumn::headerMenuHidesTheColumnAndTheSettingsFileKeepsIt()
+{
+    // A settings file of the user's own, with a key this program does not know.
+    const QByteArray before = "[config]\r\nfilename=" + gbk(u"D:\\关键词.txt"_qs) + "\r\nspeed=9\r\nmine=keep me\r\n";
+    writeAll(settingsPath(), before);
+    window.reset();
+    open();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    NumberListView *list = window->resultList;
+    QVERIFY(list->isColumnShown(NumberListModel::HomeColumn)); // shown where the file says nothing
+    const int wide = list->width();
+
+    toggleHomeColumnFromHeader();
+    QVERIFY(!list->isColumnShown(NumberListModel::HomeColumn));
+    // Hidden, the list is the numbers' column alone, as wide as ever.
+    QCOMPARE(list->width(), 177);
+    QCOMPARE(list->columnWidth(NumberListModel::NumberColumn), 175);
+    QCOMPARE(readAll(settingsPath()), before + "guishudi=0\r\n");
+
+    // The next start shows the list as it was left.
+    window.reset();
+    open();
+    QVERIFY(!window->resultList->isColumnShown(NumberListModel::HomeColumn));
+    QCOMPARE(window->resultList->width(), 177);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+
+    toggleHomeColumnFromHeader();
+    QVERIFY(window->resultList->isColumnShown(NumberListModel::HomeColumn));
+    QCOMPARE(window->resultList->width(), wide);
+    QCOMPARE(readAll(settingsPath()), before + "guishudi=1\r\n");
+
+    // 进程 writes its six keys and leaves the column's key alone.
+    window->files->saveProgress();
+    const QByteArray saved = readAll(settingsPath());
+    QVERIFY2(saved.contains("guishudi=1\r\n"), saved.constData());
+    QVERIFY2(saved.contains("mine=keep me\r\n"), saved.constData());
+}
+
+void TestHomeColumn::aChoiceTheSettingsFileCannotTakeIsReported()
+{
+    // A folder where the settings file should be: nothing can be written there.
+    QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("harvelo.ini")));
+    window.reset();
+    QList<Request> requests;
+    Dialogs::setHook([&requests](const Request &r) {
+        requests.append(r);
+        return Answer{Answer::Ok, {}, {}};
+    });
+    open();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(window->resultList->isColumnShown(NumberListModel::HomeColumn));
+    requests.clear();
+
+    toggleHomeColumnFromHeader();
+    // The list does as asked; the box says the choice was not kept.
+    QVERIFY(!window->resultList->isColumnShown(NumberListModel::HomeColumn));
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests[0].kind, Request::Error);
+    QVERIFY2(requests[0].text.startsWith(QStringLiteral("Unable to write to ")), qPrintable(requests[0].text));
+    QVERIFY(QFileInfo(settingsPath()).isDir());
+}
+
+void TestHomeColumn::sortingByHomeLeavesSaveInTheOrderFound()
+{
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    window->dedupeBox->setChecked(false);
+    // 江苏 (JB) < 北京 (B1) < 云南 (D4) by GBK bytes: 北京市 first.
+    listPage({"13912345678", "13800138000", "15012345678", "13810000000"});
+    QCOMPARE(window->resultModel->count(), 4);
+    // The row the user is on stays with its number through every sort.
+    NumberListView *list = window->resultList;
+    list->setCurrentIndex(window->resultOrder->index(0, 0));
+    QVERIFY(list->selectionModel()->isRowSelected(0, {}));
+    const auto currentNumber = [list] { return list->currentIndex().siblingAtColumn(0).data().toString(); };
+    QHeaderView *header = list->header();
+    const QPoint homeHeader(header->sectionViewportPosition(NumberListModel::HomeColumn) + 20, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, homeHeader);
+    QVERIFY(window->resultOrder->isSorted());
+    QCOMPARE(currentNumber(), u"13912345678"_qs);
+    QCOMPARE(list->currentIndex().row(), 2);
+    QVERIFY(list->selectionModel()->isRowSelected(2, {}));
+    QCOMPARE(window->resultOrder->sortColumn(), int(NumberListModel::HomeColumn));
+    // Equal homes stay in the order found.
+    QStringList shown;
+    for (int row = 0; row < 4; ++row)
+        shown.append(shownNumber(row));
+    QCOMPARE(shown, (QStringList{u"13800138000"_qs, u"13810000000"_qs, u"13912345678"_qs, u"15012345678"_qs}));
+
+    // A page listed while sorted joins at its place, a repeat after its twin.
+    listPage({"13800138000", "14012345678"});
+    shown.clear();
+    for (int row = 0; row < 6; ++row)
+        shown.append(shownNumber(row) + u' ' + shownHome(row));
+    QCOMPARE(shown, (QStringList{u"13800138000 北京市"_qs, u"13810000000 北京市"_qs, u"13800138000 北京市"_qs,
+                                 u"14012345678 号段未分配"_qs, u"13912345678 江苏省常州市"_qs,
+                                 u"15012345678 云南省昭通市"_qs}));
+    QCOMPARE(currentNumber(), u"13912345678"_qs);
+
+    // 保存 writes the order found, whatever the list shows.
+    const QString path = dir->filePath(QStringLiteral("结果.txt"));
+    Dialogs::setHook([path](const Request &) { return Answer{Answer::Ok, {}, {path}}; });
+    window->saveButton->click();
+    QCOMPARE(readAll(path), QByteArray("13912345678\r\n13800138000\r\n15012345678\r\n13810000000\r\n"
+                                       "13800138000\r\n14012345678\r\n"));
+
+    // Descending, then the order found again.
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, homeHeader);
+    QCOMPARE(shownNumber(0), u"15012345678"_qs);
+    QCOMPARE(shownNumber(5), u"13800138000"_qs);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, homeHeader);
+    QVERIFY(!window->resultOrder->isSorted());
+    QCOMPARE(list->currentIndex().row(), 0);
+    for (int row = 0; row < 6; ++row)
+        QCOMPARE(shownNumber(row), Ansi::toUnicode(window->resultModel->numberAt(row)));
+}
+
+void TestHomeColumn::provinceSummaryAtTheEndOfARunAndFromTheMenu()
+{
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    window->dedupeBox->setChecked(false);
+    listPage({"13912345678", "13800138000", "15012345678", "13810000000", "14012345678", "17012345678", "13951600000"});
+    QVERIFY(!window->homes->provinceChart());
+    emit window->session->runFinished();
+    ProvinceChartDialog *chart = window->homes->provinceChart();
+    QVERIFY(chart);
+    QTRY_VERIFY(chart->isVisible());
+    QVERIFY(!chart->isModal());
+    QCOMPARE(window->resultModel->count(), 7);
+    const QList<ProvinceCount> expected{
+        {gbk(u"北京市"_qs), 2},         {gbk(u"江苏省"_qs), 2}, {gbk(u"号段未分配"_qs), 1},
+        {gbk(u"云南省"_qs), 1},         {gbk(u"中国（省份不详）"_qs), 1},
+    };
+    QCOMPARE(chart->counts(), expected);
+
+    chart->findChild<QPushButton *>(QStringLiteral("provinceChartCopyButton"))->click();
+    QCOMPARE(QApplication::clipboard()->text(),
+             u"北京市\t2\r\n江苏省\t2\r\n号段未分配\t1\r\n云南省\t1\r\n中国（省份不详）\t1\r\n合计\t7\r\n"_qs);
+    chart->close();
+
+    // From the list's menu, counting what the list holds by then.
+    listPage({"15012345678", "15012340000"});
+    bool chosen = false;
+    chooseFromContextMenu(
+        window->resultList->viewport(), QPoint(20, 5),
+        [](QMenu *menu) { return menu->findChild<QAction *>(QStringLiteral("provinceChartAction")); }, chosen);
+    QVERIFY(chosen);
+    QTRY_VERIFY(chart->isVisible());
+    QCOMPARE(chart->counts().size(), expected.size());
+    QCOMPARE(chart->counts()[0], (ProvinceCount{gbk(u"云南省"_qs), 3}));
+}
+
+QTEST_MAIN(TestHomeColumn)
+#include "tst_homecolumn.moc"
