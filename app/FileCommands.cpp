@@ -9,6 +9,7 @@
 #include "base/AnsiText.h"
 #include "base/Error.h"
 #include "base/SystemFile.h"
+#include "files/ListJournal.h"
 #include "files/Merge.h"
 #include "files/ResultCsv.h"
 #include "search/NumberHome.h"
@@ -38,6 +39,12 @@ FileCommands::FileCommands(WindowEnvironment env, SearchSession *session, Contro
 QString FileCommands::settingsFilePath() const
 {
     return SettingsFilePath(m_env.exeDir, Ansi::toUnicode(m_session->run().SettingsFileName), m_env.userConfigDir);
+}
+
+QString FileCommands::journalFilePath() const
+{
+    return QFileInfo(settingsFilePath()).absoluteDir().filePath(
+        Ansi::toUnicode(ListJournalFileName(m_session->run().SettingsFileName)));
 }
 
 void FileCommands::importKeywords()
@@ -90,6 +97,15 @@ void FileCommands::saveResults()
                                   QStringLiteral("Text files(*.txt)|*.txt|CSV 文件(*.csv)|*.csv|All files(*.*)|*.*"),
                                   QStringLiteral("txt"), path))
         return;
+    // The program's own files sit in the folder the dialog may open in, and
+    // look like any list: saved over, the journal would lose where each
+    // number was found and the settings file its keys.
+    if (SystemFile::sameFile(path, journalFilePath()))
+        throw HarveloError(QStringLiteral("%1 是本程序的号码日志文件，不能用来保存搜索结果，请另选文件名")
+                               .arg(QDir::toNativeSeparators(path)));
+    if (SystemFile::sameFile(path, settingsFilePath()))
+        throw HarveloError(QStringLiteral("%1 是本程序的设置文件，不能用来保存搜索结果，请另选文件名")
+                               .arg(QDir::toNativeSeparators(path)));
     // The name says what the file holds: a ".csv" gets the rows with their
     // sources, anything else the numbers alone, as always.
     if (path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))

@@ -46,6 +46,8 @@ public:
     // The settings file's full path: the executable's folder + SettingsFileName,
     // or the user's configuration folder where that folder cannot take it.
     QString settingsFilePath() const;
+    // The list's journal, beside the settings file.
+    QString journalFilePath() const;
 
     // Commands. Each may raise HarveloError; the connections route that to
     // the default error handler.

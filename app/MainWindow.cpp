@@ -357,8 +357,7 @@ void MainWindow::initialise()
     // start-up: it is written page by page and cannot follow the settings
     // file's place from save to save.
     if (m_env.keepListJournal) {
-        const QDir folder = QFileInfo(files->settingsFilePath()).absoluteDir();
-        journal = new ResultJournal(folder.filePath(Ansi::toUnicode(ListJournalFileName(run().SettingsFileName))),
+        journal = new ResultJournal(files->journalFilePath(),
                                     {.window = this, .results = resultModel, .status = statusBar, .session = session, .dedupe = dedupeBox},
                                     this);
         journal->restore();

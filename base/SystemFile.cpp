@@ -1,5 +1,6 @@
 #include "base/SystemFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -208,6 +209,15 @@ bool sameExistingFile(const QString &a, const QString &b)
     const QFileInfo fa(a), fb(b);
     return fa.exists() && fb.exists() && fa.canonicalFilePath() == fb.canonicalFilePath();
 #endif
+}
+
+bool sameFile(const QString &a, const QString &b)
+{
+    // Asked of the system by the names' own bytes: a name that is not UTF-8
+    // must not be taken for another one that Qt decodes alike.
+    if (exists(a) && exists(b))
+        return sameExistingFile(a, b);
+    return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
 }
 
 bool exists(const QString &path)

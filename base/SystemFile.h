@@ -55,6 +55,9 @@ bool isRegularOrMissing(const QString &path);
 // Whether the two names are the same existing file (same device and node).
 // False when either is missing.
 bool sameExistingFile(const QString &a, const QString &b);
+// Whether the two names are one file: the same existing file, or, where
+// either is missing, the same absolute name.
+bool sameFile(const QString &a, const QString &b);
 // Whether the file exists (a link to a missing file does not).
 bool exists(const QString &path);
 // The file's size, or -1.

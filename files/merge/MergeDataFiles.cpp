@@ -16,21 +16,6 @@
 #include <algorithm>
 #include <vector>
 
-namespace {
-
-bool sameFile(const QString &a, const QString &b)
-{
-    // Asked of the system by the names' own bytes: a name that is not UTF-8
-    // must not be taken for another one that Qt decodes alike.
-    if (SystemFile::exists(a) && SystemFile::exists(b))
-        return SystemFile::sameExistingFile(a, b);
-    const QFileInfo fa(a);
-    const QFileInfo fb(b);
-    return QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath());
-}
-
-} // namespace
-
 MergeResult MergeDataFiles(const QStringList &sources, const QString &output, const UserCollation &collation,
                            MergeObserver *observer, bool nothingReadWritesNothing)
 {
@@ -68,7 +53,7 @@ MergeResult MergeDataFiles(const QStringList &sources, const QString &output, co
                 if (i == 0 && nothingReadWritesNothing)
                     return result;
                 for (qsizetype unread = i; unread < sources.size(); ++unread) {
-                    if (sameFile(sources[unread], output))
+                    if (SystemFile::sameFile(sources[unread], output))
                         return result;
                 }
                 break;

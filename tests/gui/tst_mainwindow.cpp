@@ -65,6 +65,8 @@ private slots:
     void saveWritesNumbersWithCrLf();
     void saveCancelledWritesNothing();
     void saveToUnwritablePlaceShowsError();
+    void saveOverTheProgramsOwnFilesIsRefused_data();
+    void saveOverTheProgramsOwnFilesIsRefused();
     void saveInAFolderClosedToNewFiles();
 
 private:
@@ -507,6 +509,44 @@ void TestMainWindow::saveToUnwritablePlaceShowsError()
     QVERIFY(!QFile::exists(path));
     // The window runs on.
     QCOMPARE(window->resultModel->count(), 1);
+}
+
+// The journal and the settings file lie in the folder the dialog opens in,
+// and look like lists: saved over, the journal would lose where each number
+// was found (the next start would restore bare numbers) and the settings
+// file every key.
+void TestMainWindow::saveOverTheProgramsOwnFilesIsRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("the journal") << QStringLiteral("harvelo-journal.txt") << QStringLiteral("是本程序的号码日志文件，不能用来保存搜索结果，请另选文件名");
+    QTest::newRow("the settings file") << QStringLiteral("harvelo.ini") << QStringLiteral("是本程序的设置文件，不能用来保存搜索结果，请另选文件名");
+    QTest::newRow("the journal by another spelling")
+        << QStringLiteral("sub/../harvelo-journal.txt") << QStringLiteral("是本程序的号码日志文件，不能用来保存搜索结果，请另选文件名");
+}
+
+void TestMainWindow::saveOverTheProgramsOwnFilesIsRefused()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, refusal);
+    QVERIFY(QDir(dir->path()).mkpath(QStringLiteral("sub")));
+    listPage({QByteArrayLiteral("13900000001")});
+    const QString path = dir->filePath(name);
+    const QString own = QFileInfo(path).absoluteFilePath();
+    const QByteArray before = "13900000001\t\xb9\xe3\xd6\xdd\t1\t/s?wd=x\t2027-01-02 10:00:00\r\n";
+    {
+        QFile f(own);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(before) == before.size());
+    }
+    answerWith(Answer{Answer::Ok, {}, {path}});
+    window->saveButton->click();
+
+    QCOMPARE(requests.size(), 2);
+    QCOMPARE(requests[1].kind, Request::Error);
+    QCOMPARE(requests[1].text, QDir::toNativeSeparators(path) + QLatin1Char(' ') + refusal + QLatin1Char('.'));
+    QFile f(own);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), before);
 }
 
 // A folder that takes no new files, the file in it the user's own: 保存
