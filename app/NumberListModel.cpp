@@ -56,15 +56,20 @@ void NumberListModel::appendNumber(const QByteArray &number)
     endInsertRows();
 }
 
-void NumberListModel::appendNumbers(const QList<QByteArray> &numbers, const NumberSource &source)
+void NumberListModel::beginAppending(const QList<QByteArray> &numbers)
 {
-    if (numbers.isEmpty())
-        return;
     learnHomes(numbers);
     const int row = count();
     beginInsertRows(QModelIndex(), row, row + int(numbers.size()) - 1);
     for (const QByteArray &number : numbers)
         store(number);
+}
+
+void NumberListModel::appendNumbers(const QList<QByteArray> &numbers, const NumberSource &source)
+{
+    if (numbers.isEmpty())
+        return;
+    beginAppending(numbers);
     // Before the rows are announced: the journal writes them with their source.
     m_sources.append(qint32(numbers.size()), source);
     endInsertRows();
@@ -74,11 +79,7 @@ void NumberListModel::appendNumbers(const QList<QByteArray> &numbers, const Numb
 {
     if (numbers.isEmpty())
         return;
-    learnHomes(numbers);
-    const int row = count();
-    beginInsertRows(QModelIndex(), row, row + int(numbers.size()) - 1);
-    for (const QByteArray &number : numbers)
-        store(number);
+    beginAppending(numbers);
     const qint32 given = std::min(sources.rowCount(), qint32(numbers.size()));
     for (qint32 run = 0; run < sources.runCount() && sources.runFirstRow(run) < given; ++run)
         m_sources.append(std::min(sources.runEndRow(run), given) - sources.runFirstRow(run), sources.runSource(run));

@@ -60,6 +60,10 @@ private:
         std::vector<qsizetype> ends; // where each row of the block ends in `bytes`
     };
     void store(const QByteArray &number);
+    // The rows stored and their insertion begun; the caller gives them their
+    // sources before it ends the insertion, so that whoever hears of the
+    // rows (the journal) finds them.
+    void beginAppending(const QList<QByteArray> &numbers);
     // Asks each new number's home aside as it is listed, so that sorting
     // and counting them later finds every home known.
     static void learnHomes(const QList<QByteArray> &numbers);
