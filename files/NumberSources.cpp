@@ -1,5 +1,7 @@
 #include "files/NumberSources.h"
 
+#include "search/RequestUrl.h"
+
 #include <QDateTime>
 
 #include <algorithm>
@@ -57,47 +59,12 @@ qint64 ParseFoundTime(QByteArrayView text)
 namespace {
 constexpr qsizetype TextPiece = 64 * 1024;
 
-bool isPlain(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
-
 // Whether `middle` is the keyword encoded as the program's requests encode
-// it (a space "+", letters and digits as they are, every other byte "%XX"),
-// followed by `end`.
+// it, followed by `end`.
 bool isEncodedKeyword(QByteArrayView middle, QByteArrayView keyword, QByteArrayView end)
 {
-    static const char hex[] = "0123456789ABCDEF";
-    qsizetype at = 0;
-    for (const char c : keyword) {
-        if (c == ' ' || isPlain(c)) {
-            if (at >= middle.size() || middle[at] != (c == ' ' ? '+' : c))
-                return false;
-            ++at;
-        } else {
-            const uchar b = uchar(c);
-            if (at + 3 > middle.size() || middle[at] != '%' || middle[at + 1] != hex[b >> 4] || middle[at + 2] != hex[b & 15])
-                return false;
-            at += 3;
-        }
-    }
-    return middle.sliced(at) == end;
-}
-
-void appendEncodedKeyword(QByteArray &out, QByteArrayView keyword)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    for (const char c : keyword) {
-        if (c == ' ') {
-            out.append('+');
-        } else if (isPlain(c)) {
-            out.append(c);
-        } else {
-            const uchar b = uchar(c);
-            const char escaped[3] = {'%', hex[b >> 4], hex[b & 15]};
-            out.append(escaped, 3);
-        }
-    }
+    const QByteArray encoded = UrlEncodeKeyword(keyword);
+    return middle.startsWith(encoded) && middle.sliced(encoded.size()) == end;
 }
 
 // What stands between the word and the offset.
@@ -147,7 +114,7 @@ QByteArray NumberSources::address(const Origin &origin, qint32 page) const
     const Frame &frame = m_frames[std::size_t(origin.frame)];
     QByteArray address = frame.stem;
     if (origin.derivedMiddle) {
-        appendEncodedKeyword(address, origin.keyword());
+        address.append(UrlEncodeKeyword(origin.keyword()));
         address.append(OffsetKey);
     } else {
         address.append(origin.kept());
