@@ -3,6 +3,7 @@
 #include "app/AboutDialog.h"
 #include "app/CommandBar.h"
 #include "app/FileCommands.h"
+#include "app/HomeCellDelegate.h"
 #include "app/HomeCommands.h"
 #include "app/MakerLinks.h"
 #include "app/NumberListModel.h"
@@ -223,6 +224,9 @@ void MainWindow::buildLayout()
     resultList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     resultList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     resultList->setColumnWidth(0, ListColumnWidth);
+    resultList->setItemDelegateForColumn(NumberListModel::HomeColumn,
+                                         new HomeCellDelegate(NumberListModel::KnownHomeIdRole,
+                                                              NumberListModel::HomeIdRole, resultList));
     middle->addWidget(resultList);
 
     browserFrame = bevelledPanel(QStringLiteral("browserFrame"), QFrame::Raised, client);

@@ -3,6 +3,7 @@
 #include "base/AnsiText.h"
 #include "search/NumberHome.h"
 
+#include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -37,13 +38,24 @@ void NumberListModel::learnHomes(const QList<QByteArray> &numbers)
 {
     // Aside: a number of a new prefix costs the library some microseconds,
     // which a page of a hundred would add to its listing. The rows in sight
-    // ask for themselves when they are painted.
+    // are drawn with the homes known so far and again a moment later (see
+    // HomeCellDelegate); they are the newest (the list follows its end), so
+    // they are learnt first. The learning is work nobody waits for: its one
+    // thread runs only where a processor would idle, never taking time from
+    // the window or from the display server that shows it.
     if (!NumberHome::available())
         return;
-    QThreadPool::globalInstance()->start([numbers] {
+    static QThreadPool *const learner = [] {
+        auto *pool = new QThreadPool;
+        pool->setMaxThreadCount(1);
+        pool->setThreadPriority(QThread::IdlePriority);
+        pool->setObjectName(QStringLiteral("homeLearner"));
+        return pool;
+    }();
+    learner->start([numbers] {
         NumberHome &home = NumberHome::shared();
-        for (const QByteArray &number : numbers)
-            home.homeId(number);
+        for (auto number = numbers.crbegin(); number != numbers.crend(); ++number)
+            home.homeId(*number);
     });
 }
 
@@ -156,6 +168,10 @@ QVariant NumberListModel::data(const QModelIndex &index, int role) const
 {
     if (role == Qt::ToolTipRole && index.isValid() && index.row() < count())
         return sourceText(index.row());
+    if ((role == HomeIdRole || role == KnownHomeIdRole) && index.isValid() && index.row() < count()
+        && NumberHome::available())
+        return role == HomeIdRole ? NumberHome::shared().homeId(viewAt(index.row()))
+                                  : NumberHome::shared().knownHomeId(viewAt(index.row()));
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= count())
         return {};
     if (index.column() == NumberColumn)

@@ -18,6 +18,10 @@ class NumberListModel : public QAbstractListModel
 
 public:
     enum Column { NumberColumn, HomeColumn };
+    // A row's home as a NumberHome id (an int), for the cells that draw it;
+    // the known one is -1 while the library has still to be asked.
+    static constexpr int HomeIdRole = Qt::UserRole + 1;
+    static constexpr int KnownHomeIdRole = Qt::UserRole + 2;
 
     using QAbstractListModel::QAbstractListModel;
 

@@ -338,7 +338,6 @@ void NumberListView::paintEvent(QPaintEvent *event)
     const QModelIndex current = currentIndex();
     const bool focused = hasFocus() && current.isValid();
     QItemSelectionModel *selection = selectionModel();
-    QAbstractItemDelegate *delegate = itemDelegate();
     const int columns = lastColumn() + 1;
     for (int row = first; row <= last; ++row) {
         const bool selected = selection && selection->isSelected(indexOfRow(row));
@@ -352,7 +351,7 @@ void NumberListView::paintEvent(QPaintEvent *event)
                 option.state |= QStyle::State_Selected;
             if (focused && index.row() == current.row() && column == 0)
                 option.state |= QStyle::State_HasFocus;
-            delegate->paint(&painter, option, index);
+            itemDelegateForIndex(index)->paint(&painter, option, index);
         }
     }
 }

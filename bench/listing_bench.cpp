@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <malloc.h>
+#include <time.h>
 #include <random>
 #include <tuple>
 #include <vector>
@@ -50,6 +51,15 @@ double median(std::vector<double> values)
 double elapsedMs(const QElapsedTimer &t)
 {
     return double(t.nsecsElapsed()) / 1e6;
+}
+
+// The window thread's own processor time: what a page costs the window,
+// whatever else the machine runs beside it.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 } // namespace
@@ -134,7 +144,7 @@ int main(int argc, char **argv)
     // for the home of almost every one (a build without it shows what the
     // 归属地 column costs). Sorted by 归属地 too, where the column exists.
     const auto timeRandomPages = [&] {
-        std::vector<double> ms;
+        std::vector<double> ms, cpuMs;
         for (int p = 0; p < pagesPerSize / 3; ++p) {
             QList<QByteArray> lines;
             for (int i = 0; i < 100; ++i)
@@ -142,21 +152,34 @@ int main(int argc, char **argv)
                                                 + qint64(rng() % 1000000000u)));
             window.run().PageLines = lines;
             QElapsedTimer t;
+            const double cpuBefore = threadCpuMs();
             t.start();
             window.session->listPageNumbers();
             window.repaint();
             QApplication::processEvents();
             ms.push_back(elapsedMs(t));
+            cpuMs.push_back(threadCpuMs() - cpuBefore);
         }
-        return median(ms);
+        return std::pair{median(ms), median(cpuMs)};
     };
-    std::printf("pages of 100 numbers of random prefixes at %d rows: median %.3f ms a page\n",
-                window.resultModel->count(), timeRandomPages());
+    const auto [randomWall, randomCpu] = timeRandomPages();
+    std::printf("pages of 100 numbers of random prefixes at %d rows: median %.3f ms a page (window thread's CPU %.3f ms)\n",
+                window.resultModel->count(), randomWall, randomCpu);
     if (window.resultModel->columnCount() > 1) {
+        // The same binary with the column hidden from the header's menu: the
+        // homes are still learnt aside, only not drawn.
+        window.resultList->setColumnShown(1, false);
+        QApplication::processEvents();
+        const auto [hiddenWall, hiddenCpu] = timeRandomPages();
+        std::printf("the same, the 归属地 column hidden, at %d rows: median %.3f ms a page (window thread's CPU %.3f ms)\n",
+                    window.resultModel->count(), hiddenWall, hiddenCpu);
+        window.resultList->setColumnShown(1, true);
+        QApplication::processEvents();
         window.resultList->header()->setSortIndicator(1, Qt::AscendingOrder);
         QApplication::processEvents();
-        std::printf("the same, the list sorted by 归属地, at %d rows: median %.3f ms a page\n",
-                    window.resultModel->count(), timeRandomPages());
+        const auto [sortedWall, sortedCpu] = timeRandomPages();
+        std::printf("the same, the list sorted by 归属地, at %d rows: median %.3f ms a page (window thread's CPU %.3f ms)\n",
+                    window.resultModel->count(), sortedWall, sortedCpu);
         window.resultList->header()->setSortIndicator(-1, Qt::AscendingOrder);
         QApplication::processEvents();
     }

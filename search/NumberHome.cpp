@@ -168,6 +168,21 @@ int NumberHome::homeId(QByteArrayView number)
     return id;
 }
 
+int NumberHome::knownHomeId(QByteArrayView number) const
+{
+    // Loaded once the first description is published (after the cache is made).
+    if (!available() || m_state->descriptionCount.load(std::memory_order_acquire) == 0)
+        return -1;
+    if (number.size() != NumberLength || !allDigits(number))
+        return UnassignedId;
+    if (number[0] != '1')
+        return -1; // not cached: every such number asks the library
+    int prefix = 0;
+    for (int i = 0; i < PrefixLength; ++i)
+        prefix = prefix * 10 + (number[i] - '0');
+    return int(m_state->byPrefix[std::size_t(prefix - PrefixBase)].load(std::memory_order_acquire)) - 1;
+}
+
 QByteArray NumberHome::description(int id) const
 {
     if (id < 0 || id >= m_state->descriptionCount.load(std::memory_order_acquire))

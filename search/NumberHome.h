@@ -43,6 +43,10 @@ public:
     // The same as a small id: equal ids, equal descriptions. Ids count from
     // 0 in the order the descriptions were first met; -1 when !available().
     int homeId(QByteArrayView number);
+    // homeId() where the answer is known without asking the library (the
+    // prefix has been asked before, or the text is no number); -1 where
+    // the library would have to be asked, or !available(). Never waits.
+    int knownHomeId(QByteArrayView number) const;
     // The description of an id homeId() gave.
     QByteArray description(int id) const;
     // How many ids have been given: they are 0 to homeCount() - 1.

@@ -3,6 +3,7 @@
 // the settings file (and no other key touched), sorted by a header click
 // without changing what 保存 writes, and the province summary.
 #include "app/FileCommands.h"
+#include "app/HomeCellDelegate.h"
 #include "app/HomeCommands.h"
 #include "app/MainWindow.h"
 #include "app/NumberListModel.h"
@@ -27,6 +28,8 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyledItemDelegate>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -74,6 +77,53 @@ void chooseFromContextMenu(QWidget *target, QPoint at, std::function<QAction *(Q
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
     QApplication::sendEvent(target, &event);
 }
+// Two columns of one row whose home is "known" only once the test says so,
+// without telling any view: as when the model learns homes aside.
+class LearningModel : public QAbstractTableModel
+{
+public:
+    int id = -1;
+    bool learnt = false;
+    int asked = 0;
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : 3; }
+    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : 2; }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role == Qt::DisplayRole)
+            return index.column() == 0 ? QStringLiteral("13800138000")
+                                       : Ansi::toUnicode(NumberHome::shared().description(id));
+        if (role == NumberListModel::KnownHomeIdRole)
+            return learnt ? id : -1;
+        if (role == NumberListModel::HomeIdRole) {
+            ++const_cast<LearningModel *>(this)->asked;
+            return id;
+        }
+        return {};
+    }
+};
+
+// Counts what is painted on a widget.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// What the display shows of a widget: not what it would paint if asked now.
+QImage onScreen(QWidget *widget)
+{
+    const QPoint at = widget->mapTo(widget->window(), QPoint(0, 0));
+    return widget->screen()
+        ->grabWindow(widget->window()->winId(), at.x(), at.y(), widget->width(), widget->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
 } // namespace
 
 class TestHomeColumn : public QObject
@@ -86,6 +136,10 @@ private slots:
     void cleanup();
 
     void eachListedNumberShowsItsHome();
+    void homeCellsLookAsTheStyleDrawsThem_data();
+    void homeCellsLookAsTheStyleDrawsThem();
+    void aCellDrawnBeforeItsHomeIsLearntIsDrawnAgainSoon_data();
+    void aCellDrawnBeforeItsHomeIsLearntIsDrawnAgainSoon();
     void headerMenuHidesTheColumnAndTheSettingsFileKeepsIt();
     void aChoiceTheSettingsFileCannotTakeIsReported();
     void sortingByHomeLeavesSaveInTheOrderFound();
@@ -173,6 +227,98 @@ void TestHomeColumn::eachListedNumberShowsItsHome()
     QCOMPARE(home.top(), number.top());
     QCOMPARE(home.left(), number.right() + 1);
     QVERIFY(window->resultList->viewport()->rect().contains(home));
+}
+
+void TestHomeColumn::homeCellsLookAsTheStyleDrawsThem_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("selectedRow");
+    QTest::newRow("whole texts") << 0 << -1;
+    QTest::newRow("a selected row") << 0 << 2;
+    QTest::newRow("texts cut to a narrow column") << 40 << 1;
+}
+
+void TestHomeColumn::homeCellsLookAsTheStyleDrawsThem()
+{
+    // The column draws its texts from layouts it keeps; it must look as the
+    // style's own drawing of the same cells, pixel for pixel.
+    QFETCH(int, width);
+    QFETCH(int, selectedRow);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    NumberListView *list = window->resultList;
+    listPage({QByteArrayLiteral("13800138000"), QByteArrayLiteral("14012345678"), QByteArrayLiteral("13912345678"),
+              QByteArrayLiteral("17012345678"), QByteArrayLiteral("15012345678"), QByteArrayLiteral("18612345678")});
+    QCOMPARE(window->resultModel->count(), 6);
+    // The homes learnt aside, so that every cell draws its text at once.
+    for (int row = 0; row < 6; ++row)
+        QTRY_VERIFY(window->resultOrder->index(row, NumberListModel::HomeColumn)
+                        .data(NumberListModel::KnownHomeIdRole)
+                        .toInt()
+                    >= 0);
+    // Drawn once at the width it had, so that a narrower column must lay its texts out again.
+    list->viewport()->grab();
+    if (width > 0)
+        list->setColumnWidth(NumberListModel::HomeColumn, width);
+    if (selectedRow >= 0)
+        list->selectionModel()->select(window->resultOrder->index(selectedRow, 0),
+                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const QImage kept = list->viewport()->grab().toImage();
+    QAbstractItemDelegate *ours = list->itemDelegateForColumn(NumberListModel::HomeColumn);
+    QVERIFY(ours && ours != list->itemDelegate());
+    QStyledItemDelegate styles;
+    list->setItemDelegateForColumn(NumberListModel::HomeColumn, &styles);
+    const QImage drawn = list->viewport()->grab().toImage();
+    list->setItemDelegateForColumn(NumberListModel::HomeColumn, ours);
+    QCOMPARE(kept.size(), drawn.size());
+    if (kept != drawn) {
+        kept.save(dir->filePath(QStringLiteral("kept.png")));
+        drawn.save(dir->filePath(QStringLiteral("drawn.png")));
+        dir->setAutoRemove(false);
+        QFAIL(qPrintable(QStringLiteral("the column looks otherwise than the style draws it: %1").arg(dir->path())));
+    }
+}
+
+void TestHomeColumn::aCellDrawnBeforeItsHomeIsLearntIsDrawnAgainSoon_data()
+{
+    QTest::addColumn<bool>("learntMeanwhile");
+    QTest::newRow("learnt aside meanwhile") << true;
+    QTest::newRow("not learnt: asked then") << false;
+}
+
+void TestHomeColumn::aCellDrawnBeforeItsHomeIsLearntIsDrawnAgainSoon()
+{
+    QFETCH(bool, learntMeanwhile);
+    LearningModel model;
+    model.id = NumberHome::shared().homeId("13912345678");
+    QVERIFY(model.id > 0);
+    NumberListView view;
+    view.setModel(&model);
+    view.setColumnWidth(0, 100);
+    view.setColumnWidth(1, 150);
+    view.resize(300, 120);
+    QStyledItemDelegate styles;
+    view.setItemDelegateForColumn(1, &styles);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QImage expected = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    HomeCellDelegate ours(NumberListModel::KnownHomeIdRole, NumberListModel::HomeIdRole);
+    PaintCounter counter;
+    view.viewport()->installEventFilter(&counter);
+    view.setItemDelegateForColumn(1, &ours);
+    view.viewport()->update();
+    QTRY_VERIFY(counter.paints > 0);
+    // Drawn without the home, and nothing asked of the library yet.
+    QVERIFY(onScreen(view.viewport()) != expected);
+    QCOMPARE(model.asked, 0);
+    model.learnt = learntMeanwhile;
+    // Nobody tells the view: the cells come back for their homes by themselves.
+    QTRY_COMPARE(onScreen(view.viewport()), expected);
+    QCOMPARE(model.asked > 0, !learntMeanwhile);
+    // Once drawn whole, nothing more is drawn.
+    const int paints = counter.paints;
+    QTest::qWait(5 * HomeCellDelegate::RedrawDelayMs);
+    QCOMPARE(counter.paints, paints);
 }
 
 void TestHomeColumn::headerMenuHidesTheColumnAndTheSettingsFileKeepsIt()

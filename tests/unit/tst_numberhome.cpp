@@ -53,6 +53,7 @@ private slots:
     void describesEachKindOfHome();
     void cachedHomesAreTheLibrarysForEveryNumberOfAPrefix();
     void equalHomesShareAnId();
+    void aKnownHomeNeverAsksTheLibrary();
     void threadsAskingAtOnceGetTheSameHomes();
     void provinceOfAHome_data();
     void provinceOfAHome();
@@ -126,6 +127,22 @@ void TestNumberHome::equalHomesShareAnId()
     QCOMPARE(lookup.description(beijing), gbk(u"北京市"_qs));
     QCOMPARE(lookup.description(lookup.homeId("14012345678")), NumberHome::unassigned());
     QVERIFY(lookup.description(9999).isEmpty());
+}
+
+void TestNumberHome::aKnownHomeNeverAsksTheLibrary()
+{
+    // What the list draws at once: a home already asked, else nothing.
+    NumberHome lookup;
+    QCOMPARE(lookup.knownHomeId("13800138000"), -1); // the data not even loaded
+    const int beijing = lookup.homeId("13800138000");
+    QCOMPARE(lookup.knownHomeId("13800139999"), beijing); // the same prefix
+    QCOMPARE(lookup.knownHomeId("13800148000"), -1);      // the next prefix: not asked yet
+    QCOMPARE(lookup.knownHomeId("1380013800"), lookup.homeId("1380013800")); // no number: known at once
+    QCOMPARE(lookup.knownHomeId("23800138000"), -1);      // outside the cached ranges: always asked
+    const int before = lookup.homeCount();
+    lookup.knownHomeId("15912345678");
+    QCOMPARE(lookup.homeCount(), before);
+    QCOMPARE(lookup.knownHomeId("15912345678"), -1);
 }
 
 void TestNumberHome::threadsAskingAtOnceGetTheSameHomes()
