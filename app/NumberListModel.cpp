@@ -13,6 +13,21 @@ namespace {
 constexpr qsizetype TypicalRowBytes = 11;
 } // namespace
 
+NumberListModel::NumberListModel(QObject *parent) : QAbstractListModel(parent)
+{
+    m_learner.setMaxThreadCount(1);
+    m_learner.setThreadPriority(QThread::IdlePriority);
+    m_learner.setObjectName(QStringLiteral("homeLearner"));
+}
+
+NumberListModel::~NumberListModel()
+{
+    // Nothing of the library's may still run when the program ends.
+    m_closing.store(true);
+    m_learner.clear();
+    m_learner.waitForDone();
+}
+
 void NumberListModel::store(const QByteArray &number)
 {
     if (m_blocks.empty() || int(m_blocks.back().ends.size()) == RowsPerBlock) {
@@ -45,16 +60,9 @@ void NumberListModel::learnHomes(const QList<QByteArray> &numbers)
     // the window or from the display server that shows it.
     if (!NumberHome::available())
         return;
-    static QThreadPool *const learner = [] {
-        auto *pool = new QThreadPool;
-        pool->setMaxThreadCount(1);
-        pool->setThreadPriority(QThread::IdlePriority);
-        pool->setObjectName(QStringLiteral("homeLearner"));
-        return pool;
-    }();
-    learner->start([numbers] {
+    m_learner.start([numbers, closing = &m_closing] {
         NumberHome &home = NumberHome::shared();
-        for (auto number = numbers.crbegin(); number != numbers.crend(); ++number)
+        for (auto number = numbers.crbegin(); number != numbers.crend() && !closing->load(); ++number)
             home.homeId(*number);
     });
 }

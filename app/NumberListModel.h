@@ -9,7 +9,9 @@
 #include <QAbstractListModel>
 #include <QByteArray>
 #include <QList>
+#include <QThreadPool>
 
+#include <atomic>
 #include <vector>
 
 class NumberListModel : public QAbstractListModel
@@ -23,7 +25,10 @@ public:
     static constexpr int HomeIdRole = Qt::UserRole + 1;
     static constexpr int KnownHomeIdRole = Qt::UserRole + 2;
 
-    using QAbstractListModel::QAbstractListModel;
+    explicit NumberListModel(QObject *parent = nullptr);
+    // Stops the learning of homes (a restored list of a million rows takes
+    // seconds) and waits for the number at hand.
+    ~NumberListModel() override;
 
     void appendNumber(const QByteArray &number);
     // A page's numbers in one insertion: the view hears of them once.
@@ -70,10 +75,12 @@ private:
     void beginAppending(const QList<QByteArray> &numbers);
     // Asks each new number's home aside as it is listed, so that sorting
     // and counting them later finds every home known.
-    static void learnHomes(const QList<QByteArray> &numbers);
+    void learnHomes(const QList<QByteArray> &numbers);
     QByteArrayView viewAt(int row) const;
 
     std::vector<Block> m_blocks;
     int m_count = 0;
     NumberSources m_sources;
+    QThreadPool m_learner;
+    std::atomic<bool> m_closing{false};
 };

@@ -28,6 +28,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QScreen>
 #include <QStyledItemDelegate>
 #include <QTemporaryDir>
@@ -140,6 +141,7 @@ private slots:
     void homeCellsLookAsTheStyleDrawsThem();
     void aCellDrawnBeforeItsHomeIsLearntIsDrawnAgainSoon_data();
     void aCellDrawnBeforeItsHomeIsLearntIsDrawnAgainSoon();
+    void closingTheListStopsLearningItsHomes();
     void headerMenuHidesTheColumnAndTheSettingsFileKeepsIt();
     void aChoiceTheSettingsFileCannotTakeIsReported();
     void sortingByHomeLeavesSaveInTheOrderFound();
@@ -319,6 +321,27 @@ void TestHomeColumn::aCellDrawnBeforeItsHomeIsLearntIsDrawnAgainSoon()
     const int paints = counter.paints;
     QTest::qWait(5 * HomeCellDelegate::RedrawDelayMs);
     QCOMPARE(counter.paints, paints);
+}
+
+void TestHomeColumn::closingTheListStopsLearningItsHomes()
+{
+    // A restored list of many rows takes the library seconds to learn; the
+    // program's end must not wait for it. The newest rows are learnt first,
+    // so the first row's home is the last one learnt.
+    NumberHome::shared().preload();
+    const QByteArray first = QByteArrayLiteral("13500010000");
+    QCOMPARE(NumberHome::shared().knownHomeId(first), -1);
+    QList<QByteArray> numbers{first};
+    QRandomGenerator random(7);
+    while (numbers.size() < 200000) {
+        const QByteArray number = QByteArray::number(15000000000LL + qint64(random.bounded(1000000000)));
+        numbers.append(number);
+    }
+    {
+        NumberListModel model;
+        model.appendNumbers(numbers);
+    }
+    QCOMPARE(NumberHome::shared().knownHomeId(first), -1);
 }
 
 void TestHomeColumn::headerMenuHidesTheColumnAndTheSettingsFileKeepsIt()
