@@ -367,11 +367,15 @@ public:
     // through the steps, the rest cost the masks alone, however many other
     // prefixes (dates, prices, short numbers) they hold. The accepted
     // candidates go to `take` as views into `text`, in order.
+    // Returns the length of the text up to its first NUL (all of it when
+    // there is none).
     template<typename Take>
-    void scanText(QByteArrayView whole, Take &&take)
+    qsizetype scanText(QByteArrayView whole, Take &&take)
     {
-        if (!m_any)
-            return;
+        if (!m_any) {
+            const void *nul = whole.isEmpty() ? nullptr : std::memchr(whole.data(), 0, std::size_t(whole.size()));
+            return nul ? static_cast<const char *>(nul) - whole.data() : whole.size();
+        }
         const char *const text = whole.data();
         m_textForMarks = text;
         const qsizetype readable = whole.size();
@@ -438,6 +442,7 @@ public:
                     lineStart = blockStart + (63 - std::countl_zero(marks[b].breaks)) + 1;
             }
         }
+        return size;
     }
 
     // The bits of a block at and after `bit` (none when it is past the block).
@@ -779,14 +784,13 @@ void forEachCandidate(const QList<QByteArray> &lines, const MobilePrefixArray &p
 }
 
 // The same for the lines of a whole text under the line readers' rule.
+// Returns the length of the text up to its first NUL.
 template<typename Take>
-void forEachCandidateInText(QByteArrayView text, const MobilePrefixArray &prefixes, Take &&take)
+qsizetype forEachCandidateInText(QByteArrayView text, const MobilePrefixArray &prefixes, Take &&take)
 {
     TwoByteScanner fast;
-    if (fast.setUp(prefixes)) {
-        fast.scanText(text, take); // stops at the NUL itself, in the same pass
-        return;
-    }
+    if (fast.setUp(prefixes))
+        return fast.scanText(text, take); // stops at the NUL itself, in the same pass
     if (const void *nul = text.isEmpty() ? nullptr : std::memchr(text.data(), 0, std::size_t(text.size())))
         text = text.first(static_cast<const char *>(nul) - text.data());
     // Cut at every CR and every LF: the empty line inside a CR LF holds nothing.
@@ -801,6 +805,7 @@ void forEachCandidateInText(QByteArrayView text, const MobilePrefixArray &prefix
             take(QByteArrayView(line.data() + found.at[i], AcceptedLength));
         start = at + 1;
     }
+    return text.size();
 }
 
 // Candidates are collected a few dozen ahead of the memory's verdicts: the
@@ -808,13 +813,13 @@ void forEachCandidateInText(QByteArrayView text, const MobilePrefixArray &prefix
 // the places of a whole batch before it answers for the first. The
 // verdicts, the remembering and the listing still go one number after the
 // other, in the scan's order.
-template<typename ForEachCandidate, typename List>
-void admitInOrder(ForEachCandidate &&forEachCandidate, NumberMemory &seen, bool remember, List &&list)
+// Returns what forEachCandidate returns.
+template<typename ForEachCandidate, typename Memory, typename List>
+auto admitInOrder(ForEachCandidate &&forEachCandidate, Memory &seen, bool remember, List &&list)
 {
     if (!remember && seen.isEmpty()) {
         // Nothing to ask: every candidate is listed.
-        forEachCandidate([&](QByteArrayView number) { list(number); });
-        return;
+        return forEachCandidate([&](QByteArrayView number) { list(number); });
     }
     constexpr int Ahead = 64;
     QByteArrayView pending[Ahead];
@@ -828,12 +833,13 @@ void admitInOrder(ForEachCandidate &&forEachCandidate, NumberMemory &seen, bool 
         }
         count = 0;
     };
-    forEachCandidate([&](QByteArrayView number) {
+    const auto done = forEachCandidate([&](QByteArrayView number) {
         pending[count++] = number;
         if (count == Ahead)
             drain();
     });
     drain();
+    return done;
 }
 
 } // namespace
@@ -869,14 +875,14 @@ MobilePrefixArray standardMobilePrefixes()
 void scanPageLines(const QList<QByteArray> &lines, const MobilePrefixArray &prefixes, NumberMemory &seen,
                    bool remember, const std::function<void(const QByteArray &number)> &list)
 {
-    admitInOrder([&](auto &&take) { forEachCandidate(lines, prefixes, take); }, seen, remember,
+    admitInOrder([&](auto &&take) { forEachCandidate(lines, prefixes, take); return 0; }, seen, remember,
                  [&list](QByteArrayView number) { list(number.toByteArray()); });
 }
 
 void scanPageNumbers(const QList<QByteArray> &lines, const MobilePrefixArray &prefixes, NumberMemory &seen,
                      bool remember, const std::function<void(QByteArrayView number)> &list)
 {
-    admitInOrder([&](auto &&take) { forEachCandidate(lines, prefixes, take); }, seen, remember, list);
+    admitInOrder([&](auto &&take) { forEachCandidate(lines, prefixes, take); return 0; }, seen, remember, list);
 }
 
 QList<QByteArray> scanPageCandidates(const QList<QByteArray> &lines, const MobilePrefixArray &prefixes)
@@ -906,8 +912,16 @@ void admitCandidates(const QList<QByteArray> &candidates, NumberMemory &seen, bo
     }
 }
 
-void scanTextNumbers(QByteArrayView text, const MobilePrefixArray &prefixes, NumberMemory &seen, bool remember,
-                     const std::function<void(QByteArrayView number)> &list)
+qsizetype scanTextNumbers(QByteArrayView text, const MobilePrefixArray &prefixes, NumberMemory &seen, bool remember,
+                          const std::function<void(QByteArrayView number)> &list)
 {
-    admitInOrder([&](auto &&take) { forEachCandidateInText(text, prefixes, take); }, seen, remember, list);
+    return admitInOrder([&](auto &&take) { return forEachCandidateInText(text, prefixes, take); }, seen, remember,
+                        list);
+}
+
+qsizetype scanTextNumbers(QByteArrayView text, const MobilePrefixArray &prefixes, NumberSet &seen, bool remember,
+                          const std::function<void(QByteArrayView number)> &list)
+{
+    return admitInOrder([&](auto &&take) { return forEachCandidateInText(text, prefixes, take); }, seen, remember,
+                        list);
 }
