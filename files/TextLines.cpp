@@ -18,6 +18,17 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__linux__)
+#define HARVELO_MAP_PIECES 1
+#include <atomic>
+#include <limits>
+#include <mutex>
+#include <csignal>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 QString shownPath(const QString &path)
@@ -386,15 +397,13 @@ void CheckMergeSources(const QStringList &sources)
             throw notRegularForMerge(source);
 }
 
-void ReadTextPieces(const QString &path, qsizetype pieceSize,
-                    const std::function<void(QByteArrayView piece)> &onPiece)
+namespace {
+
+// ReadTextPieces on a file already open.
+void readPiecesOf(QFile &file, qsizetype pieceSize, const std::function<void(QByteArrayView piece)> &onPiece)
 {
-    QFile file;
-    if (!SystemFile::openForReading(file, path, SystemFile::Accept::AnyFile, QIODevice::Unbuffered).ok())
-        throw HarveloError(Ansi::ascii("Cannot open file %1").arg(shownPath(path)));
     // One buffer, refilled behind the unfinished last line of the piece
-    // before: it stays in the processor's cache, where a mapping of the
-    // whole file would bring every page in afresh.
+    // before: it stays in the processor's cache.
     QByteArray buffer(std::max<qsizetype>(pieceSize, 16), Qt::Uninitialized);
     qsizetype kept = 0;
     for (;;) {
@@ -427,4 +436,159 @@ void ReadTextPieces(const QString &path, qsizetype pieceSize,
         kept = filled - end;
         std::memmove(buffer.data(), buffer.constData() + end, size_t(kept));
     }
+}
+
+#ifdef HARVELO_MAP_PIECES
+// A mapped file that another program shrinks under us: reading a page past
+// its new end raises SIGBUS, which would end harvelo-cli without a word. The
+// handler puts a page of zeros where the missing page was and lets the read
+// go on; the scan meets a NUL there, and the text ends as it ends for a
+// file that was shorter when it was read. One mapping is guarded at a time.
+std::atomic<std::uintptr_t> guardedBegin{0};
+std::atomic<std::uintptr_t> guardedEnd{0};
+std::uintptr_t pageBytes = 4096;
+struct sigaction busBefore;
+std::mutex guardedMapping;
+
+void onBusError(int signal, siginfo_t *info, void *context)
+{
+    const auto at = reinterpret_cast<std::uintptr_t>(info->si_addr);
+    if (at >= guardedBegin.load() && at < guardedEnd.load()) {
+        void *page = reinterpret_cast<void *>(at & ~(pageBytes - 1));
+        if (mmap(page, pageBytes, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED)
+            return; // the read is tried again and finds zeros
+    }
+    // Not ours: what was there before ours takes it.
+    if (busBefore.sa_flags & SA_SIGINFO) {
+        if (busBefore.sa_sigaction) {
+            busBefore.sa_sigaction(signal, info, context);
+            return;
+        }
+    } else if (busBefore.sa_handler != SIG_DFL && busBefore.sa_handler != SIG_IGN && busBefore.sa_handler) {
+        busBefore.sa_handler(signal);
+        return;
+    }
+    sigaction(SIGBUS, &busBefore, nullptr); // the fault comes again and ends the program as it would have
+}
+
+void guardMappings()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        pageBytes = std::uintptr_t(sysconf(_SC_PAGESIZE));
+        struct sigaction action = {};
+        action.sa_sigaction = onBusError;
+        action.sa_flags = SA_SIGINFO | SA_NODEFER;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGBUS, &action, &busBefore);
+    });
+}
+
+// The next break at or after `from`, or a NUL, or `size`.
+qsizetype breakFrom(const char *text, qsizetype from, qsizetype size)
+{
+    while (from < size && text[from] != '\n' && text[from] != '\r' && text[from] != '\0')
+        ++from;
+    return from;
+}
+
+// The pieces of a mapped text; false when the file could not be mapped.
+bool mapPiecesOf(QFile &file, qsizetype pieceSize, const std::function<qsizetype(QByteArrayView piece)> &onPiece)
+{
+    struct stat status;
+    if (fstat(file.handle(), &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    const qsizetype size = qsizetype(status.st_size);
+    if (size == 0)
+        return true; // nothing to hand on; a mapping of nothing is refused
+    if (std::uint64_t(status.st_size) > std::uint64_t(std::numeric_limits<qsizetype>::max()))
+        return false;
+    guardMappings();
+    std::lock_guard lock(guardedMapping);
+    // The file's pages and one page behind them that cannot be read: a
+    // read past the text's end faults here and now instead of finding
+    // whatever the system mapped next.
+    const std::size_t filePages = (std::size_t(size) + pageBytes - 1) & ~(pageBytes - 1);
+    void *reserved = mmap(nullptr, filePages + pageBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (reserved == MAP_FAILED)
+        return false; // no room for it (a bounded address space): read it instead
+    void *mapped = mmap(reserved, std::size_t(size), PROT_READ, MAP_PRIVATE | MAP_FIXED, file.handle(), 0);
+    if (mapped == MAP_FAILED) {
+        munmap(reserved, filePages + pageBytes);
+        return false;
+    }
+    const char *const text = static_cast<const char *>(mapped);
+    const auto begin = reinterpret_cast<std::uintptr_t>(mapped);
+    guardedBegin.store(begin);
+    guardedEnd.store(begin + filePages);
+    struct Unmap
+    {
+        void *at;
+        std::size_t bytes;
+        ~Unmap()
+        {
+            guardedEnd.store(0);
+            guardedBegin.store(0);
+            munmap(at, bytes);
+        }
+    } unmap{reserved, filePages + pageBytes};
+    madvise(mapped, std::size_t(size), MADV_SEQUENTIAL);
+
+    const qsizetype step = std::max<qsizetype>(pieceSize, 16);
+    std::uintptr_t dropped = begin; // the pages before this are handed back
+    for (qsizetype from = 0; from < size;) {
+        qsizetype to = std::min(size, from + step);
+        if (to < size) {
+            // Back to the last break of the step; a line longer than the
+            // step goes on to its own break.
+            qsizetype end = to;
+            while (end > from && text[end - 1] != '\n' && text[end - 1] != '\r' && text[end - 1] != '\0')
+                --end;
+            to = end > from ? end : std::min(size, breakFrom(text, to, size) + 1);
+        }
+        const auto pieceBegin = reinterpret_cast<std::uintptr_t>(text + from) & ~(pageBytes - 1);
+#ifdef MADV_POPULATE_READ
+        // The piece's pages in one call rather than a fault each; older
+        // kernels decline, and the faults do it then.
+        madvise(reinterpret_cast<void *>(pieceBegin), std::size_t(reinterpret_cast<std::uintptr_t>(text + to) - pieceBegin),
+                MADV_POPULATE_READ);
+#endif
+        const QByteArrayView piece(text + from, to - from);
+        if (onPiece(piece) < piece.size())
+            return true; // a NUL: the text ends there
+        from = to;
+        // The pages read are handed back: the scan never looks behind, and a
+        // run over a file of gigabytes holds a piece of it, not all of it.
+        const std::uintptr_t done = reinterpret_cast<std::uintptr_t>(text + from) & ~(pageBytes - 1);
+        if (done > dropped) {
+            madvise(reinterpret_cast<void *>(dropped), std::size_t(done - dropped), MADV_DONTNEED);
+            dropped = done;
+        }
+    }
+    return true;
+}
+#endif
+
+} // namespace
+
+void ReadTextPieces(const QString &path, qsizetype pieceSize,
+                    const std::function<void(QByteArrayView piece)> &onPiece)
+{
+    QFile file;
+    if (!SystemFile::openForReading(file, path, SystemFile::Accept::AnyFile, QIODevice::Unbuffered).ok())
+        throw HarveloError(Ansi::ascii("Cannot open file %1").arg(shownPath(path)));
+    readPiecesOf(file, pieceSize, onPiece);
+}
+
+void MapTextPieces(const QString &path, qsizetype pieceSize,
+                   const std::function<qsizetype(QByteArrayView piece)> &onPiece)
+{
+    QFile file;
+    if (!SystemFile::openForReading(file, path, SystemFile::Accept::AnyFile, QIODevice::Unbuffered).ok())
+        throw HarveloError(Ansi::ascii("Cannot open file %1").arg(shownPath(path)));
+#ifdef HARVELO_MAP_PIECES
+    if (mapPiecesOf(file, pieceSize, onPiece))
+        return;
+#endif
+    readPiecesOf(file, pieceSize, [&onPiece](QByteArrayView piece) { onPiece(piece); });
 }
