@@ -509,12 +509,17 @@ bool mapPiecesOf(QFile &file, qsizetype pieceSize, const std::function<qsizetype
     // read past the text's end faults here and now instead of finding
     // whatever the system mapped next.
     const std::size_t filePages = (std::size_t(size) + pageBytes - 1) & ~(pageBytes - 1);
-    void *reserved = mmap(nullptr, filePages + pageBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    // At a multiple of 2 MiB: where the system's cache holds the file in
+    // pieces of 2 MiB, each is mapped by one entry instead of 512.
+    constexpr std::size_t Align = std::size_t(2) << 20;
+    const std::size_t reservedBytes = filePages + pageBytes + Align;
+    void *reserved = mmap(nullptr, reservedBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (reserved == MAP_FAILED)
         return false; // no room for it (a bounded address space): read it instead
-    void *mapped = mmap(reserved, std::size_t(size), PROT_READ, MAP_PRIVATE | MAP_FIXED, file.handle(), 0);
+    void *aligned = reinterpret_cast<void *>((reinterpret_cast<std::uintptr_t>(reserved) + Align - 1) & ~(Align - 1));
+    void *mapped = mmap(aligned, std::size_t(size), PROT_READ, MAP_PRIVATE | MAP_FIXED, file.handle(), 0);
     if (mapped == MAP_FAILED) {
-        munmap(reserved, filePages + pageBytes);
+        munmap(reserved, reservedBytes);
         return false;
     }
     const char *const text = static_cast<const char *>(mapped);
@@ -531,7 +536,7 @@ bool mapPiecesOf(QFile &file, qsizetype pieceSize, const std::function<qsizetype
             guardedBegin.store(0);
             munmap(at, bytes);
         }
-    } unmap{reserved, filePages + pageBytes};
+    } unmap{reserved, reservedBytes};
     madvise(mapped, std::size_t(size), MADV_SEQUENTIAL);
 
     const qsizetype step = std::max<qsizetype>(pieceSize, 16);
@@ -546,13 +551,6 @@ bool mapPiecesOf(QFile &file, qsizetype pieceSize, const std::function<qsizetype
                 --end;
             to = end > from ? end : std::min(size, breakFrom(text, to, size) + 1);
         }
-        const auto pieceBegin = reinterpret_cast<std::uintptr_t>(text + from) & ~(pageBytes - 1);
-#ifdef MADV_POPULATE_READ
-        // The piece's pages in one call rather than a fault each; older
-        // kernels decline, and the faults do it then.
-        madvise(reinterpret_cast<void *>(pieceBegin), std::size_t(reinterpret_cast<std::uintptr_t>(text + to) - pieceBegin),
-                MADV_POPULATE_READ);
-#endif
         const QByteArrayView piece(text + from, to - from);
         if (onPiece(piece) < piece.size())
             return true; // a NUL: the text ends there
