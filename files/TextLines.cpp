@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #if defined(__linux__)
 #define HARVELO_MAP_PIECES 1
@@ -484,84 +485,144 @@ void guardMappings()
     });
 }
 
-// The next break at or after `from`, or a NUL, or `size`.
-qsizetype breakFrom(const char *text, qsizetype from, qsizetype size)
+// A stretch of address space for a window of a mapped file, with one page
+// behind it that cannot be read: a read past the text's end faults here and
+// now instead of finding whatever the system mapped next. One window is
+// mapped at a time, so the file's pages in the process are a piece's worth
+// however big the file (a mapping of the whole file held every page the
+// system maps ahead of a read, megabytes where its cache holds big pieces).
+class MapWindow
 {
-    while (from < size && text[from] != '\n' && text[from] != '\r' && text[from] != '\0')
-        ++from;
-    return from;
+public:
+    MapWindow() = default;
+    MapWindow(const MapWindow &) = delete;
+    MapWindow &operator=(const MapWindow &) = delete;
+    ~MapWindow() { release(); }
+
+    std::size_t bytes() const { return m_bytes; }
+
+    bool reserve(std::size_t bytes)
+    {
+        release();
+        void *at = mmap(nullptr, bytes + pageBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (at == MAP_FAILED)
+            return false;
+        m_at = static_cast<char *>(at);
+        m_bytes = bytes;
+        return true;
+    }
+
+    // `length` bytes of the file from `offset` (a multiple of the page size),
+    // at most bytes(); null when the system declines.
+    const char *map(int fd, qsizetype offset, std::size_t length)
+    {
+        unmap();
+        void *at = mmap(m_at, length, PROT_READ, MAP_PRIVATE | MAP_FIXED | MAP_POPULATE, fd, off_t(offset));
+        if (at == MAP_FAILED) {
+            // What MAP_FIXED replaced is gone: the stretch is kept unreadable.
+            mmap(m_at, length, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+            return nullptr;
+        }
+        m_mapped = (length + pageBytes - 1) & ~(pageBytes - 1);
+        guardedBegin.store(reinterpret_cast<std::uintptr_t>(m_at));
+        guardedEnd.store(reinterpret_cast<std::uintptr_t>(m_at) + m_mapped);
+        return m_at;
+    }
+
+    void unmap()
+    {
+        if (!m_mapped)
+            return;
+        guardedEnd.store(0);
+        guardedBegin.store(0);
+        mmap(m_at, m_mapped, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+        m_mapped = 0;
+    }
+
+    void release()
+    {
+        unmap();
+        if (m_at)
+            munmap(m_at, m_bytes + pageBytes);
+        m_at = nullptr;
+        m_bytes = 0;
+    }
+
+private:
+    char *m_at = nullptr;
+    std::size_t m_bytes = 0;
+    std::size_t m_mapped = 0;
+};
+
+inline bool isBreakOrNul(char c)
+{
+    return c == '\n' || c == '\r' || c == '\0';
 }
 
-// The pieces of a mapped text; false when the file could not be mapped.
+// The pieces of a mapped text; false, having handed on nothing, when the
+// file could not be mapped.
 bool mapPiecesOf(QFile &file, qsizetype pieceSize, const std::function<qsizetype(QByteArrayView piece)> &onPiece)
 {
     struct stat status;
     if (fstat(file.handle(), &status) != 0 || !S_ISREG(status.st_mode))
         return false;
+    if (std::uint64_t(status.st_size) > std::uint64_t(std::numeric_limits<qsizetype>::max()))
+        return false;
     const qsizetype size = qsizetype(status.st_size);
     if (size == 0)
         return true; // nothing to hand on; a mapping of nothing is refused
-    if (std::uint64_t(status.st_size) > std::uint64_t(std::numeric_limits<qsizetype>::max()))
-        return false;
     guardMappings();
     std::lock_guard lock(guardedMapping);
-    // The file's pages and one page behind them that cannot be read: a
-    // read past the text's end faults here and now instead of finding
-    // whatever the system mapped next.
-    const std::size_t filePages = (std::size_t(size) + pageBytes - 1) & ~(pageBytes - 1);
-    // At a multiple of 2 MiB: where the system's cache holds the file in
-    // pieces of 2 MiB, each is mapped by one entry instead of 512.
-    constexpr std::size_t Align = std::size_t(2) << 20;
-    const std::size_t reservedBytes = filePages + pageBytes + Align;
-    void *reserved = mmap(nullptr, reservedBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (reserved == MAP_FAILED)
-        return false; // no room for it (a bounded address space): read it instead
-    void *aligned = reinterpret_cast<void *>((reinterpret_cast<std::uintptr_t>(reserved) + Align - 1) & ~(Align - 1));
-    void *mapped = mmap(aligned, std::size_t(size), PROT_READ, MAP_PRIVATE | MAP_FIXED, file.handle(), 0);
-    if (mapped == MAP_FAILED) {
-        munmap(reserved, reservedBytes);
-        return false;
-    }
-    const char *const text = static_cast<const char *>(mapped);
-    const auto begin = reinterpret_cast<std::uintptr_t>(mapped);
-    guardedBegin.store(begin);
-    guardedEnd.store(begin + filePages);
-    struct Unmap
-    {
-        void *at;
-        std::size_t bytes;
-        ~Unmap()
-        {
-            guardedEnd.store(0);
-            guardedBegin.store(0);
-            munmap(at, bytes);
-        }
-    } unmap{reserved, reservedBytes};
-    madvise(mapped, std::size_t(size), MADV_SEQUENTIAL);
 
     const qsizetype step = std::max<qsizetype>(pieceSize, 16);
-    std::uintptr_t dropped = begin; // the pages before this are handed back
+    const qsizetype page = qsizetype(pageBytes);
+    MapWindow window;
+    // A piece may start anywhere in the window's first page.
+    if (!window.reserve(std::size_t((step + 2 * page - 1) & ~(page - 1))))
+        return false; // no room for it (a bounded address space): read it instead
+    bool handedOn = false;
     for (qsizetype from = 0; from < size;) {
-        qsizetype to = std::min(size, from + step);
-        if (to < size) {
-            // Back to the last break of the step; a line longer than the
-            // step goes on to its own break.
+        const qsizetype start = from & ~(page - 1);
+        const char *view = nullptr;
+        qsizetype to = 0;
+        for (;;) {
+            const qsizetype stop = std::min(size, start + qsizetype(window.bytes()));
+            view = window.map(file.handle(), start, std::size_t(stop - start));
+            if (!view) {
+                if (!handedOn)
+                    return false;
+                throw std::bad_alloc(); // the system has no room left for a window
+            }
+            to = std::min(stop, from + step);
+            if (to == size)
+                break;
+            // Back to the last break of the step.
             qsizetype end = to;
-            while (end > from && text[end - 1] != '\n' && text[end - 1] != '\r' && text[end - 1] != '\0')
+            while (end > from && !isBreakOrNul(view[end - 1 - start]))
                 --end;
-            to = end > from ? end : std::min(size, breakFrom(text, to, size) + 1);
+            if (end > from) {
+                to = end;
+                break;
+            }
+            // A line longer than the step goes on to its own break.
+            while (to < stop && !isBreakOrNul(view[to - start]))
+                ++to;
+            if (to < stop) {
+                ++to;
+                break;
+            }
+            if (stop == size)
+                break; // the last line, without a break
+            // Not even the window holds the line: twice the window.
+            const std::size_t twice = window.bytes() * 2;
+            if (!window.reserve(twice))
+                throw std::bad_alloc();
         }
-        const QByteArrayView piece(text + from, to - from);
+        const QByteArrayView piece(view + (from - start), to - from);
+        handedOn = true;
         if (onPiece(piece) < piece.size())
             return true; // a NUL: the text ends there
         from = to;
-        // The pages read are handed back: the scan never looks behind, and a
-        // run over a file of gigabytes holds a piece of it, not all of it.
-        const std::uintptr_t done = reinterpret_cast<std::uintptr_t>(text + from) & ~(pageBytes - 1);
-        if (done > dropped) {
-            madvise(reinterpret_cast<void *>(dropped), std::size_t(done - dropped), MADV_DONTNEED);
-            dropped = done;
-        }
     }
     return true;
 }
