@@ -212,18 +212,14 @@ int runExtract(std::span<char *const> args)
             // A file is one page. Its text goes to the scan in pieces that
             // end at line breaks (the scan never carries anything from one
             // line to the next), uncut into lines, so that the long
-            // stretches without any prefix cost no more than reading them;
-            // a regular file's pieces are read where the system's cache
-            // holds them, not copied, and the scan finds the NUL that ends
-            // a text in the same pass.
-            MapTextPieces(file, PieceSize, [&](QByteArrayView piece) {
-                return scanTextNumbers(piece, prefixes, seen, !keepDuplicates,
-                                       [&output, where](QByteArrayView number) {
-                                           if (where)
-                                               output.add(number, NumberHome::shared().describe(number));
-                                           else
-                                               output.add(number);
-                                       });
+            // stretches without any prefix cost no more than reading them.
+            ReadTextPieces(file, PieceSize, [&](QByteArrayView piece) {
+                scanTextNumbers(piece, prefixes, seen, !keepDuplicates, [&output, where](QByteArrayView number) {
+                    if (where)
+                        output.add(number, NumberHome::shared().describe(number));
+                    else
+                        output.add(number);
+                });
             });
         } catch (const HarveloError &error) {
             // Keep what is printed so far in order with the message.

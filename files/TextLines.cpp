@@ -17,18 +17,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <new>
-
-#if defined(__linux__)
-#define HARVELO_MAP_PIECES 1
-#include <atomic>
-#include <limits>
-#include <mutex>
-#include <csignal>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -398,13 +386,15 @@ void CheckMergeSources(const QStringList &sources)
             throw notRegularForMerge(source);
 }
 
-namespace {
-
-// ReadTextPieces on a file already open.
-void readPiecesOf(QFile &file, qsizetype pieceSize, const std::function<void(QByteArrayView piece)> &onPiece)
+void ReadTextPieces(const QString &path, qsizetype pieceSize,
+                    const std::function<void(QByteArrayView piece)> &onPiece)
 {
+    QFile file;
+    if (!SystemFile::openForReading(file, path, SystemFile::Accept::AnyFile, QIODevice::Unbuffered).ok())
+        throw HarveloError(Ansi::ascii("Cannot open file %1").arg(shownPath(path)));
     // One buffer, refilled behind the unfinished last line of the piece
-    // before: it stays in the processor's cache.
+    // before: it stays in the processor's cache, where a mapping of the
+    // whole file would bring every page in afresh.
     QByteArray buffer(std::max<qsizetype>(pieceSize, 16), Qt::Uninitialized);
     qsizetype kept = 0;
     for (;;) {
@@ -437,217 +427,4 @@ void readPiecesOf(QFile &file, qsizetype pieceSize, const std::function<void(QBy
         kept = filled - end;
         std::memmove(buffer.data(), buffer.constData() + end, size_t(kept));
     }
-}
-
-#ifdef HARVELO_MAP_PIECES
-// A mapped file that another program shrinks under us: reading a page past
-// its new end raises SIGBUS, which would end harvelo-cli without a word. The
-// handler puts a page of zeros where the missing page was and lets the read
-// go on; the scan meets a NUL there, and the text ends as it ends for a
-// file that was shorter when it was read. One mapping is guarded at a time.
-std::atomic<std::uintptr_t> guardedBegin{0};
-std::atomic<std::uintptr_t> guardedEnd{0};
-std::uintptr_t pageBytes = 4096;
-struct sigaction busBefore;
-std::mutex guardedMapping;
-
-void onBusError(int signal, siginfo_t *info, void *context)
-{
-    const auto at = reinterpret_cast<std::uintptr_t>(info->si_addr);
-    if (at >= guardedBegin.load() && at < guardedEnd.load()) {
-        void *page = reinterpret_cast<void *>(at & ~(pageBytes - 1));
-        if (mmap(page, pageBytes, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED)
-            return; // the read is tried again and finds zeros
-    }
-    // Not ours: what was there before ours takes it.
-    if (busBefore.sa_flags & SA_SIGINFO) {
-        if (busBefore.sa_sigaction) {
-            busBefore.sa_sigaction(signal, info, context);
-            return;
-        }
-    } else if (busBefore.sa_handler != SIG_DFL && busBefore.sa_handler != SIG_IGN && busBefore.sa_handler) {
-        busBefore.sa_handler(signal);
-        return;
-    }
-    sigaction(SIGBUS, &busBefore, nullptr); // the fault comes again and ends the program as it would have
-}
-
-void guardMappings()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        pageBytes = std::uintptr_t(sysconf(_SC_PAGESIZE));
-        struct sigaction action = {};
-        action.sa_sigaction = onBusError;
-        action.sa_flags = SA_SIGINFO | SA_NODEFER;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGBUS, &action, &busBefore);
-    });
-}
-
-// A stretch of address space for a window of a mapped file, with one page
-// behind it that cannot be read: a read past the text's end faults here and
-// now instead of finding whatever the system mapped next. One window is
-// mapped at a time, so the file's pages in the process are a piece's worth
-// however big the file (a mapping of the whole file held every page the
-// system maps ahead of a read, megabytes where its cache holds big pieces).
-class MapWindow
-{
-public:
-    MapWindow() = default;
-    MapWindow(const MapWindow &) = delete;
-    MapWindow &operator=(const MapWindow &) = delete;
-    ~MapWindow() { release(); }
-
-    std::size_t bytes() const { return m_bytes; }
-
-    bool reserve(std::size_t bytes)
-    {
-        release();
-        void *at = mmap(nullptr, bytes + pageBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (at == MAP_FAILED)
-            return false;
-        m_at = static_cast<char *>(at);
-        m_bytes = bytes;
-        return true;
-    }
-
-    // `length` bytes of the file from `offset` (a multiple of the page size),
-    // at most bytes(); null when the system declines.
-    const char *map(int fd, qsizetype offset, std::size_t length)
-    {
-        unmap();
-        void *at = mmap(m_at, length, PROT_READ, MAP_PRIVATE | MAP_FIXED | MAP_POPULATE, fd, off_t(offset));
-        if (at == MAP_FAILED) {
-            // What MAP_FIXED replaced is gone: the stretch is kept unreadable.
-            mmap(m_at, length, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
-            return nullptr;
-        }
-        m_mapped = (length + pageBytes - 1) & ~(pageBytes - 1);
-        guardedBegin.store(reinterpret_cast<std::uintptr_t>(m_at));
-        guardedEnd.store(reinterpret_cast<std::uintptr_t>(m_at) + m_mapped);
-        return m_at;
-    }
-
-    void unmap()
-    {
-        if (!m_mapped)
-            return;
-        guardedEnd.store(0);
-        guardedBegin.store(0);
-        mmap(m_at, m_mapped, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
-        m_mapped = 0;
-    }
-
-    void release()
-    {
-        unmap();
-        if (m_at)
-            munmap(m_at, m_bytes + pageBytes);
-        m_at = nullptr;
-        m_bytes = 0;
-    }
-
-private:
-    char *m_at = nullptr;
-    std::size_t m_bytes = 0;
-    std::size_t m_mapped = 0;
-};
-
-inline bool isBreakOrNul(char c)
-{
-    return c == '\n' || c == '\r' || c == '\0';
-}
-
-// The pieces of a mapped text; false, having handed on nothing, when the
-// file could not be mapped.
-bool mapPiecesOf(QFile &file, qsizetype pieceSize, const std::function<qsizetype(QByteArrayView piece)> &onPiece)
-{
-    struct stat status;
-    if (fstat(file.handle(), &status) != 0 || !S_ISREG(status.st_mode))
-        return false;
-    if (std::uint64_t(status.st_size) > std::uint64_t(std::numeric_limits<qsizetype>::max()))
-        return false;
-    const qsizetype size = qsizetype(status.st_size);
-    if (size == 0)
-        return true; // nothing to hand on; a mapping of nothing is refused
-    guardMappings();
-    std::lock_guard lock(guardedMapping);
-
-    const qsizetype step = std::max<qsizetype>(pieceSize, 16);
-    const qsizetype page = qsizetype(pageBytes);
-    MapWindow window;
-    // A piece may start anywhere in the window's first page.
-    if (!window.reserve(std::size_t((step + 2 * page - 1) & ~(page - 1))))
-        return false; // no room for it (a bounded address space): read it instead
-    bool handedOn = false;
-    for (qsizetype from = 0; from < size;) {
-        const qsizetype start = from & ~(page - 1);
-        const char *view = nullptr;
-        qsizetype to = 0;
-        for (;;) {
-            const qsizetype stop = std::min(size, start + qsizetype(window.bytes()));
-            view = window.map(file.handle(), start, std::size_t(stop - start));
-            if (!view) {
-                if (!handedOn)
-                    return false;
-                throw std::bad_alloc(); // the system has no room left for a window
-            }
-            to = std::min(stop, from + step);
-            if (to == size)
-                break;
-            // Back to the last break of the step.
-            qsizetype end = to;
-            while (end > from && !isBreakOrNul(view[end - 1 - start]))
-                --end;
-            if (end > from) {
-                to = end;
-                break;
-            }
-            // A line longer than the step goes on to its own break.
-            while (to < stop && !isBreakOrNul(view[to - start]))
-                ++to;
-            if (to < stop) {
-                ++to;
-                break;
-            }
-            if (stop == size)
-                break; // the last line, without a break
-            // Not even the window holds the line: twice the window.
-            const std::size_t twice = window.bytes() * 2;
-            if (!window.reserve(twice))
-                throw std::bad_alloc();
-        }
-        const QByteArrayView piece(view + (from - start), to - from);
-        handedOn = true;
-        if (onPiece(piece) < piece.size())
-            return true; // a NUL: the text ends there
-        from = to;
-    }
-    return true;
-}
-#endif
-
-} // namespace
-
-void ReadTextPieces(const QString &path, qsizetype pieceSize,
-                    const std::function<void(QByteArrayView piece)> &onPiece)
-{
-    QFile file;
-    if (!SystemFile::openForReading(file, path, SystemFile::Accept::AnyFile, QIODevice::Unbuffered).ok())
-        throw HarveloError(Ansi::ascii("Cannot open file %1").arg(shownPath(path)));
-    readPiecesOf(file, pieceSize, onPiece);
-}
-
-void MapTextPieces(const QString &path, qsizetype pieceSize,
-                   const std::function<qsizetype(QByteArrayView piece)> &onPiece)
-{
-    QFile file;
-    if (!SystemFile::openForReading(file, path, SystemFile::Accept::AnyFile, QIODevice::Unbuffered).ok())
-        throw HarveloError(Ansi::ascii("Cannot open file %1").arg(shownPath(path)));
-#ifdef HARVELO_MAP_PIECES
-    if (mapPiecesOf(file, pieceSize, onPiece))
-        return;
-#endif
-    readPiecesOf(file, pieceSize, [&onPiece](QByteArrayView piece) { onPiece(piece); });
 }

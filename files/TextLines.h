@@ -77,17 +77,6 @@ void ReadTextLineBatches(const QString &path, qsizetype batchSize,
 void ReadTextPieces(const QString &path, qsizetype pieceSize,
                     const std::function<void(QByteArrayView piece)> &onPiece);
 
-// ReadTextPieces for a reader that finds the NUL itself: the pieces of a
-// regular file come from a mapping of it rather than a copy, and end at a
-// break or the file's end, NULs and all; `onPiece` returns how much of its
-// piece is text (less than all: it met a NUL), and the text ends there. A
-// pipe, a device or a file the system will not map (no address space left
-// for it) is read as ReadTextPieces reads it, the return ignored. A file
-// that another program shrinks while it is mapped ends where it now ends,
-// as if it had been that short. Raises what ReadTextPieces raises.
-void MapTextPieces(const QString &path, qsizetype pieceSize,
-                   const std::function<qsizetype(QByteArrayView piece)> &onPiece);
-
 // The list rule on text in memory: calls onLine(from, length) for every line,
 // in order. The text ends at its first NUL; CR LF, CR or LF end a line; the
 // bytes after the last break are a line if there are any. The break byte

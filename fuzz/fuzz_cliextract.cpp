@@ -3,9 +3,8 @@
 // number memory for all files.
 //
 // Input: one byte (bits 0-5: the piece size less one; bit 6: keep
-// duplicates; bit 7: the files read as harvelo-cli reads them, mapped, into
-// its number set, else read into the window's memory), then files separated
-// by form feeds. The input's length picks
+// duplicates; bit 7: harvelo-cli's number set as the memory, else the
+// window's), then files separated by form feeds. The input's length picks
 // the vector path of the scan (plain, SSE2, AVX2 where there), so that each
 // one meets every kind of input. Checked against a plain
 // reading: each file cut into lines by the list rule (CR LF, CR or LF end a
@@ -37,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     const qsizetype pieceSize = 1 + (data[0] & 0x3F);
     const bool remember = !(data[0] & 0x40);
-    const bool mapped = data[0] & 0x80;
+    const bool cliSet = data[0] & 0x80;
     const QList<QByteArray> files = fuzzParts(fuzzBytes(data + 1, size - 1), '\f');
 
     const QList<ScanPath> paths = availableScanPaths();
@@ -57,33 +56,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         QList<QByteArray> listed;
         QByteArray joined;
         bool lastEndedAtBreak = true;
-        const auto list = [&](QByteArrayView number) { listed.append(number.toByteArray()); };
-        if (mapped) {
-            bool ended = false;
-            MapTextPieces(path, pieceSize, [&](QByteArrayView piece) {
-                // Every piece but the last ends at a break (a NUL ends the text).
-                FUZZ_CHECK(!ended && !piece.isEmpty() && lastEndedAtBreak);
-                lastEndedAtBreak = piece.back() == '\r' || piece.back() == '\n';
-                const qsizetype text = scanTextNumbers(piece, prefixes, seenByCli, remember, list);
-                ended = text < piece.size();
-                FUZZ_CHECK(text == (ended ? piece.indexOf('\0') : piece.size()));
-                joined += piece.first(text);
-                return text;
-            });
-        } else {
-            ReadTextPieces(path, pieceSize, [&](QByteArrayView piece) {
-                // Every piece but the last ends at a break: no line is cut.
-                FUZZ_CHECK(!piece.isEmpty() && lastEndedAtBreak);
-                lastEndedAtBreak = piece.back() == '\r' || piece.back() == '\n';
-                joined += piece;
+        ReadTextPieces(path, pieceSize, [&](QByteArrayView piece) {
+            // Every piece but the last ends at a break: no line is cut.
+            FUZZ_CHECK(!piece.isEmpty() && lastEndedAtBreak);
+            lastEndedAtBreak = piece.back() == '\r' || piece.back() == '\n';
+            joined += piece;
+            const auto list = [&](QByteArrayView number) { listed.append(number.toByteArray()); };
+            if (cliSet)
+                scanTextNumbers(piece, prefixes, seenByCli, remember, list);
+            else
                 scanTextNumbers(piece, prefixes, seen, remember, list);
-            });
-        }
+        });
         const qsizetype nul = content.indexOf('\0');
         FUZZ_CHECK(joined == (nul < 0 ? content : content.left(nul)));
         FUZZ_CHECK(listed == ScanRule::scan(MergeRule::textLines(content), reference, remember));
     }
-    if (mapped) {
+    if (cliSet) {
         FUZZ_CHECK(seenByCli.size() == reference.order.size());
         for (const QByteArray &number : reference.order)
             FUZZ_CHECK(seenByCli.contains(number));

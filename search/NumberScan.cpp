@@ -367,15 +367,11 @@ public:
     // through the steps, the rest cost the masks alone, however many other
     // prefixes (dates, prices, short numbers) they hold. The accepted
     // candidates go to `take` as views into `text`, in order.
-    // Returns the length of the text up to its first NUL (all of it when
-    // there is none).
     template<typename Take>
-    qsizetype scanText(QByteArrayView whole, Take &&take)
+    void scanText(QByteArrayView whole, Take &&take)
     {
-        if (!m_any) {
-            const void *nul = whole.isEmpty() ? nullptr : std::memchr(whole.data(), 0, std::size_t(whole.size()));
-            return nul ? static_cast<const char *>(nul) - whole.data() : whole.size();
-        }
+        if (!m_any)
+            return;
         const char *const text = whole.data();
         m_textForMarks = text;
         const qsizetype readable = whole.size();
@@ -449,7 +445,7 @@ public:
                     places &= afterBit(resume - blockStart);
                 }
             }
-            // Where the line goes on into the next batch starts.
+            // Where the line that goes on into the next batch starts.
             for (int b = lastBlock - 1; b >= 0; --b) {
                 if (marks[b].breaks) {
                     lineStart = base + qsizetype(b) * BlockSize + (63 - std::countl_zero(marks[b].breaks)) + 1;
@@ -457,7 +453,6 @@ public:
                 }
             }
         }
-        return size;
     }
 
     // The start of the line that holds bit `at` of block `b` of the batch at
@@ -812,13 +807,14 @@ void forEachCandidate(const QList<QByteArray> &lines, const MobilePrefixArray &p
 }
 
 // The same for the lines of a whole text under the line readers' rule.
-// Returns the length of the text up to its first NUL.
 template<typename Take>
-qsizetype forEachCandidateInText(QByteArrayView text, const MobilePrefixArray &prefixes, Take &&take)
+void forEachCandidateInText(QByteArrayView text, const MobilePrefixArray &prefixes, Take &&take)
 {
     TwoByteScanner fast;
-    if (fast.setUp(prefixes))
-        return fast.scanText(text, take); // stops at the NUL itself, in the same pass
+    if (fast.setUp(prefixes)) {
+        fast.scanText(text, take); // stops at the NUL itself, in the same pass
+        return;
+    }
     if (const void *nul = text.isEmpty() ? nullptr : std::memchr(text.data(), 0, std::size_t(text.size())))
         text = text.first(static_cast<const char *>(nul) - text.data());
     // Cut at every CR and every LF: the empty line inside a CR LF holds nothing.
@@ -833,7 +829,6 @@ qsizetype forEachCandidateInText(QByteArrayView text, const MobilePrefixArray &p
             take(QByteArrayView(line.data() + found.at[i], AcceptedLength));
         start = at + 1;
     }
-    return text.size();
 }
 
 // Candidates are collected a few dozen ahead of the memory's verdicts: the
@@ -841,13 +836,13 @@ qsizetype forEachCandidateInText(QByteArrayView text, const MobilePrefixArray &p
 // the places of a whole batch before it answers for the first. The
 // verdicts, the remembering and the listing still go one number after the
 // other, in the scan's order.
-// Returns what forEachCandidate returns.
 template<typename ForEachCandidate, typename Memory, typename List>
-auto admitInOrder(ForEachCandidate &&forEachCandidate, Memory &seen, bool remember, List &&list)
+void admitInOrder(ForEachCandidate &&forEachCandidate, Memory &seen, bool remember, List &&list)
 {
     if (!remember && seen.isEmpty()) {
         // Nothing to ask: every candidate is listed.
-        return forEachCandidate([&](QByteArrayView number) { list(number); });
+        forEachCandidate([&](QByteArrayView number) { list(number); });
+        return;
     }
     constexpr int Ahead = 64;
     QByteArrayView pending[Ahead];
@@ -861,13 +856,12 @@ auto admitInOrder(ForEachCandidate &&forEachCandidate, Memory &seen, bool rememb
         }
         count = 0;
     };
-    const auto done = forEachCandidate([&](QByteArrayView number) {
+    forEachCandidate([&](QByteArrayView number) {
         pending[count++] = number;
         if (count == Ahead)
             drain();
     });
     drain();
-    return done;
 }
 
 } // namespace
@@ -903,14 +897,14 @@ MobilePrefixArray standardMobilePrefixes()
 void scanPageLines(const QList<QByteArray> &lines, const MobilePrefixArray &prefixes, NumberMemory &seen,
                    bool remember, const std::function<void(const QByteArray &number)> &list)
 {
-    admitInOrder([&](auto &&take) { forEachCandidate(lines, prefixes, take); return 0; }, seen, remember,
+    admitInOrder([&](auto &&take) { forEachCandidate(lines, prefixes, take); }, seen, remember,
                  [&list](QByteArrayView number) { list(number.toByteArray()); });
 }
 
 void scanPageNumbers(const QList<QByteArray> &lines, const MobilePrefixArray &prefixes, NumberMemory &seen,
                      bool remember, const std::function<void(QByteArrayView number)> &list)
 {
-    admitInOrder([&](auto &&take) { forEachCandidate(lines, prefixes, take); return 0; }, seen, remember, list);
+    admitInOrder([&](auto &&take) { forEachCandidate(lines, prefixes, take); }, seen, remember, list);
 }
 
 QList<QByteArray> scanPageCandidates(const QList<QByteArray> &lines, const MobilePrefixArray &prefixes)
@@ -940,16 +934,14 @@ void admitCandidates(const QList<QByteArray> &candidates, NumberMemory &seen, bo
     }
 }
 
-qsizetype scanTextNumbers(QByteArrayView text, const MobilePrefixArray &prefixes, NumberMemory &seen, bool remember,
-                          const std::function<void(QByteArrayView number)> &list)
+void scanTextNumbers(QByteArrayView text, const MobilePrefixArray &prefixes, NumberMemory &seen, bool remember,
+                     const std::function<void(QByteArrayView number)> &list)
 {
-    return admitInOrder([&](auto &&take) { return forEachCandidateInText(text, prefixes, take); }, seen, remember,
-                        list);
+    admitInOrder([&](auto &&take) { forEachCandidateInText(text, prefixes, take); }, seen, remember, list);
 }
 
-qsizetype scanTextNumbers(QByteArrayView text, const MobilePrefixArray &prefixes, NumberSet &seen, bool remember,
-                          const std::function<void(QByteArrayView number)> &list)
+void scanTextNumbers(QByteArrayView text, const MobilePrefixArray &prefixes, NumberSet &seen, bool remember,
+                     const std::function<void(QByteArrayView number)> &list)
 {
-    return admitInOrder([&](auto &&take) { return forEachCandidateInText(text, prefixes, take); }, seen, remember,
-                        list);
+    admitInOrder([&](auto &&take) { forEachCandidateInText(text, prefixes, take); }, seen, remember, list);
 }

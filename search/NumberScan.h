@@ -46,10 +46,9 @@ void admitCandidates(const QList<QByteArray> &candidates, NumberMemory &seen, bo
 // end a line; the text ends at its first NUL), scanned as one page. Lists
 // what scanPageNumbers lists for those lines, without cutting the text into
 // lines first: a stretch without any prefix is passed over at the speed of
-// memory. Returns the length of the text it took: up to its first NUL, or
-// all of it.
-qsizetype scanTextNumbers(QByteArrayView text, const MobilePrefixArray &prefixes, NumberMemory &seen, bool remember,
-                          const std::function<void(QByteArrayView number)> &list);
+// memory.
+void scanTextNumbers(QByteArrayView text, const MobilePrefixArray &prefixes, NumberMemory &seen, bool remember,
+                     const std::function<void(QByteArrayView number)> &list);
 // The same with the memory of a run over files.
-qsizetype scanTextNumbers(QByteArrayView text, const MobilePrefixArray &prefixes, NumberSet &seen, bool remember,
-                          const std::function<void(QByteArrayView number)> &list);
+void scanTextNumbers(QByteArrayView text, const MobilePrefixArray &prefixes, NumberSet &seen, bool remember,
+                     const std::function<void(QByteArrayView number)> &list);

@@ -43,13 +43,6 @@ void TestCli::initTestCase()
     write("first.txt", "tel 13900000001\r\n15800000002 x\n13900000001\r");
     write("second.txt", "18600000003\r\n13900000001");
     write("homes.txt", "13912345678\r\n17012345678\r\n14012345678\r\n13800138000\r\n13912345678\r\n");
-    // A regular file's text is mapped: its end, wherever it falls, ends
-    // the text; a NUL in it ends the text too.
-    write("empty.txt", QByteArray());
-    write("cut.txt", "13900000004\n1390000000");
-    const QByteArray filler = QByteArray("words 12\r\n").repeated(400);
-    write("page.txt", filler + QByteArray(4096 - filler.size() - 11, 'x') + "13900000005");
-    write("nul.txt", QByteArray("13900000006\n\0" "13900000007\n", 25));
     write("m1.txt", "300\r\n200\r\n");
     write("m2.txt", "200\r\n100");
 }
@@ -69,13 +62,6 @@ void TestCli::extract_data()
         << QStringList{QStringLiteral("extract"), QStringLiteral("--keep-duplicates"), QStringLiteral("first.txt"),
                        QStringLiteral("second.txt")}
         << QByteArray("13900000001\n15800000002\n13900000001\n18600000003\n13900000001\n") << QString() << 0;
-    QTest::newRow("an empty file, a file ending inside a number, one of exactly a page ending in one")
-        << QStringList{QStringLiteral("extract"), QStringLiteral("empty.txt"), QStringLiteral("cut.txt"),
-                       QStringLiteral("page.txt")}
-        << QByteArray("13900000004\n13900000005\n") << QString() << 0;
-    QTest::newRow("a NUL ends the text of a file, not of the next")
-        << QStringList{QStringLiteral("extract"), QStringLiteral("nul.txt"), QStringLiteral("cut.txt")}
-        << QByteArray("13900000006\n13900000004\n") << QString() << 0;
     QTest::newRow("unreadable file reported, the others scanned")
         << QStringList{QStringLiteral("extract"), QStringLiteral("first.txt"), missing, QStringLiteral("second.txt")}
         << QByteArray("13900000001\n15800000002\n18600000003\n") << (QStringLiteral("Cannot open file ") + missing)

@@ -74,9 +74,6 @@ private slots:
         const QByteArray longLine(3 * 1024 * 1024 + 7, 'x');
         QTest::newRow("lines longer than a read block") << longLine + "\r\n" + longLine << 2
                                                         << QList<QByteArray>{longLine, longLine};
-        QTest::newRow("NUL after a long line")
-            << longLine + "\r\nb" + QByteArray(1, '\0') + QByteArray(20, 'c') + "\r\nd\r\n" << 3
-                                               << QList<QByteArray>{longLine, "b"};
         QTest::newRow("Ctrl-Z after a long line") << longLine + "\n\x1A\n\n" << 1
                                                   << QList<QByteArray>{longLine, "\x1A", ""};
         // Blocks after the one that holds the Ctrl-Z are not counted either.
@@ -124,70 +121,8 @@ private slots:
             QCOMPARE(joined, nul < 0 ? content : content.left(nul));
             forEachTextLine(joined, [&](qsizetype from, qsizetype length) { pieceLines.append(joined.mid(from, length)); });
             QCOMPARE(pieceLines, lines);
-
-            // The mapped reader hands on NULs too; its reader says where the
-            // text ends, and nothing after that piece comes.
-            QByteArray mappedJoined;
-            bool ended = false;
-            QByteArray faults;
-            lastEndedAtBreak = true;
-            MapTextPieces(path, pieceSize, [&](QByteArrayView piece) -> qsizetype {
-                if (ended)
-                    faults += "a piece came after the one with the NUL; ";
-                if (piece.isEmpty())
-                    faults += "an empty piece; ";
-                else if (!lastEndedAtBreak)
-                    faults += "a mapped piece before the last did not end at a break; ";
-                lastEndedAtBreak = !piece.isEmpty() && (piece.back() == '\r' || piece.back() == '\n' || piece.back() == '\0');
-                const qsizetype text = piece.indexOf('\0');
-                ended = text >= 0;
-                mappedJoined += ended ? piece.first(text) : piece;
-                return ended ? text : piece.size();
-            });
-            QVERIFY2(faults.isEmpty(), faults.constData());
-            QCOMPARE(mappedJoined, joined);
         }
     }
-
-#ifdef Q_OS_LINUX
-    // A file that another program shrinks while the mapped reader is in it:
-    // the pages past its new end raise SIGBUS when read, which would end the
-    // program. The text ends where the file now ends, as if it had been that
-    // short, and what came before stays as it was handed on.
-    void mappedFileShrinkingWhileRead_data()
-    {
-        QTest::addColumn<qint64>("shrinkTo");
-        QTest::newRow("to nothing") << qint64(0);
-        QTest::newRow("inside a page") << qint64(3 * 4096 + 5);
-    }
-
-    void mappedFileShrinkingWhileRead()
-    {
-        QFETCH(qint64, shrinkTo);
-        const QByteArray line = "13900000001 abcdefghijklmnopqrstuvwxyz\r\n";
-        const QByteArray content = line.repeated(64 * 1024 / line.size() * 16); // about a megabyte
-        const QString path = writeFixture(content);
-        QByteArray taken;
-        int pieces = 0;
-        qsizetype firstPiece = 0;
-        MapTextPieces(path, 4096, [&](QByteArrayView piece) -> qsizetype {
-            if (pieces++ == 0) {
-                // Taken whole before the file shrinks under it.
-                firstPiece = piece.size();
-                taken += piece;
-                QFile file(path);
-                if (!file.resize(shrinkTo))
-                    qFatal("cannot shrink the fixture");
-                return piece.size();
-            }
-            const qsizetype text = piece.indexOf('\0');
-            taken += text < 0 ? piece : piece.first(text);
-            return text < 0 ? piece.size() : text;
-        });
-        QVERIFY(pieces >= 2); // the reader went on past the first piece, into the missing pages
-        QCOMPARE(taken, content.left(std::max(qsizetype(shrinkTo), firstPiece)));
-    }
-#endif
 
     // Lines read together behave as separate byte strings: terminated, and
     // changing one leaves its neighbours alone.
