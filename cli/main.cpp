@@ -204,7 +204,7 @@ int runExtract(std::span<char *const> args)
     const MobilePrefixArray prefixes = standardMobilePrefixes();
     // One memory for all files, as one program instance keeps it. Nobody
     // waits on a single number here, so its index grows in one go.
-    NumberMemory seen(NumberMemory::Growth::AtOnce);
+    NumberSet seen;
     NumberOutput output;
     int status = ExitOk;
     for (const QString &file : files) {

@@ -3,7 +3,8 @@
 // number memory for all files.
 //
 // Input: one byte (bits 0-5: the piece size less one; bit 6: keep
-// duplicates), then files separated by form feeds. The input's length picks
+// duplicates; bit 7: harvelo-cli's number set as the memory, else the
+// window's), then files separated by form feeds. The input's length picks
 // the vector path of the scan (plain, SSE2, AVX2 where there), so that each
 // one meets every kind of input. Checked against a plain
 // reading: each file cut into lines by the list rule (CR LF, CR or LF end a
@@ -35,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     const qsizetype pieceSize = 1 + (data[0] & 0x3F);
     const bool remember = !(data[0] & 0x40);
+    const bool cliSet = data[0] & 0x80;
     const QList<QByteArray> files = fuzzParts(fuzzBytes(data + 1, size - 1), '\f');
 
     const QList<ScanPath> paths = availableScanPaths();
@@ -43,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     const MobilePrefixArray prefixes = standardMobilePrefixes();
     NumberMemory seen;
+    NumberSet seenByCli;
     ScanRule::Memory reference;
     const QString path = folder().filePath(QStringLiteral("page.txt"));
     for (const QByteArray &content : files) {
@@ -58,14 +61,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             FUZZ_CHECK(!piece.isEmpty() && lastEndedAtBreak);
             lastEndedAtBreak = piece.back() == '\r' || piece.back() == '\n';
             joined += piece;
-            scanTextNumbers(piece, prefixes, seen, remember,
-                            [&](QByteArrayView number) { listed.append(number.toByteArray()); });
+            const auto list = [&](QByteArrayView number) { listed.append(number.toByteArray()); };
+            if (cliSet)
+                scanTextNumbers(piece, prefixes, seenByCli, remember, list);
+            else
+                scanTextNumbers(piece, prefixes, seen, remember, list);
         });
         const qsizetype nul = content.indexOf('\0');
         FUZZ_CHECK(joined == (nul < 0 ? content : content.left(nul)));
         FUZZ_CHECK(listed == ScanRule::scan(MergeRule::textLines(content), reference, remember));
     }
-    FUZZ_CHECK(seen.toList() == reference.order);
+    if (cliSet) {
+        FUZZ_CHECK(seenByCli.size() == reference.order.size());
+        for (const QByteArray &number : reference.order)
+            FUZZ_CHECK(seenByCli.contains(number));
+    } else {
+        FUZZ_CHECK(seen.toList() == reference.order);
+    }
     setScanPath(best);
     return 0;
 }

@@ -30,6 +30,42 @@ inline std::uint64_t mix(std::uint64_t x)
     return x * 0x9E3779B97F4A7C15ull;
 }
 
+// The value of 11 ASCII digits, or false when `number` is not that.
+inline bool elevenDigitValue(QByteArrayView number, std::uint64_t &value)
+{
+    if (number.size() != DigitCount)
+        return false;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Eight digits at once: each byte checked to be '0'..'9', then
+        // the bytes folded pairwise into the value (first byte highest).
+        std::uint64_t eight;
+        std::memcpy(&eight, number.data(), sizeof eight);
+        constexpr std::uint64_t Ones = 0x0101010101010101ull;
+        const std::uint64_t notDigit =
+            ((eight & (0xF0 * Ones)) ^ (0x30 * Ones)) | (((eight + 0x06 * Ones) & (0xF0 * Ones)) ^ (0x30 * Ones));
+        const unsigned a = static_cast<unsigned char>(number[8]) - unsigned('0');
+        const unsigned b = static_cast<unsigned char>(number[9]) - unsigned('0');
+        const unsigned c = static_cast<unsigned char>(number[10]) - unsigned('0');
+        if (notDigit != 0 || a >= 10 || b >= 10 || c >= 10)
+            return false;
+        std::uint64_t v = eight - 0x30 * Ones;
+        v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFull;
+        v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFull;
+        v = (v * 10000 + (v >> 32)) & 0xFFFFFFFFull;
+        value = v * 1000 + a * 100 + b * 10 + c;
+        return true;
+    } else {
+        std::uint64_t v = 0;
+        for (char c : number) {
+            if (c < '0' || c > '9')
+                return false;
+            v = v * 10 + std::uint64_t(c - '0');
+        }
+        value = v;
+        return true;
+    }
+}
+
 } // namespace
 
 namespace {
@@ -40,12 +76,12 @@ constexpr std::size_t HugePage = std::size_t(2) << 20;
 // fault each as slots are first written: for a table that is about to be
 // filled all over at once. On this program's virtual machines a fault of
 // fresh memory was the dearest part of a new number (see bench/README.md).
-std::uint64_t *zeroedSlots(std::size_t slotCount, bool prefault)
+void *zeroedBlock(std::size_t slotCount, std::size_t slotSize, bool prefault)
 {
-    const std::size_t bytes = slotCount * sizeof(std::uint64_t);
+    const std::size_t bytes = slotCount * slotSize;
     // A block this big comes straight from the system, zeroed page by page
     // as it is first written.
-    auto *block = static_cast<std::uint64_t *>(std::calloc(slotCount, sizeof(std::uint64_t)));
+    void *block = std::calloc(slotCount, slotSize);
     if (!block)
         throw std::bad_alloc();
 #ifdef __linux__
@@ -65,6 +101,11 @@ std::uint64_t *zeroedSlots(std::size_t slotCount, bool prefault)
     Q_UNUSED(prefault);
 #endif
     return block;
+}
+
+std::uint64_t *zeroedSlots(std::size_t slotCount, bool prefault)
+{
+    return static_cast<std::uint64_t *>(zeroedBlock(slotCount, sizeof(std::uint64_t), prefault));
 }
 
 } // namespace
@@ -165,45 +206,10 @@ void NumberMemory::Table::release()
 NumberMemory::Probe NumberMemory::probe(QByteArrayView number)
 {
     Probe p;
-    if (number.size() == DigitCount) {
-        if constexpr (std::endian::native == std::endian::little) {
-            // Eight digits at once: each byte checked to be '0'..'9', then
-            // the bytes folded pairwise into the value (first byte highest).
-            std::uint64_t eight;
-            std::memcpy(&eight, number.data(), sizeof eight);
-            constexpr std::uint64_t Ones = 0x0101010101010101ull;
-            const std::uint64_t notDigit =
-                ((eight & (0xF0 * Ones)) ^ (0x30 * Ones)) | (((eight + 0x06 * Ones) & (0xF0 * Ones)) ^ (0x30 * Ones));
-            const unsigned a = static_cast<unsigned char>(number[8]) - unsigned('0');
-            const unsigned b = static_cast<unsigned char>(number[9]) - unsigned('0');
-            const unsigned c = static_cast<unsigned char>(number[10]) - unsigned('0');
-            if (notDigit == 0 && a < 10 && b < 10 && c < 10) {
-                std::uint64_t v = eight - 0x30 * Ones;
-                v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFull;
-                v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFull;
-                v = (v * 10000 + (v >> 32)) & 0xFFFFFFFFull;
-                p.digits = true;
-                p.value = v * 1000 + a * 100 + b * 10 + c;
-                p.hash = mix(p.value);
-                return p;
-            }
-        } else {
-            std::uint64_t value = 0;
-            bool digits = true;
-            for (char c : number) {
-                if (c < '0' || c > '9') {
-                    digits = false;
-                    break;
-                }
-                value = value * 10 + std::uint64_t(c - '0');
-            }
-            if (digits) {
-                p.digits = true;
-                p.value = value;
-                p.hash = mix(value);
-                return p;
-            }
-        }
+    if (elevenDigitValue(number, p.value)) {
+        p.digits = true;
+        p.hash = mix(p.value);
+        return p;
     }
     p.hash = mix(qHash(number) ^ OtherTag);
     return p;
@@ -415,4 +421,119 @@ QList<QByteArray> NumberMemory::toList() const
         list.append(digits);
     }
     return list;
+}
+
+namespace {
+
+constexpr std::size_t FirstHalfSlots = 1024;
+
+} // namespace
+
+NumberSet::Half::~Half()
+{
+    std::free(cells);
+}
+
+std::size_t NumberSet::Half::find(std::uint32_t held, std::uint64_t hash) const
+{
+    std::size_t slot = home(hash);
+    while (cells[slot] != 0 && cells[slot] != held)
+        slot = (slot + 1) & mask;
+    return slot;
+}
+
+void NumberSet::Half::reserveOneMore()
+{
+    // At most three quarters full, as NumberMemory's table that grows at once.
+    if (cells && (used + 1) * 4 <= (mask + 1) * 3)
+        return;
+    const std::size_t count = cells ? (mask + 1) * 2 : FirstHalfSlots;
+    // Written all over straight away: its pages are asked for in one call.
+    auto *grown = static_cast<std::uint32_t *>(zeroedBlock(count, sizeof(std::uint32_t), cells != nullptr));
+    const int grownShift = 64 - std::countr_zero(count);
+    const std::size_t grownMask = count - 1;
+    for (std::size_t i = 0; cells && i <= mask; ++i) {
+        const std::uint32_t held = cells[i];
+        if (held == 0)
+            continue;
+        std::size_t slot = std::size_t(mix(held) >> grownShift);
+        while (grown[slot] != 0)
+            slot = (slot + 1) & grownMask;
+        grown[slot] = held;
+    }
+    std::free(cells);
+    cells = grown;
+    mask = grownMask;
+    shift = grownShift;
+}
+
+NumberSet::Probe NumberSet::probe(QByteArrayView number)
+{
+    Probe p;
+    std::uint64_t value = 0;
+    if (elevenDigitValue(number, value) && value >= LowestValue && value <= HighestValue) {
+        const std::uint64_t key = value - LowestValue; // below 6 * 10^9 < 2^33
+        p.half = int(key & 1);
+        p.held = std::uint32_t(key >> 1) + 1; // at most 3 * 10^9: never wraps to the empty zero
+        p.hash = mix(p.held);
+    }
+    return p;
+}
+
+bool NumberSet::contains(QByteArrayView number) const
+{
+    const Probe p = probe(number);
+    if (p.half < 0)
+        return m_other.contains(number);
+    const Half &half = m_halves[p.half];
+    return half.cells && half.cells[half.find(p.held, p.hash)] != 0;
+}
+
+bool NumberSet::admitProbed(QByteArrayView number, const Probe &p, bool remember)
+{
+    if (p.half < 0)
+        return m_other.admit(number, remember);
+    Half &half = m_halves[p.half];
+    if (remember)
+        half.reserveOneMore(); // before the lookup, so the slot found stays valid
+    else if (!half.cells)
+        return true;
+    const std::size_t slot = half.find(p.held, p.hash);
+    if (half.cells[slot] != 0)
+        return false;
+    if (remember) {
+        half.cells[slot] = p.held;
+        ++half.used;
+    }
+    return true;
+}
+
+bool NumberSet::admit(QByteArrayView number, bool remember)
+{
+    return admitProbed(number, probe(number), remember);
+}
+
+void NumberSet::admitAll(const QByteArrayView *numbers, int count, bool remember, bool *admitted)
+{
+    if (!remember && isEmpty()) {
+        std::fill(admitted, admitted + count, true);
+        return;
+    }
+    constexpr int Batch = 64;
+    Probe probes[Batch];
+    for (int from = 0; from < count; from += Batch) {
+        const int n = std::min(Batch, count - from);
+        for (int i = 0; i < n; ++i) {
+            probes[i] = probe(numbers[from + i]);
+#if defined(__GNUC__) || defined(__clang__)
+            if (probes[i].half >= 0) {
+                const Half &half = m_halves[probes[i].half];
+                if (half.cells)
+                    __builtin_prefetch(half.cells + half.home(probes[i].hash));
+            }
+#endif
+        }
+        for (int i = 0; i < n; ++i)
+            admitted[from + i] = admitProbed(numbers[from + i], probes[i], remember);
+    }
 }

@@ -141,3 +141,60 @@ private:
     Growth m_growth = Growth::Gradual;
     RetiredBlock m_retired;
 };
+
+// The repeat memory of a run over files that nobody watches (harvelo-cli
+// extract): only "seen before?", grown at once, in no order. Every number the
+// scan lists is 11 digits from 13000000000 to 18999999999, so its value less
+// 13000000000 is below 2^33: its low bit chooses one of two tables, and a slot
+// of 4 bytes holds the rest plus one. Half the bytes of NumberMemory's 8-byte
+// slots, and no list of the order: at millions of numbers the fresh pages of
+// the table were the dearest part of a run. Anything else asked of it is kept
+// in a NumberMemory beside.
+class NumberSet
+{
+public:
+    NumberSet() = default;
+    NumberSet(const NumberSet &) = delete;
+    NumberSet &operator=(const NumberSet &) = delete;
+
+    bool contains(QByteArrayView number) const;
+    // True when `number` is not in the set yet; it is added if `remember` is set.
+    bool admit(QByteArrayView number, bool remember);
+    // admit() for `count` numbers in a row, answered as one by one in that
+    // order, with the places of all of them fetched before the first answer.
+    void admitAll(const QByteArrayView *numbers, int count, bool remember, bool *admitted);
+    qsizetype size() const { return qsizetype(m_halves[0].used + m_halves[1].used) + m_other.size(); }
+    bool isEmpty() const { return size() == 0; }
+
+    // The values a 4-byte slot can stand for.
+    static constexpr std::uint64_t LowestValue = 13000000000ull;
+    static constexpr std::uint64_t HighestValue = 18999999999ull;
+
+private:
+    struct Probe
+    {
+        int half = -1;          // the table, or -1: kept in m_other
+        std::uint32_t held = 0; // what its slot holds
+        std::uint64_t hash = 0;
+    };
+    static Probe probe(QByteArrayView number);
+
+    // Open addressing with linear probing; zero is an empty slot. The home
+    // of an entry is the top bits of its hash, so a table twice as big is
+    // written nearly in order when the old one is read in order.
+    struct Half
+    {
+        std::uint32_t *cells = nullptr;
+        std::size_t mask = 0;
+        int shift = 64;
+        std::size_t used = 0;
+        ~Half();
+        std::size_t home(std::uint64_t hash) const { return std::size_t(hash >> shift); }
+        std::size_t find(std::uint32_t held, std::uint64_t hash) const;
+        void reserveOneMore();
+    };
+    bool admitProbed(QByteArrayView number, const Probe &p, bool remember);
+
+    Half m_halves[2];
+    NumberMemory m_other{NumberMemory::Growth::AtOnce};
+};

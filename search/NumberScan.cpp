@@ -414,17 +414,27 @@ public:
                     lastBlock = std::min(blocks, nulBlock + 1);
                 }
             }
+            // The places where a prefix has 11 digits from it, worked out for
+            // the whole batch in one loop without a branch, and the blocks
+            // that hold any as one mask: most blocks of most texts hold
+            // none, and the walk below never sees them.
+            std::uint64_t candidates[BlocksPerBatch];
+            std::uint64_t blocksWithCandidates = 0;
+            static_assert(BlocksPerBatch <= 64);
             for (int b = 0; b < lastBlock; ++b) {
+                candidates[b] = marks[b].prefixes & elevenDigitsFrom(marks[b].digits, marks[b + 1].digits);
+                blocksWithCandidates |= std::uint64_t(candidates[b] != 0) << b;
+            }
+            while (blocksWithCandidates) {
+                const int b = std::countr_zero(blocksWithCandidates);
+                blocksWithCandidates &= blocksWithCandidates - 1;
                 const qsizetype blockStart = base + qsizetype(b) * BlockSize;
-                std::uint64_t places = marks[b].prefixes;
-                if (places)
-                    places &= elevenDigitsFrom(marks[b].digits, marks[b + 1].digits);
-                if (places && resume > blockStart)
+                std::uint64_t places = candidates[b];
+                if (resume > blockStart)
                     places &= afterBit(resume - blockStart);
                 while (places) {
                     const int at = std::countr_zero(places);
-                    const std::uint64_t before = marks[b].breaks & ((std::uint64_t(1) << at) - 1);
-                    const qsizetype start = before ? blockStart + (63 - std::countl_zero(before)) + 1 : lineStart;
+                    const qsizetype start = lineStartBefore(marks, base, b, at, lineStart);
                     const qsizetype end = lineEnd(text, marks, b, at, base, lastBlock, size);
                     // The line's prefixes from the masks where the whole line
                     // is in this batch, else from its text.
@@ -434,10 +444,28 @@ public:
                     resume = end + 1;
                     places &= afterBit(resume - blockStart);
                 }
-                if (marks[b].breaks)
-                    lineStart = blockStart + (63 - std::countl_zero(marks[b].breaks)) + 1;
+            }
+            // Where the line that goes on into the next batch starts.
+            for (int b = lastBlock - 1; b >= 0; --b) {
+                if (marks[b].breaks) {
+                    lineStart = base + qsizetype(b) * BlockSize + (63 - std::countl_zero(marks[b].breaks)) + 1;
+                    break;
+                }
             }
         }
+    }
+
+    // The start of the line that holds bit `at` of block `b` of the batch at
+    // `base`: after the last break before it in the batch, else
+    // `batchLineStart`, where the line that reaches into the batch starts.
+    static qsizetype lineStartBefore(const BlockMarks *marks, qsizetype base, int b, int at, qsizetype batchLineStart)
+    {
+        std::uint64_t before = marks[b].breaks & ((std::uint64_t(1) << at) - 1);
+        while (!before && b > 0)
+            before = marks[--b].breaks;
+        if (!before)
+            return batchLineStart;
+        return base + qsizetype(b) * BlockSize + (63 - std::countl_zero(before)) + 1;
     }
 
     // The bits of a block at and after `bit` (none when it is past the block).
@@ -808,8 +836,8 @@ void forEachCandidateInText(QByteArrayView text, const MobilePrefixArray &prefix
 // the places of a whole batch before it answers for the first. The
 // verdicts, the remembering and the listing still go one number after the
 // other, in the scan's order.
-template<typename ForEachCandidate, typename List>
-void admitInOrder(ForEachCandidate &&forEachCandidate, NumberMemory &seen, bool remember, List &&list)
+template<typename ForEachCandidate, typename Memory, typename List>
+void admitInOrder(ForEachCandidate &&forEachCandidate, Memory &seen, bool remember, List &&list)
 {
     if (!remember && seen.isEmpty()) {
         // Nothing to ask: every candidate is listed.
@@ -907,6 +935,12 @@ void admitCandidates(const QList<QByteArray> &candidates, NumberMemory &seen, bo
 }
 
 void scanTextNumbers(QByteArrayView text, const MobilePrefixArray &prefixes, NumberMemory &seen, bool remember,
+                     const std::function<void(QByteArrayView number)> &list)
+{
+    admitInOrder([&](auto &&take) { forEachCandidateInText(text, prefixes, take); }, seen, remember, list);
+}
+
+void scanTextNumbers(QByteArrayView text, const MobilePrefixArray &prefixes, NumberSet &seen, bool remember,
                      const std::function<void(QByteArrayView number)> &list)
 {
     admitInOrder([&](auto &&take) { forEachCandidateInText(text, prefixes, take); }, seen, remember, list);

@@ -49,3 +49,6 @@ void admitCandidates(const QList<QByteArray> &candidates, NumberMemory &seen, bo
 // memory.
 void scanTextNumbers(QByteArrayView text, const MobilePrefixArray &prefixes, NumberMemory &seen, bool remember,
                      const std::function<void(QByteArrayView number)> &list);
+// The same with the memory of a run over files.
+void scanTextNumbers(QByteArrayView text, const MobilePrefixArray &prefixes, NumberSet &seen, bool remember,
+                     const std::function<void(QByteArrayView number)> &list);

@@ -22,6 +22,8 @@ private slots:
     void answersHoldWhileTheIndexGrows();
     void copyTakenWhileGrowingIsIndependent();
     void admitKeepsEveryNumberThroughGrowth();
+    void numberSetIsExact_data();
+    void numberSetIsExact();
 };
 
 void TestNumberMemory::startsEmpty()
@@ -299,6 +301,104 @@ void TestNumberMemory::copyTakenWhileGrowingIsIndependent()
     }
     QCOMPARE(copy.size(), 34);
     QCOMPARE(memory.size(), 34);
+}
+
+// harvelo-cli's set: 4-byte slots for 13000000000 to 18999999999, two
+// tables chosen by the low bit, everything else beside them.
+void TestNumberMemory::numberSetIsExact_data()
+{
+    QTest::addColumn<Lines>("asked");     // admitted in this order, repeats and all
+    QTest::addColumn<Lines>("strangers"); // never asked
+
+    QTest::newRow("the lowest and highest values a slot holds, and their neighbours")
+        << Lines{"13000000000", "13000000001", "18999999999", "18999999998", "13000000000", "18999999999",
+                 "13000000001"}
+        << Lines{"13000000002", "18999999997", "12999999999", "19000000000", "03000000000"};
+    QTest::newRow("values just outside, kept beside")
+        << Lines{"12999999999", "19000000000", "00000000000", "99999999999", "12999999999", "19000000000"}
+        << Lines{"13000000000", "18999999999", "12999999998", "19000000001"};
+    QTest::newRow("entries that are not numbers")
+        << Lines{"", "abc", "1390000000", "139000000012", "1390000000x", "13900000001", "abc", "", "1390000000"}
+        << Lines{"13900000002", "abd", "139000000", "1390000000y", "13900000001 "};
+
+    // One table filled to three quarters of its first size (1,024 slots),
+    // one past it, and as many as it has slots, all in the same table (even
+    // values: low bit clear), with or without repeats of all; strangers of
+    // both tables. (A table let fill up would never end a search for a
+    // stranger.)
+    for (const int count : {767, 768, 769, 1024, 3073}) {
+        for (const bool again : {false, true}) {
+            Lines asked, strangers;
+            for (int i = 0; i < count; ++i)
+                asked.append(QByteArray::number(13000000000ll + 2 * qint64(i) * 7919));
+            if (again)
+                asked += asked;
+            for (int i = 0; i < 200; ++i) {
+                strangers.append(QByteArray::number(13000000001ll + 2 * qint64(i) * 7919)); // the other table's
+                strangers.append(QByteArray::number(13000000000ll + 2 * qint64(count + i) * 7919));
+            }
+            QTest::addRow("%d in one table%s", count, again ? ", then again" : "") << asked << strangers;
+        }
+    }
+
+    Random random;
+    Lines asked, strangers;
+    for (int i = 0; i < 60000; ++i)
+        asked.append(mobile(random.next() % 3000000000ull)); // 13.. to 18.. ; repeats among them
+    for (int i = 0; i < 60000; ++i)
+        asked.append(QByteArray::number(13000000000ull + random.next() % 6000000000ull) ); // many fresh
+    for (int i = 0; i < 2000; ++i)
+        strangers.append("17" + QByteArray::number(i).rightJustified(9, '0'));
+    QTest::newRow("120,000 pseudo-random, with repeats") << asked << strangers;
+}
+
+void TestNumberMemory::numberSetIsExact()
+{
+    QFETCH(Lines, asked);
+    QFETCH(Lines, strangers);
+
+    // By one and by rows, as the scan asks; each answer against a plain set.
+    NumberSet one, rows;
+    QSet<QByteArray> reference;
+    Lines wrongOne;
+    QList<QByteArrayView> views;
+    QList<bool> expected;
+    for (const QByteArray &n : asked) {
+        const bool fresh = !reference.contains(n);
+        if (one.admit(n, true) != fresh)
+            wrongOne.append(n);
+        expected.append(fresh);
+        reference.insert(n);
+        views.append(n);
+    }
+    QCOMPARE(wrongOne, Lines());
+    QCOMPARE(one.size(), qsizetype(reference.size()));
+
+    Lines wrongRows;
+    for (qsizetype from = 0; from < views.size(); from += 64) {
+        const int count = int(std::min<qsizetype>(64, views.size() - from));
+        bool admitted[64];
+        rows.admitAll(views.constData() + from, count, true, admitted);
+        for (int i = 0; i < count; ++i)
+            if (admitted[i] != expected.at(from + i))
+                wrongRows.append(asked.at(from + i));
+    }
+    QCOMPARE(wrongRows, Lines());
+    QCOMPARE(rows.size(), qsizetype(reference.size()));
+
+    Lines lost, found;
+    for (const QByteArray &n : asked)
+        if (!one.contains(n) || one.admit(n, false) || !rows.contains(n))
+            lost.append(n);
+    for (const QByteArray &n : strangers) {
+        if (reference.contains(n))
+            continue;
+        if (one.contains(n) || !one.admit(n, false) || rows.contains(n))
+            found.append(n);
+    }
+    QCOMPARE(lost, Lines());
+    QCOMPARE(found, Lines());
+    QCOMPARE(one.size(), qsizetype(reference.size())); // asking without remembering keeps nothing
 }
 
 QTEST_GUILESS_MAIN(TestNumberMemory)
