@@ -70,8 +70,7 @@ void HomeCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     QStyle *style = widget ? widget->style() : QApplication::style();
     if (id < 0) {
         // Being learnt: the panel now, the home in a moment.
-        QStyleOptionViewItem cell = option;
-        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &cell, painter, widget);
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, painter, widget);
         const auto *view = qobject_cast<const QAbstractItemView *>(widget);
         QWidget *surface = view ? view->viewport() : const_cast<QWidget *>(widget);
         if (surface != m_surface)

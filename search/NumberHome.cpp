@@ -52,6 +52,21 @@ bool allDigits(QByteArrayView number)
             return false;
     return true;
 }
+
+// The first seven digits of an 11-digit number, as a value.
+int prefixOf(QByteArrayView number)
+{
+    int prefix = 0;
+    for (int i = 0; i < PrefixLength; ++i)
+        prefix = prefix * 10 + (number[i] - '0');
+    return prefix;
+}
+
+// The cache holds the prefixes that start with 1.
+bool cacheable(QByteArrayView number)
+{
+    return number[0] == '1';
+}
 } // namespace
 
 const QByteArray &NumberHome::unassigned()
@@ -144,18 +159,12 @@ int NumberHome::homeId(QByteArrayView number)
     if (!available())
         return -1;
     preload();
-    if (number.size() != NumberLength || !allDigits(number))
-        return UnassignedId;
+    const int known = knownHomeId(number);
+    if (known >= 0)
+        return known;
+    // An 11-digit number the cache has no answer for: the library is asked.
     State &s = *m_state;
-    int prefix = 0;
-    for (int i = 0; i < PrefixLength; ++i)
-        prefix = prefix * 10 + (number[i] - '0');
-    const bool cacheable = number[0] == '1';
-    if (cacheable) {
-        const quint16 known = s.byPrefix[std::size_t(prefix - PrefixBase)].load(std::memory_order_acquire);
-        if (known != 0)
-            return known - 1;
-    }
+    const int prefix = prefixOf(number);
     quint64 national = quint64(prefix);
     for (int i = PrefixLength; i < NumberLength; ++i)
         national = national * 10 + quint64(number[i] - '0');
@@ -163,7 +172,7 @@ int NumberHome::homeId(QByteArrayView number)
     const int id = s.idOf(s.ask(national));
     if (id < 0)
         return UnassignedId; // more places than the table has room for: ten times what the data holds
-    if (cacheable)
+    if (cacheable(number))
         s.byPrefix[std::size_t(prefix - PrefixBase)].store(quint16(id + 1), std::memory_order_release);
     return id;
 }
@@ -175,12 +184,9 @@ int NumberHome::knownHomeId(QByteArrayView number) const
         return -1;
     if (number.size() != NumberLength || !allDigits(number))
         return UnassignedId;
-    if (number[0] != '1')
-        return -1; // not cached: every such number asks the library
-    int prefix = 0;
-    for (int i = 0; i < PrefixLength; ++i)
-        prefix = prefix * 10 + (number[i] - '0');
-    return int(m_state->byPrefix[std::size_t(prefix - PrefixBase)].load(std::memory_order_acquire)) - 1;
+    if (!cacheable(number))
+        return -1; // every such number asks the library
+    return int(m_state->byPrefix[std::size_t(prefixOf(number) - PrefixBase)].load(std::memory_order_acquire)) - 1;
 }
 
 QByteArray NumberHome::description(int id) const
