@@ -57,6 +57,17 @@ private slots:
         QTest::newRow("an offset without a key before it") << Sources{NumberSource{"k", 2, "10", 5}};
         QTest::newRow("a keyword with tabs and GBK")
             << Sources{page("\xca\xd6\t\xbb\xfa", 1), page("\xca\xd6\t\xbb\xfa", 2)};
+        QTest::newRow("two keywords at one address")
+            << Sources{NumberSource{"a", 3, "http://h/check?x=1", 5}, NumberSource{"b", 3, "http://h/check?x=1", 5}};
+        QTest::newRow("the next page with another tail")
+            << Sources{NumberSource{"k", 1, "http://h/s?wd=k&pn=0&cl=4", 5}, NumberSource{"k", 2, "http://h/s?wd=k&pn=10&cl=3", 5}};
+        QTest::newRow("a new keyword with another tail")
+            << Sources{NumberSource{"a", 1, "http://h/s?wd=a&pn=0", 5}, NumberSource{"b", 1, "http://h/s?wd=b&pn=0&cl=3", 5}};
+        QTest::newRow("page 2 at an address saying pn=20")
+            << Sources{NumberSource{"k", 1, "http://h/s?wd=k&pn=0", 5}, NumberSource{"k", 2, "http://h/s?wd=k&pn=20", 5}};
+        QTest::newRow("the same page read again later") << Sources{page("k", 1, 5), page("k", 1, 6)};
+        QTest::newRow("a keyword longer than a piece of kept text")
+            << Sources{page("k", 1), NumberSource{QByteArray(100 * 1024, 'x'), 1, "http://h/check", 5}, page("k", 2)};
     }
     void rowsGiveBackTheirSource()
     {
@@ -120,6 +131,15 @@ private slots:
         QCOMPARE(sources.at(0), page("x", 1));
     }
 
+    // Seconds since 1970 are kept in 32 bits; a later time is not known
+    // rather than some time in 1970.
+    void aTimePast2106IsNotKnown()
+    {
+        NumberSources sources;
+        sources.append(1, page("k", 1, (qint64(1) << 32) + 5));
+        QCOMPARE(sources.at(0), page("k", 1, 0));
+    }
+
     void foundTime_data()
     {
         QTest::addColumn<QByteArray>("text");
@@ -132,6 +152,9 @@ private slots:
         QTest::newRow("a letter for a digit") << QByteArray("2027-01-0x 09:05:07") << false;
         QTest::newRow("a sign for a digit") << QByteArray("+027-01-02 09:05:07") << false;
         QTest::newRow("other separators") << QByteArray("2027/01/02T09:05:07") << false;
+        QTest::newRow("a T between date and time") << QByteArray("2027-01-04T10:11:12") << false;
+        QTest::newRow("a byte after the seconds") << QByteArray("2027-01-04 10:11:12x") << false;
+        QTest::newRow("a colon for a digit") << QByteArray("2027-01-04 10:11:1:") << false;
         QTest::newRow("empty") << QByteArray() << false;
         QTest::newRow("words") << QByteArray("yesterday at noon!!") << false;
     }
@@ -144,6 +167,13 @@ private slots:
         if (valid)
             QCOMPARE(FoundTimeText(at), text);
         QCOMPARE(FoundTimeText(0), QByteArray());
+    }
+
+    void theHourCounts()
+    {
+        const qint64 ten = ParseFoundTime("2027-01-04 10:11:12");
+        QCOMPARE(ParseFoundTime("2027-01-04 12:11:12") - ten, qint64(7200));
+        QCOMPARE(ParseFoundTime("2027-01-04 10:11:13") - ten, qint64(1));
     }
 };
 
