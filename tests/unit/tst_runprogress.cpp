@@ -66,6 +66,7 @@ private slots:
         QTest::newRow("just under a day") << qint64(23 * 3600 + 59 * 60) << QStringLiteral("约 23 小时 59 分");
         QTest::newRow("a day, no hours") << qint64(24 * 3600) << QStringLiteral("约 1 天");
         QTest::newRow("days and hours") << qint64(3 * 86400 + 4 * 3600 + 20 * 60) << QStringLiteral("约 3 天 4 小时");
+        QTest::newRow("days: half an hour rounds up") << qint64(3 * 86400 + 4 * 3600 + 30 * 60) << QStringLiteral("约 3 天 5 小时");
         QTest::newRow("the longest run: every keyword, every page, the slowest pace")
             << qint64(2147483647) * 76 * 1000 << QStringLiteral("约 1888990245 天 1 小时");
     }
@@ -86,6 +87,7 @@ private slots:
         QTest::newRow("seconds") << qint64(15000) << QStringLiteral("15 秒");
         QTest::newRow("minutes and seconds") << qint64(125000) << QStringLiteral("2 分 5 秒");
         QTest::newRow("whole minutes") << qint64(120000) << QStringLiteral("2 分");
+        QTest::newRow("an hour is one hour, not 60 minutes") << qint64(3600000) << QStringLiteral("1 小时");
         QTest::newRow("hours and minutes, seconds left out") << qint64((3600 + 120 + 59) * 1000) << QStringLiteral("1 小时 2 分");
         QTest::newRow("days and hours") << qint64((3 * 86400 + 4 * 3600 + 59 * 60) * 1000) << QStringLiteral("3 天 4 小时");
     }
@@ -151,6 +153,25 @@ private slots:
             << kRunning + QStringLiteral("; read 0; ask 1 2; read 0; ask 1 3; pace 5 1") << int(S::Running)
             << QStringLiteral("关键字 1/3，第 3/3 页") << qint64((1 + 2) * 5) << QStringLiteral("剩余约 15 秒") << 222
             << QStringLiteral("搜索中 1/3 · 手机 0");
+        QTest::newRow("a pace set before the start is kept")
+            << QStringLiteral("pace 7 10; start 0 2; ask 1 1") << int(S::Running) << QStringLiteral("关键字 1/2，第 1/10 页")
+            << qint64(2 * 10 * 7 + 3) << QStringLiteral("剩余约 2 分") << 0 << QStringLiteral("搜索中 1/2 · 手机 0");
+        QTest::newRow("a start before the first keyword starts at it")
+            << QStringLiteral("start -1 3") << int(S::Running) << QStringLiteral("关键字 0/3，第 0/76 页") << qint64(3 * 76 * 5 + 5)
+            << QStringLiteral("剩余约 19 分") << 0 << QStringLiteral("搜索中 0/3 · 手机 0");
+        QTest::newRow("a page limit of 0 reads one page")
+            << QStringLiteral("pace 5 0; start 0 2; ask 1 1") << int(S::Running) << QStringLiteral("关键字 1/2，第 1/1 页")
+            << qint64(2 * 5 + 5) << QStringLiteral("剩余约 15 秒") << 0 << QStringLiteral("搜索中 1/2 · 手机 0");
+        QTest::newRow("page 1 asked again begins the keyword again")
+            << kRunning + QStringLiteral("; read 4; ask 1 2; read 6 last; ask 1 1") << int(S::Running)
+            << QStringLiteral("关键字 1/3，第 1/76 页") << qint64(3 * 76 * 5) << QStringLiteral("剩余约 19 分") << 0
+            << QStringLiteral("搜索中 1/3 · 手机 6");
+        QTest::newRow("resumed at the last keyword, nothing read yet")
+            << QStringLiteral("pace 5 76; start 2 3; ask 3 1") << int(S::Running) << QStringLiteral("关键字 3/3，第 1/76 页")
+            << qint64(76 * 5 + 5) << QStringLiteral("剩余约 6 分") << 0 << QStringLiteral("搜索中 3/3 · 手机 0");
+        QTest::newRow("an empty run has nothing left")
+            << QStringLiteral("start 0 0") << int(S::Running) << QStringLiteral("关键字 0/0，第 0/76 页") << qint64(0)
+            << QStringLiteral("即将完成") << 0 << QStringLiteral("搜索中 0/0 · 手机 0");
         QTest::newRow("held on the check page: waiting, no time left")
             << kRunning + QStringLiteral("; read 3; ask 1 2; hold") << int(S::Held) << QStringLiteral("关键字 1/3，第 2/76 页")
             << qint64(-1) << QStringLiteral("等待安全验证") << 4 << QStringLiteral("等待安全验证 1/3 · 手机 3");
@@ -164,6 +185,9 @@ private slots:
         QTest::newRow("stopping: the page in hand still due, no time left")
             << kRunning + QStringLiteral("; read 3; ask 1 2; stop") << int(S::Stopping) << QStringLiteral("关键字 1/3，第 2/76 页")
             << qint64(-1) << QStringLiteral("正在终止") << 4 << QStringLiteral("正在终止 1/3 · 手机 3");
+        QTest::newRow("held while stopping")
+            << kRunning + QStringLiteral("; read 3; ask 1 2; stop; hold") << int(S::Held) << QStringLiteral("关键字 1/3，第 2/76 页")
+            << qint64(-1) << QStringLiteral("等待安全验证") << 4 << QStringLiteral("等待安全验证 1/3 · 手机 3");
         QTest::newRow("halted by a failure") << kRunning + QStringLiteral("; halt") << int(S::Halted)
                                              << QStringLiteral("关键字 1/3，第 1/76 页") << qint64(-1) << QStringLiteral("搜索中断")
                                              << 0 << QStringLiteral("搜索中断 1/3 · 手机 0");
@@ -203,9 +227,13 @@ private slots:
         QCOMPARE(p.trayLine(), trayLine);
         // The tray takes 63 bytes at most, and would cut the line there.
         QVERIFY2(Ansi::fromUnicode(p.trayLine()).size() <= 63, qPrintable(p.trayLine()));
-        // Without a pace the tooltip says the time left is not known.
-        if (p.state() == RunProgress::State::Held || p.state() == RunProgress::State::Stopping)
+        // Without a pace the tooltip says the time left is not known, and
+        // first why.
+        if (p.state() == RunProgress::State::Held || p.state() == RunProgress::State::Stopping) {
             QVERIFY2(p.detailText().endsWith(QStringLiteral("剩余时间 —")), qPrintable(p.detailText()));
+            QVERIFY2(p.detailText().startsWith(stateText + QStringLiteral(" · ")), qPrintable(p.detailText()));
+        }
+        QCOMPARE(p.isActive(), state != int(RunProgress::State::Idle) && state != int(RunProgress::State::Finished));
     }
 
     void theSumSaysWhatTheRunDid_data()
