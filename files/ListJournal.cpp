@@ -291,7 +291,9 @@ bool ListJournal::writePending()
         return true;
     const bool existed = QFileInfo::exists(m_path);
     QFile file(m_path);
-    if (!file.open(QIODevice::ReadWrite)) {
+    // Unbuffered: a write the system took only part of leaves nothing in a
+    // buffer that would keep the cut below from happening, or land later.
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
         m_error = file.errorString();
         return false;
     }

@@ -13,7 +13,9 @@
 #include <QTest>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using Numbers = QList<QByteArray>;
@@ -86,6 +88,8 @@ private slots:
         QTest::newRow("a line of words stops the reading")
             << A + "\r\nnot a number\r\n" + B + "\r\n" << Numbers{A} << qint64(13) << qint64(2) << false;
         QTest::newRow("twelve digits are no number") << A + "\r\n" + B + "9\r\n" << Numbers{A} << qint64(13) << qint64(2) << false;
+        QTest::newRow("a colon for the last digit is no number")
+            << A + "\r\n1380013800:\r\n" << Numbers{A} << qint64(13) << qint64(2) << false;
         QTest::newRow("ten digits are no number") << B.left(10) + "\r\n" + A + "\r\n" << Numbers{} << qint64(0) << qint64(1) << false;
         QTest::newRow("an empty line is damage") << A + "\r\n\r\n" + B + "\r\n" << Numbers{A} << qint64(13) << qint64(2) << false;
         QTest::newRow("a blank before the number is damage") << " " + A + "\r\n" << Numbers{} << qint64(0) << qint64(1) << false;
@@ -153,6 +157,11 @@ private slots:
             << A + "\tk\tx\tu\t2027-01-02 09:05:07\r\n" + B + fields + "\r\n" << Numbers{A, B} << Sources{{}, page}
             << qint64(0);
         QTest::newRow("page 0 is no page") << A + "\tk\t0\tu\r\n" << Numbers{A} << Sources{{}} << qint64(0);
+        QTest::newRow("a page with a leading zero is no page") << A + "\tk\t05\tu\r\n" << Numbers{A} << Sources{{}} << qint64(0);
+        // Never written so, as a backslash of a field is always escaped: what
+        // a damaged line may hold, read without looking past the field.
+        QTest::newRow("fields ending in a lone backslash")
+            << A + "\tk\\\t1\tu\\\r\n" << Numbers{A} << Sources{NumberSource{"k\\", 1, "u\\", 0}} << qint64(0);
         QTest::newRow("too few fields keep the number") << A + "\tk\t1\r\n" << Numbers{A} << Sources{{}} << qint64(0);
         QTest::newRow("the lines of two pages")
             << A + fields + "\r\n" + B + "\tk2\t1\thttp://h/?pn=0\t2027-01-02 09:05:07\r\n" + C + fields + "\r\n"
@@ -292,6 +301,27 @@ private slots:
         file.close();
         QVERIFY(journal.append({B}));
         QCOMPARE(fileBytes(journalPath()), A + "\r\n" + B + "\r\n");
+    }
+
+    // A file size limit lets the system take only part of a page's write.
+    void aWriteCutShortLeavesNoTornTail()
+    {
+        ListJournal journal(journalPath());
+        journal.recover();
+        QVERIFY(journal.append({A}));
+        struct rlimit was;
+        QVERIFY(::getrlimit(RLIMIT_FSIZE, &was) == 0);
+        const auto ignored = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = was;
+        limit.rlim_cur = 20;
+        QVERIFY(::setrlimit(RLIMIT_FSIZE, &limit) == 0);
+        const bool written = journal.append({B});
+        QVERIFY(::setrlimit(RLIMIT_FSIZE, &was) == 0);
+        std::signal(SIGXFSZ, ignored);
+        QVERIFY(!written);
+        QCOMPARE(fileBytes(journalPath()), A + "\r\n");
+        QVERIFY(journal.append({C}));
+        QCOMPARE(fileBytes(journalPath()), A + "\r\n" + B + "\r\n" + C + "\r\n");
     }
 
     void pagesTheDiskRefusedGoOutAheadOfTheNextPage()
