@@ -57,7 +57,7 @@ bool showsHeldSearch(const QString &address, const HeldRequest &held, QByteArray
     return !utf8.hasError() && text == Ansi::toUnicode(held.keyword);
 }
 
-CheckHold::CheckHold(PageSource *source, QObject *parent) : QObject(parent), m_source(source)
+CheckHold::CheckHold(PageSource *source, QObject *parent) : QObject(parent), m_source(source), m_poll(this)
 {
     m_deadline.setObjectName(QStringLiteral("checkPageDeadline"));
     m_deadline.setSingleShot(true);

@@ -84,7 +84,7 @@ private:
     HeldRequest m_request;
     QByteArray m_host;
     QTimer m_deadline;
-    QTimer m_poll;
+    QTimer m_poll; // a child, for a test to step it poll by poll
     // Looks are numbered; only the latest one's answer counts.
     quint64 m_lookSerial = 0;
     bool m_lookOut = false;

@@ -43,6 +43,10 @@ private slots:
             << k << 20 << true;
         QTest::newRow("the service's own address, GBK") << QStringLiteral("https://www.baidu.com/s?wd=%1&pn=20").arg(gbk)
                                                         << k << 20 << true;
+        QTest::newRow("the program's form with word=, on another path")
+            << QStringLiteral("https://www.baidu.com/s?word=%1&pn=20").arg(gbk) << k << 20 << true;
+        QTest::newRow("the first wd counts, a later one does not")
+            << QStringLiteral("https://www.baidu.com/s?wd=%1&pn=20&wd=x").arg(gbk) << k << 20 << true;
         QTest::newRow("the service's own address, UTF-8")
             << QStringLiteral("https://www.baidu.com/s?ie=utf-8&wd=%1&pn=20").arg(utf8) << k << 20 << true;
         QTest::newRow("first page without an offset") << QStringLiteral("https://www.baidu.com/s?wd=%1").arg(gbk) << k
@@ -135,6 +139,65 @@ private slots:
         hold.pageLoaded();
         QCOMPARE(still.size(), 2);
         QVERIFY(hold.isHeld());
+
+        // A new hold begins on the check page, whatever the last one saw.
+        source.pageText = QString();
+        source.pageAddress = QStringLiteral("https://www.baidu.com/");
+        source.pageTitle = QStringLiteral("百度一下，你就知道");
+        hold.pageLoaded();
+        QCOMPARE(still.size(), 3);
+        hold.begin(request, "www.baidu.com");
+        source.pageAddress = kCheckAddress;
+        source.pageTitle = QStringLiteral("百度安全验证");
+        hold.pageLoaded();
+        QCOMPARE(still.size(), 3);
+    }
+
+    // Stepped poll by poll: a look left unanswered is made again at the
+    // tenth poll after it, counted afresh from each look.
+    void anUnansweredLookIsMadeAgainAfterTenPolls()
+    {
+        ScriptedPageSource source;
+        source.holdAnswers = true;
+        CheckHold hold(&source);
+        hold.begin(heldFor(u"k", 0), "www.baidu.com");
+        QTimer *poll = hold.findChild<QTimer *>(QStringLiteral("checkPagePoll"));
+        QVERIFY(poll);
+        poll->stop();
+        const auto polls = [&](int count) {
+            for (int i = 0; i < count; ++i)
+                QVERIFY(QMetaObject::invokeMethod(poll, "timeout"));
+        };
+        polls(1);
+        QCOMPARE(source.fetches, 1);
+        polls(9);
+        QCOMPARE(source.fetches, 1);
+        polls(1);
+        QCOMPARE(source.fetches, 2);
+        // Answered: the next poll looks, and ten more polls go by before
+        // that look is made again.
+        source.held.takeLast()(PageView{kCheckAddress, QStringLiteral("百度安全验证"), QString()});
+        polls(1);
+        QCOMPARE(source.fetches, 3);
+        polls(9);
+        QCOMPARE(source.fetches, 3);
+        polls(1);
+        QCOMPARE(source.fetches, 4);
+    }
+
+    void aLookOfTheHoldBeforeAnswersForNobody()
+    {
+        ScriptedPageSource source;
+        source.holdAnswers = true;
+        CheckHold hold(&source);
+        QSignalSpy passed(&hold, &CheckHold::passed);
+        hold.begin(heldFor(u"a", 0), "www.baidu.com");
+        hold.pageLoaded();
+        const HeldRequest next = heldFor(u"b", 0);
+        hold.begin(next, "www.baidu.com");
+        source.held.takeFirst()(PageView{next.address, QStringLiteral("b_百度搜索"), QString()});
+        QVERIFY(hold.isHeld());
+        QCOMPARE(passed.size(), 0);
     }
 
     void theWaitEndsTheHold()
