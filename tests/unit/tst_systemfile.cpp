@@ -12,6 +12,7 @@
 #include <cerrno>
 
 #ifdef Q_OS_UNIX
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -158,6 +159,90 @@ private slots:
 #else
         QSKIP("FIFOs and links are the Unix system's");
 #endif
+    }
+
+    // A name with foreign bytes is saved through a new file beside it: put
+    // in its place with the target's mode, or gone when not committed.
+    void savedUnderAForeignName_data()
+    {
+        QTest::addColumn<int>("modeBefore"); // -1: no file before
+        QTest::addColumn<bool>("commit");
+        QTest::newRow("committed over a file of mode 0644") << 0644 << true;
+        QTest::newRow("committed as a new file") << -1 << true;
+        QTest::newRow("left uncommitted over a file") << 0644 << false;
+        QTest::newRow("left uncommitted, no file before") << -1 << false;
+    }
+
+    void savedUnderAForeignName()
+    {
+#ifdef Q_OS_UNIX
+        QFETCH(int, modeBefore);
+        QFETCH(bool, commit);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QByteArray native = QFile::encodeName(dir.path()) + "/\xB9\xE3\xD6\xDD.txt";
+        const QString path = SystemFile::nameFromBytes(native);
+        QVERIFY(SystemFile::hasForeignBytes(path));
+        if (modeBefore >= 0) {
+            const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            QVERIFY(fd >= 0);
+            QCOMPARE(::write(fd, "old", 3), ssize_t(3));
+            QCOMPARE(::fchmod(fd, mode_t(modeBefore)), 0);
+            ::close(fd);
+        }
+        {
+            SystemFile::ByteNamedSaveFile file(path);
+            QVERIFY(file.openNew());
+            QCOMPARE(file.write("new"), qint64(3));
+            if (commit)
+                QVERIFY(file.commit());
+        }
+        // Asked of the system: Qt lists no name that is not UTF-8.
+        QList<QByteArray> left;
+        DIR *folder = ::opendir(QFile::encodeName(dir.path()).constData());
+        QVERIFY(folder);
+        while (const dirent *entry = ::readdir(folder))
+            if (qstrcmp(entry->d_name, ".") != 0 && qstrcmp(entry->d_name, "..") != 0)
+                left.append(entry->d_name);
+        ::closedir(folder);
+        QCOMPARE(left, commit || modeBefore >= 0 ? QList<QByteArray>{"\xB9\xE3\xD6\xDD.txt"} : QList<QByteArray>{});
+        if (left.isEmpty())
+            return;
+        QFile saved;
+        QVERIFY(SystemFile::openForReading(saved, path, SystemFile::Accept::RegularOnly).ok());
+        QCOMPARE(saved.readAll(), QByteArray(commit ? "new" : "old"));
+        struct stat st;
+        QCOMPARE(::stat(native.constData(), &st), 0);
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        QCOMPARE(st.st_mode & 07777, modeBefore >= 0 ? mode_t(modeBefore) : mode_t(0666 & ~mask));
+#else
+        QSKIP("names are bytes on Unix only");
+#endif
+    }
+
+    void sameFile_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("a missing file and its name with a trailing slash")
+            << QStringLiteral("missing/") << QStringLiteral("missing") << true;
+        QTest::newRow("two missing files") << QStringLiteral("missing") << QStringLiteral("other") << false;
+        QTest::newRow("a file and a link to it") << QStringLiteral("file") << QStringLiteral("link") << true;
+        QTest::newRow("a file and a missing name") << QStringLiteral("file") << QStringLiteral("missing") << false;
+    }
+
+    void sameFile()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(bool, same);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(writeBytes(dir.filePath(QStringLiteral("file")), "abc"));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("file")), dir.filePath(QStringLiteral("link"))));
+        QCOMPARE(SystemFile::sameFile(dir.filePath(a), dir.filePath(b)), same);
     }
 };
 
