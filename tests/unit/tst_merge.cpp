@@ -2,6 +2,7 @@
 #include "base/AnsiText.h"
 #include "base/Collation.h"
 #include "files/Merge.h"
+#include "files/merge/LineOrder.h"
 
 #include "support/Files.h"
 #include "support/MergeRule.h"
@@ -623,6 +624,37 @@ private slots:
         const QString folder = m_dir.filePath(QStringLiteral("folder"));
         QVERIFY(failureOf([&] { MergeDataFiles(sources, folder, UserCollation()); }).startsWith(QStringLiteral("Cannot create file")));
         QVERIFY(QFileInfo(folder).isDir());
+    }
+
+    // The comparison that places the lines with no sort key (the long
+    // ones): the collation of the text, each undecodable byte as U+FFFD,
+    // then the bytes. The same order in either kind of locale.
+    void plainComparison_data()
+    {
+        QTest::addColumn<QByteArray>("a");
+        QTest::addColumn<QByteArray>("b");
+        QTest::addColumn<int>("order");
+        // 中 is before 丌 in GBK, after it in pinyin and in code points.
+        QTest::newRow("only the second character decides") << "x" + gbk(u"中") << "x" + gbk(u"丌") << 1;
+        // A lead byte without its trail (a digit, or the line's end) is
+        // undecodable.
+        QTest::newRow("an undecodable byte among characters")
+            << gbk(u"中") + "\x81" "1" << gbk(u"中中") + "a" << 1;
+        QTest::newRow("undecodable bytes alike, what follows decides") << QByteArray("\x81" "2") << QByteArray("\xFE" "1") << 1;
+        QTest::newRow("alike but for an undecodable byte: byte order") << QByteArray("a\x81") << QByteArray("a\xFE") << -1;
+    }
+
+    void plainComparison()
+    {
+        QFETCH(QByteArray, a);
+        QFETCH(QByteArray, b);
+        QFETCH(int, order);
+        const auto sign = [](int c) { return c < 0 ? -1 : c > 0 ? 1 : 0; };
+        for (const QString &locale : locales()) {
+            const UserCollation collation(locale);
+            QVERIFY2(sign(Merging::compareLines(a, nullptr, b, nullptr, collation)) == order, qPrintable(locale));
+            QCOMPARE(sign(Merging::compareLines(b, nullptr, a, nullptr, collation)), -order);
+        }
     }
 };
 
