@@ -64,6 +64,15 @@ void TestNumberSort::sortsAndDropsRepeats_data()
     QTest::newRow("64 mobile numbers") << mobileKeys(64, 2);
     QTest::newRow("65 mobile numbers") << mobileKeys(65, 3);
     QTest::newRow("50,000 mobile numbers with repeats") << mobileKeys(50000, 4);
+    // Their last three digits are in the two lowest bytes.
+    Keys sixteen;
+    for (int i = 0; i < 100; ++i)
+        sixteen.append(keyOf("1380013800000" + QByteArray::number(100 + (i * 37 + 11) % 900)));
+    QTest::newRow("100 numbers of 16 digits that differ in their last three") << sixteen;
+    Keys pairs;
+    for (quint64 b = 1; b <= 40; ++b)
+        pairs << (b << 56 | 7) << (b << 56 | 3);
+    QTest::newRow("two keys alone in each first byte's bucket") << pairs;
     Keys mixed = mobileKeys(3000, 5);
     std::mt19937_64 rng(6);
     const auto wide64 = [&rng] { return quint64(rng()); };
