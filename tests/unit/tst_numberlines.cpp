@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+#include <memory>
 #include <random>
 
 namespace {
@@ -32,11 +34,15 @@ QList<Taken> byTheRule(const QByteArray &text)
     return taken;
 }
 
+// The text in a block of its own size, without QByteArray's terminator
+// after it: a look past its end is a sanitizer's error.
 QList<Taken> byTheReader(const QByteArray &text)
 {
+    const auto block = std::make_unique<char[]>(std::size_t(text.size()));
+    std::copy(text.begin(), text.end(), block.get());
     QList<Taken> taken;
     Merging::forEachNumberOrTextLine(
-        text, [&](quint64 key, qsizetype from) { taken.append({true, key, from, 0}); },
+        QByteArrayView(block.get(), text.size()), [&](quint64 key, qsizetype from) { taken.append({true, key, from, 0}); },
         [&](qsizetype from, qsizetype length) { taken.append({false, 0, from, length}); });
     return taken;
 }
@@ -73,6 +79,9 @@ void TestNumberLines::sameAsTheRule_data()
     QTest::newRow("last number without a break") << n + "\r\n" + n;
     QTest::newRow("last number with a CR only") << n + "\r\n" + n + "\r";
     QTest::newRow("a number, then 3 bytes") << n + "\r\n" + "123";
+    QTest::newRow("a number ended by a lone CR, nothing after") << n + "\r";
+    QTest::newRow("a number, LF and an empty line") << n + "\n\n" + n + "\r\n" + n + "\r\n";
+    QTest::newRow("12 digits ended by LF") << "139000000012\n" + n + "\r\n" + n + "\r\n";
     QTest::newRow("LF only") << n + "\n" + n + "\n" + n + "\n" + n + "\n";
     QTest::newRow("CR only") << n + "\r" + n + "\r" + n + "\r" + n + "\r";
     QTest::newRow("CR then CR LF: an empty line between") << n + "\r\r\n" + n + "\r\n" + n + "\r\n";
