@@ -394,6 +394,9 @@ void TestNumberScan::wholeTextAcrossBlockEdges_data()
     addRow("window from a prefix reaches over a batch edge", x(3990) + "13" + x(200) + " " + other, 1);
     addRow("window from a prefix ends before a number in the next batch", x(3990) + "13" + x(260) + " " + other, 0);
     addRow("run of digits over a block edge is too long", x(60) + number + "2", 0);
+    // The steps keep a line's prefixes as bits of one word up to 64.
+    addRow("a line of exactly 64 prefixes", QByteArray("13").repeated(63) + " " + number, 1);
+    addRow("a line of 65 prefixes", QByteArray("13").repeated(64) + " " + number, 1);
 
     // Where a vector of 16 or 32 bytes ends, and lines whose prefixes all
     // stand in one run of digits, which are decided without the steps.
