@@ -81,6 +81,9 @@ void TestNumberMemory::membershipIsExact()
     memory.append("12345678899");
     QVERIFY(!memory.contains("0000000000:"));
     QVERIFY(!memory.contains("1234567890/"));
+    // The same among the first eight, which are read as one word.
+    memory.append("13800140000");
+    QVERIFY(!memory.contains("1380013:000"));
 }
 
 void TestNumberMemory::admitTestsThenRemembers()
@@ -97,6 +100,12 @@ void TestNumberMemory::admitTestsThenRemembers()
     QVERIFY(memory.admit("abc", true));
     QVERIFY(!memory.admit("abc", false));
     QCOMPARE(memory.toList(), (Lines{"13900000001", "abc"}));
+
+    // By rows, without remembering: the known ones are still known.
+    const QByteArrayView row[] = {"15800000002", "13900000001", "abc"};
+    bool admitted[3];
+    memory.admitAll(row, 3, false, admitted);
+    QCOMPARE((QList<bool>{admitted[0], admitted[1], admitted[2]}), (QList<bool>{true, false, false}));
 }
 
 namespace {
@@ -317,6 +326,10 @@ void TestNumberMemory::numberSetIsExact_data()
     QTest::newRow("values just outside, kept beside")
         << Lines{"12999999999", "19000000000", "00000000000", "99999999999", "12999999999", "19000000000"}
         << Lines{"13000000000", "18999999999", "12999999998", "19000000001"};
+    // 99999999999 less the lowest value, halved, passes 32 bits by just
+    // what 14100654079's slot holds.
+    QTest::newRow("a value past the slots and the one it would wrap onto")
+        << Lines{"99999999999", "14100654079"} << Lines{"14100654078", "99999999998"};
     QTest::newRow("entries that are not numbers")
         << Lines{"", "abc", "1390000000", "139000000012", "1390000000x", "13900000001", "abc", "", "1390000000"}
         << Lines{"13900000002", "abd", "139000000", "1390000000y", "13900000001 "};
@@ -399,6 +412,17 @@ void TestNumberMemory::numberSetIsExact()
     QCOMPARE(lost, Lines());
     QCOMPARE(found, Lines());
     QCOMPARE(one.size(), qsizetype(reference.size())); // asking without remembering keeps nothing
+
+    Lines admittedAgain;
+    for (qsizetype from = 0; from < views.size(); from += 64) {
+        const int count = int(std::min<qsizetype>(64, views.size() - from));
+        bool admitted[64];
+        rows.admitAll(views.constData() + from, count, false, admitted);
+        for (int i = 0; i < count; ++i)
+            if (admitted[i])
+                admittedAgain.append(asked.at(from + i));
+    }
+    QCOMPARE(admittedAgain, Lines());
 }
 
 QTEST_GUILESS_MAIN(TestNumberMemory)
