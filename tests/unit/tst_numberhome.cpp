@@ -83,6 +83,7 @@ void TestNumberHome::describesEachKindOfHome_data()
     QTest::newRow("ten digits") << QByteArray("1380013800") << u"号段未分配"_qs;
     QTest::newRow("twelve digits") << QByteArray("138001380001") << u"号段未分配"_qs;
     QTest::newRow("not all digits") << QByteArray("1380013800x") << u"号段未分配"_qs;
+    QTest::newRow("a colon, the byte after 9, for the last digit") << QByteArray("1380013800:") << u"号段未分配"_qs;
     QTest::newRow("empty") << QByteArray() << u"号段未分配"_qs;
 }
 
