@@ -188,6 +188,9 @@ void TestNumberHome::provinceOfAHome_data()
     QTest::newRow("not valid") << u"号段未分配"_qs << u"号段未分配"_qs;
     QTest::newRow("a 自治区 of no known short name") << u"某某自治区某市"_qs << u"某某自治区"_qs;
     QTest::newRow("no known form") << u"香港"_qs << u"香港"_qs;
+    // 菏 ends in the byte 省 begins with, and 、 begins with its second.
+    QTest::newRow("a trail byte and the next lead are no 省") << u"菏、某市"_qs << u"菏、某市"_qs;
+    QTest::newRow("an empty home") << QString() << u"中国（省份不详）"_qs;
 }
 
 void TestNumberHome::provinceOfAHome()
