@@ -60,6 +60,14 @@ private slots:
         QCOMPARE(reading.nextPageMarker, marker);
         QCOMPARE(reading.candidates, candidates);
     }
+
+    // The user's prefixes, not the usual ones.
+    void scansTheGivenPrefixes()
+    {
+        const MobilePrefixArray onlyOne{QByteArray("158"), {}, {}, {}, {}, {}};
+        const PageReading reading = readPageText(QStringLiteral("13900000001 15800000002\n"), true, onlyOne);
+        QCOMPARE(reading.candidates, Lines{"15800000002"});
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPageReading)
