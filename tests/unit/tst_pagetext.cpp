@@ -117,6 +117,7 @@ void TestPageText::conversion_data()
     QTest::newRow("en and thin spaces as spaces") << QStringLiteral("\u2002\u2009") << QByteArray("  ");
     QTest::newRow("en quad, first of the space range") << QStringLiteral("a\u2000b") << QByteArray("a b");
     QTest::newRow("hair space, last of the space range") << QStringLiteral("a\u200Ab") << QByteArray("a b");
+    QTest::newRow("medium mathematical space as a space") << QStringLiteral("a\u205Fb") << QByteArray("a b");
     QTest::newRow("zero-width space, just past the range, dropped") << QStringLiteral("a\u200Bb") << QByteArray("ab");
     QTest::newRow("ideographic space kept") << QStringLiteral("\u3000") << QByteArray("\xA1\xA1");
     QTest::newRow("other characters GBK lacks as ?") << QStringLiteral("\U0001F600\u20AC") << QByteArray("?\x80");
