@@ -86,6 +86,8 @@ private slots:
             << kResultAddress << kResultTitle << resultText(QStringLiteral("请完成下方验证后继续操作")) << false;
         QTest::newRow("a short result page with a result titled like the ask")
             << kResultAddress << kResultTitle << QStringLiteral("请完成下方验证后继续操作\r\n13900000001\r\n") << false;
+        QTest::newRow("the ask inside a longer line, no title")
+            << kResultAddress << QString() << QStringLiteral("遇到时请完成下方验证后继续操作即可\r\n") << false;
         QTest::newRow("short page mentioning the check in a line")
             << kResultAddress << kResultTitle << QStringLiteral("安全验证 教程 13900000001\r\n") << false;
         QTest::newRow("ordinary result page") << kResultAddress << kResultTitle << resultText(QString()) << false;
@@ -116,6 +118,8 @@ private slots:
         QTest::newRow("name ending in the host") << QStringLiteral("https://notbaidu.com/") << QByteArray("baidu.com") << false;
         QTest::newRow("blank page") << QStringLiteral("about:blank") << QByteArray("www.baidu.com") << false;
         QTest::newRow("no address") << QString() << QByteArray("www.baidu.com") << false;
+        QTest::newRow("no address, a search host ending in a dot") << QStringLiteral("about:blank") << QByteArray("www.baidu.com.")
+                                                                   << false;
         // No search host set: no address is on it, not even one whose host
         // ends in a dot.
         QTest::newRow("no search host, host with a trailing dot") << QStringLiteral("https://www.baidu.com./s")
