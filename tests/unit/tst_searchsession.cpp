@@ -149,6 +149,14 @@ private slots:
         QCOMPARE(h.keywordNumbers, QList<qint32>{searched});
     }
 
+    // Nothing to start from is nothing to warn of.
+    void theFirstPositionOfAnEmptyListIsNotBeyondIt()
+    {
+        Harness h({});
+        QVERIFY(!h.session.acceptStartPosition(0));
+        QCOMPARE(h.session.run().KeywordIndex, 0);
+    }
+
     void aRunRequestsTheFirstPageAndWaitsTenSeconds()
     {
         Harness h({"k1", Ansi::fromUnicode(u" 手机 13 "), "   "});
