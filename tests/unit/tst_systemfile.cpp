@@ -102,6 +102,7 @@ private slots:
         QFile file;
         QVERIFY(SystemFile::openForReading(file, path, SystemFile::Accept::RegularOnly).ok());
         QCOMPARE(file.readAll(), QByteArray("12"));
+        ::unlink(native.constData()); // QTemporaryDir cannot name it
 #else
         QSKIP("names are bytes on Unix only");
 #endif
@@ -216,6 +217,7 @@ private slots:
         const mode_t mask = ::umask(0);
         ::umask(mask);
         QCOMPARE(st.st_mode & 07777, modeBefore >= 0 ? mode_t(modeBefore) : mode_t(0666 & ~mask));
+        ::unlink(native.constData()); // QTemporaryDir cannot name it
 #else
         QSKIP("names are bytes on Unix only");
 #endif

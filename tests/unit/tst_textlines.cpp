@@ -1,6 +1,7 @@
 // The two line readers and the line writer of keyword and data files.
 #include "base/AnsiText.h"
 #include "base/Error.h"
+#include "base/SystemFile.h"
 #include "files/TextLines.h"
 
 #include "support/FifoWriter.h"
@@ -13,6 +14,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_UNIX
+#include <dirent.h>
+#include <sys/stat.h>
+#endif
 #ifdef Q_OS_LINUX
 #include <csignal>
 #include <sys/resource.h>
@@ -180,6 +185,55 @@ private slots:
                  QDir::toNativeSeparators(path) + QStringLiteral(" 不是普通文件，不能作为关键字列表文件导入"));
 #else
         QSKIP("needs a FIFO");
+#endif
+    }
+
+    // The list reader takes what a FIFO gives (a file named on the command
+    // line may be one); a data file to merge must be a regular file, and
+    // says so.
+    void fifoAsATextSource()
+    {
+#ifdef Q_OS_UNIX
+        const QString lines = m_dir.filePath(QStringLiteral("lines.fifo"));
+        const QString data = m_dir.filePath(QStringLiteral("data.fifo"));
+        QFile::remove(lines);
+        QFile::remove(data);
+        const FifoWriter linesWriter(lines, "k1\r\nk2\r\n");
+        const FifoWriter dataWriter(data, "13900000001\r\n");
+        QVERIFY(linesWriter.made() && dataWriter.made());
+        QCOMPARE(failureOf([&] { QCOMPARE(ReadTextLines(lines), (QList<QByteArray>{"k1", "k2"})); }),
+                 QStringLiteral("<no failure>"));
+        QCOMPARE(failureOf([&] { ReadTextFile(data); }),
+                 QDir::toNativeSeparators(data) + QStringLiteral(" 不是普通文件，不能作为数据文件合并"));
+#else
+        QSKIP("needs a FIFO");
+#endif
+    }
+
+    // A name that is not UTF-8 is saved through a file of its own beside
+    // it; where the name is a folder's, the save fails and leaves nothing.
+    void foreignNamedSaveOntoAFolder()
+    {
+#ifdef Q_OS_UNIX
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QByteArray native = QFile::encodeName(dir.path()) + "/\xB9\xE3\xD6\xDD";
+        QCOMPARE(::mkdir(native.constData(), 0700), 0);
+        const QString path = SystemFile::nameFromBytes(native);
+        const QString message = failureOf([&] { WriteTextLines(path, {"15800000002"}); });
+        QVERIFY2(message.startsWith(QStringLiteral("无法写入 ")), qPrintable(message));
+        struct stat st;
+        QVERIFY(::stat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode));
+        int entries = 0;
+        DIR *folder = ::opendir(QFile::encodeName(dir.path()).constData());
+        QVERIFY(folder);
+        while (const dirent *entry = ::readdir(folder))
+            entries += qstrcmp(entry->d_name, ".") != 0 && qstrcmp(entry->d_name, "..") != 0;
+        ::closedir(folder);
+        QCOMPARE(entries, 1);
+        ::rmdir(native.constData()); // QTemporaryDir cannot name it
+#else
+        QSKIP("names are bytes on Unix only");
 #endif
     }
 
