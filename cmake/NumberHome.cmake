@@ -16,7 +16,9 @@ if(HARVELO_NUMBER_HOME)
     find_path(PHONENUMBER_INCLUDE_DIR phonenumbers/geocoding/phonenumber_offline_geocoder.h)
     find_library(PHONENUMBER_LIBRARY phonenumber)
     find_library(PHONENUMBER_GEOCODING_LIBRARY geocoding)
-    if(PHONENUMBER_INCLUDE_DIR AND PHONENUMBER_LIBRARY AND PHONENUMBER_GEOCODING_LIBRARY)
+    # The metadata's messages, which the module reads for the mobile ranges.
+    find_library(PHONENUMBER_PROTOBUF_LIBRARY protobuf)
+    if(PHONENUMBER_INCLUDE_DIR AND PHONENUMBER_LIBRARY AND PHONENUMBER_GEOCODING_LIBRARY AND PHONENUMBER_PROTOBUF_LIBRARY)
         set(HARVELO_HAS_NUMBER_HOME 1)
         message(STATUS "Numbers' homes (归属地): libphonenumber at ${PHONENUMBER_GEOCODING_LIBRARY}")
         # The multiarch folder where there is one, as Debian keeps a
@@ -29,7 +31,7 @@ if(HARVELO_NUMBER_HOME)
         add_library(harvelo_geocoder MODULE ${CMAKE_SOURCE_DIR}/search/geocoder/GeocoderModule.cpp)
         target_include_directories(harvelo_geocoder SYSTEM PRIVATE ${PHONENUMBER_INCLUDE_DIR})
         target_link_libraries(harvelo_geocoder PRIVATE harvelo_common ${PHONENUMBER_GEOCODING_LIBRARY}
-                              ${PHONENUMBER_LIBRARY} ICU::uc)
+                              ${PHONENUMBER_LIBRARY} ${PHONENUMBER_PROTOBUF_LIBRARY} ICU::uc)
         set_target_properties(harvelo_geocoder PROPERTIES
             PREFIX ""
             CXX_VISIBILITY_PRESET hidden

@@ -1,0 +1,60 @@
+#pragma once
+// Which 11-digit mainland numbers are mobile numbers, as libphonenumber's
+// metadata for CN says: its national number patterns (the country's
+// general one, the mobile one, and those of the types the library ranks
+// before mobile) are read from the library at run time and compiled once
+// into a table of digit steps, so that a candidate costs eleven lookups
+// instead of a run of the library's regular expressions. A number is
+// listed where the library would call it valid and of type MOBILE or
+// FIXED_LINE_OR_MOBILE.
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+class MobileRanges
+{
+public:
+    // The patterns as the library module hands them (one a line: a role,
+    // "general", "mobile" or "ahead", a tab, the possible lengths joined by
+    // commas, a tab, the pattern). An empty result, with `error` set, for a
+    // text it cannot read or a pattern it cannot compile.
+    static MobileRanges compile(const QByteArray &patterns, QString *error = nullptr);
+
+    // The library's ranges, read from the module holding it on the first
+    // call (any thread; the others wait for it); null where the build has
+    // no library, its module is missing or its data cannot be read.
+    static const MobileRanges *shared();
+    // Why shared() is null, for a message; empty when it is not.
+    static QString sharedError();
+
+    bool isEmpty() const { return m_next.empty(); }
+
+    // Whether the 11 digit values at `digits` (0 to 9 each) are a mobile
+    // number.
+    bool isMobile(const std::uint8_t *digits) const
+    {
+        if (m_next.empty())
+            return false;
+        std::int32_t node = 0;
+        for (int i = 0; i < Length; ++i) {
+            node = m_next[std::size_t(node) * 10 + digits[i]];
+            if (node < 0)
+                return false;
+        }
+        return m_accepting[std::size_t(node)];
+    }
+    // The same for 11 ASCII digits.
+    bool isMobile(const char *number) const;
+
+    static constexpr int Length = 11;
+
+private:
+    // Node 0 is the start; each node stands at one depth, and its ten
+    // successors (by digit) are nodes one deeper, or -1 where no number
+    // with those digits in front is a mobile one.
+    std::vector<std::int32_t> m_next;
+    std::vector<bool> m_accepting;
+};
