@@ -21,7 +21,6 @@ constexpr uchar WideHyphen = 0xAD;
 constexpr uchar WideClose = 0xA9;
 constexpr uchar IdeographicLead = 0xA1;
 
-constexpr int MaxGroups = 5;    // a country code and three groups, and one to spare
 constexpr int MaxGroupDigits = 16; // longer runs are never a number: only their length counts
 
 enum class Joint { None, Separator, Close };
@@ -37,6 +36,13 @@ public:
     Scanner(const uchar *text, qsizetype size, const MobileRanges &ranges)
         : m_text(text), m_size(size), m_ranges(ranges)
     {
+        // A number starts with a digit that begins a mobile number, or with
+        // the country code's 8 or 0.
+        for (int d = 0; d < 10; ++d) {
+            m_starts[d] = d == 8 || d == 0 || ranges.next(MobileRanges::Start, d) >= 0;
+            if (m_starts[d])
+                m_starters[m_starterCount++] = char('0' + d);
+        }
     }
 
     template<typename Take>
@@ -44,7 +50,7 @@ public:
     {
         qsizetype at = 0;
         for (;;) {
-            at = nextDigitLike(at, endAtNul);
+            at = nextStart(at, endAtNul);
             if (at >= m_size || (endAtNul && m_text[at] == 0))
                 return;
             if (m_text[at] == WideLead) {
@@ -64,11 +70,27 @@ public:
     }
 
 private:
-    // The next place from `from` holding an ASCII digit or what may be a
-    // full-width one (or a NUL, when it ends the text); m_size if none.
-    qsizetype nextDigitLike(qsizetype from, bool endAtNul) const
+    // The next place from `from` where a number may start: an ASCII digit
+    // that can begin a number or a country code, with no ASCII digit before
+    // it, or what may be a full-width digit (or a NUL, when it ends the
+    // text); m_size if none. Runs of digits that begin no number (dates,
+    // prices, the inside of a longer run) are passed over 16 bytes at a time.
+    qsizetype nextStart(qsizetype from, bool endAtNul) const
     {
         const uchar *t = m_text;
+        const auto startsHere = [&](qsizetype at) {
+            const uchar c = t[at];
+            if (uchar(c - '0') <= 9)
+                return m_starts[c - '0'] && (at == 0 || uchar(t[at - 1] - '0') > 9);
+            if (c == 0)
+                return endAtNul;
+            return c == WideLead && at + 1 < m_size && uchar(t[at + 1] - WideZero) <= 9;
+        };
+        if (from == 0 && m_size > 0) {
+            if (startsHere(0))
+                return 0;
+            from = 1;
+        }
 #ifdef HARVELO_COMPLETE_SSE2
         const __m128i zero = _mm_set1_epi8('0');
         const __m128i nine = _mm_set1_epi8(9);
@@ -76,24 +98,29 @@ private:
         const __m128i wideZero = _mm_set1_epi8(char(WideZero));
         const __m128i nul = _mm_setzero_si128();
         const __m128i nulMask = endAtNul ? _mm_set1_epi8(char(0xFF)) : _mm_setzero_si128();
+        __m128i starters[10];
+        for (int i = 0; i < m_starterCount; ++i)
+            starters[i] = _mm_set1_epi8(m_starters[i]);
         for (; from + 17 <= m_size; from += 16) {
+            const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t + from - 1));
             const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t + from));
             const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t + from + 1));
-            const __m128i d = _mm_sub_epi8(a, zero);
-            const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(d, nine), d);
+            __m128i start = _mm_setzero_si128();
+            for (int i = 0; i < m_starterCount; ++i)
+                start = _mm_or_si128(start, _mm_cmpeq_epi8(a, starters[i]));
+            const __m128i p = _mm_sub_epi8(before, zero);
+            const __m128i digitBefore = _mm_cmpeq_epi8(_mm_min_epu8(p, nine), p);
+            start = _mm_andnot_si128(digitBefore, start);
             const __m128i w = _mm_sub_epi8(b, wideZero);
             const __m128i wide = _mm_and_si128(_mm_cmpeq_epi8(a, lead), _mm_cmpeq_epi8(_mm_min_epu8(w, nine), w));
             const __m128i end = _mm_and_si128(_mm_cmpeq_epi8(a, nul), nulMask);
-            const unsigned mask = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(digit, wide), end)));
+            const unsigned mask = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(start, wide), end)));
             if (mask)
                 return from + std::countr_zero(mask);
         }
 #endif
         for (; from < m_size; ++from) {
-            const uchar c = t[from];
-            if ((c >= '0' && c <= '9') || (c == 0 && endAtNul))
-                return from;
-            if (c == WideLead && from + 1 < m_size && uchar(t[from + 1] - WideZero) <= 9)
+            if (startsHere(from))
                 return from;
         }
         return m_size;
@@ -188,13 +215,89 @@ private:
         return Joint::None;
     }
 
-    struct Group
+    // The digits of one group from `at`: their values into `out` (the first
+    // MaxGroupDigits of them), their count returned, `end` the byte after.
+    int readGroup(qsizetype at, std::uint8_t *out, qsizetype &end) const
     {
-        int first = 0;  // index of its first digit in m_digits
-        int count = 0;  // its digits (up to MaxGroupDigits are kept)
-        qsizetype end = 0; // the byte after its last digit
-        Joint joint = Joint::None; // what joins it to the next group
-    };
+        int count = 0;
+        while (at < m_size) {
+            const uchar c = m_text[at];
+            int value;
+            if (uchar(c - '0') <= 9) {
+                value = c - '0';
+                ++at;
+            } else if (c == WideLead && at + 1 < m_size && uchar(m_text[at + 1] - WideZero) <= 9) {
+                value = m_text[at + 1] - WideZero;
+                at += 2;
+            } else {
+                break;
+            }
+            if (count < MaxGroupDigits)
+                out[count] = std::uint8_t(value);
+            ++count;
+        }
+        end = at;
+        return count;
+    }
+
+    // Where the next group starts when a single separator (or, after a
+    // country code, a closing parenthesis with or without a separator)
+    // joins it to the group ending at `at`; -1 when none does.
+    qsizetype joined(qsizetype at, bool afterCode) const
+    {
+        qsizetype length = 0;
+        const Joint joint = jointAt(at, length);
+        if (joint == Joint::None || (joint == Joint::Close && !afterCode))
+            return -1;
+        qsizetype next = at + length;
+        if (joint == Joint::Close) {
+            qsizetype more = 0;
+            if (jointAt(next, more) == Joint::Separator)
+                next += more;
+        }
+        return digitAt(next) >= 0 ? next : -1;
+    }
+
+    // The number whose first group, `head` digits in m_number, ends at
+    // `end`: in one of the shapes 11, 3-4-4, 3-8, 4-3-4 and 7-4, a mobile
+    // number, its digits in m_number; returns the byte after it, -1 where
+    // there is none.
+    qsizetype bodyAfterHead(int head, qsizetype end)
+    {
+        if (head != 3 && head != 4 && head != 7 && head != MobileRanges::Length)
+            return -1;
+        // Most runs of digits on a page (dates, prices) start no mobile
+        // number: the ranges tell at their first digits.
+        std::int32_t node = MobileRanges::Start;
+        for (int i = 0; i < head; ++i) {
+            node = m_ranges.next(node, m_number[i]);
+            if (node < 0)
+                return -1;
+        }
+        if (head != MobileRanges::Length) {
+            qsizetype next = joined(end, false);
+            if (next < 0)
+                return -1;
+            const int second = readGroup(next, m_number + head, end);
+            int filled = head + second;
+            if ((head == 3 && second == 4) || (head == 4 && second == 3)) {
+                next = joined(end, false);
+                if (next < 0 || readGroup(next, m_number + filled, end) != 4)
+                    return -1;
+                filled += 4;
+            }
+            if (filled != MobileRanges::Length)
+                return -1;
+        }
+        return m_ranges.isMobile(m_number) ? end : -1;
+    }
+
+    qsizetype bodyAt(qsizetype at)
+    {
+        qsizetype end;
+        const int head = readGroup(at, m_number, end);
+        return bodyAfterHead(head, end);
+    }
 
     // Reads the groups from the digit at `at` (a character start without a
     // digit before it), lists the number they make if they make one, and
@@ -202,82 +305,36 @@ private:
     template<typename Take>
     qsizetype parseAt(qsizetype at, Take &&take)
     {
-        Group groups[MaxGroups];
-        int groupCount = 0;
-        int digitCount = 0;
-        qsizetype here = at;
-        while (groupCount < MaxGroups) {
-            Group &g = groups[groupCount++];
-            g.first = digitCount;
-            for (int d; (d = digitAt(here)) >= 0; here += digitLength(here)) {
-                if (g.count < MaxGroupDigits)
-                    m_digits[digitCount++] = std::uint8_t(d);
-                ++g.count;
-            }
-            g.end = here;
-            // A number has at most 15 digits with its country code: enough read.
-            if (g.count > 15 || digitCount >= 15)
-                break;
-            qsizetype length = 0;
-            const Joint joint = jointAt(here, length);
-            if (joint == Joint::None)
-                break;
-            qsizetype next = here + length;
-            if (joint == Joint::Close) {
-                qsizetype more = 0;
-                if (jointAt(next, more) == Joint::Separator)
-                    next += more;
-            }
-            if (digitAt(next) < 0)
-                break;
-            g.joint = joint;
-            here = next;
-        }
-
-        const Group &head = groups[0];
-        const std::uint8_t *d = m_digits;
-        const bool codeAlone = (head.count == 2 && d[0] == 8 && d[1] == 6)
-                               || (head.count == 4 && d[0] == 0 && d[1] == 0 && d[2] == 8 && d[3] == 6);
-        qsizetype end = -1;
-        if (codeAlone && head.joint != Joint::None)
-            end = bodyAt(groups, groupCount, 1, take);
-        if (end < 0 && ((head.count == 13 && d[0] == 8 && d[1] == 6)
-                        || (head.count == 15 && d[0] == 0 && d[1] == 0 && d[2] == 8 && d[3] == 6))) {
-            const std::uint8_t *number = d + head.count - MobileRanges::Length;
-            if (m_ranges.isMobile(number)) {
+        qsizetype end;
+        const int head = readGroup(at, m_number, end);
+        const std::uint8_t *d = m_number;
+        const bool code = head >= 2 && d[0] == 8 && d[1] == 6;
+        const bool longCode = head >= 4 && d[0] == 0 && d[1] == 0 && d[2] == 8 && d[3] == 6;
+        if ((head == 13 && code) || (head == 15 && longCode)) {
+            // The country code written against the number.
+            const std::uint8_t *number = d + head - MobileRanges::Length;
+            if (m_ranges.isMobile(number))
                 handOn(number, take);
-                end = head.end;
-            }
+            return end;
         }
-        if (end < 0)
-            end = bodyAt(groups, groupCount, 0, take);
-        return end >= 0 ? end : head.end;
-    }
-
-    // The number that the groups from `first` make, if they make one:
-    // listed, and the byte after it returned; -1 otherwise.
-    template<typename Take>
-    qsizetype bodyAt(const Group *groups, int groupCount, int first, Take &&take)
-    {
-        static constexpr int Shapes[][4] = {{1, 11}, {3, 3, 4, 4}, {2, 3, 8}, {3, 4, 3, 4}, {2, 7, 4}};
-        for (const auto &shape : Shapes) {
-            const int parts = shape[0];
-            if (first + parts > groupCount)
-                continue;
-            bool fits = true;
-            for (int i = 0; i < parts && fits; ++i) {
-                const Group &g = groups[first + i];
-                fits = g.count == shape[i + 1] && (i == parts - 1 || g.joint == Joint::Separator);
+        if ((head == 2 && code) || (head == 4 && longCode)) {
+            const qsizetype next = joined(end, true);
+            if (next >= 0) {
+                const qsizetype after = bodyAt(next);
+                if (after >= 0) {
+                    handOn(m_number, take);
+                    return after;
+                }
             }
-            if (!fits)
-                continue;
-            const std::uint8_t *number = m_digits + groups[first].first; // the groups' digits stand in a row
-            if (!m_ranges.isMobile(number))
-                return -1;
-            handOn(number, take);
-            return groups[first + parts - 1].end;
+            if (head == 2)
+                return end;
+            readGroup(at, m_number, end); // 0086 itself as the first group
         }
-        return -1;
+        const qsizetype after = bodyAfterHead(head, end);
+        if (after < 0)
+            return end;
+        handOn(m_number, take);
+        return after;
     }
 
     template<typename Take>
@@ -292,8 +349,11 @@ private:
     const uchar *m_text;
     qsizetype m_size;
     const MobileRanges &m_ranges;
+    bool m_starts[10] = {};
+    char m_starters[10] = {};
+    int m_starterCount = 0;
     qsizetype m_known = 0; // a place where a character starts, at or before the scan
-    std::uint8_t m_digits[MaxGroups * MaxGroupDigits];
+    std::uint8_t m_number[MobileRanges::Length + 2 * MaxGroupDigits]; // a number's digits as they are read
 };
 
 template<typename Take>

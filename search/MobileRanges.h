@@ -49,6 +49,14 @@ public:
     // The same for 11 ASCII digits.
     bool isMobile(const char *number) const;
 
+    // One digit at a time, from Start: the node after `digit`, or -1 where
+    // no mobile number begins with the digits so far.
+    static constexpr std::int32_t Start = 0;
+    std::int32_t next(std::int32_t node, int digit) const
+    {
+        return m_next.empty() ? -1 : m_next[std::size_t(node) * 10 + std::size_t(digit)];
+    }
+
     static constexpr int Length = 11;
 
 private:

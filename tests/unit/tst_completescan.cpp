@@ -100,7 +100,7 @@ void TestCompleteScan::aWholeTextListsWhatItsLinesList()
     for (const QByteArray &line : lines)
         expected += lineNumbers(line, *m_ranges);
     QCOMPARE(joined(expected), QByteArray("13812345678 19912345678 19912345678 13812345678 13800000001 13800000002"));
-    for (const QByteArray ending : {QByteArray("\r\n"), QByteArray("\n"), QByteArray("\r")})
+    for (const QByteArray &ending : {QByteArray("\r\n"), QByteArray("\n"), QByteArray("\r")})
         QCOMPARE(joined(textNumbers(lines.join(ending), *m_ranges, false)), joined(expected));
 }
 
