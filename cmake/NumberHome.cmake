@@ -31,15 +31,26 @@ if(HARVELO_NUMBER_HOME)
         add_library(harvelo_geocoder MODULE ${CMAKE_SOURCE_DIR}/search/geocoder/GeocoderModule.cpp)
         target_include_directories(harvelo_geocoder SYSTEM PRIVATE ${PHONENUMBER_INCLUDE_DIR})
         target_link_libraries(harvelo_geocoder PRIVATE harvelo_common ${PHONENUMBER_GEOCODING_LIBRARY}
-                              ${PHONENUMBER_LIBRARY} ${PHONENUMBER_PROTOBUF_LIBRARY} ICU::uc)
+                              ${PHONENUMBER_LIBRARY} ICU::uc)
         set_target_properties(harvelo_geocoder PROPERTIES
             PREFIX ""
             CXX_VISIBILITY_PRESET hidden
             LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${HARVELO_GEOCODER_DIR})
         install(TARGETS harvelo_geocoder LIBRARY DESTINATION ${HARVELO_GEOCODER_DIR})
+        # The library's mobile ranges for the complete recognition, beside
+        # it, without the geocoder's tables (search/MobileRanges.cpp).
+        add_library(harvelo_mobileranges MODULE ${CMAKE_SOURCE_DIR}/search/geocoder/MobilePatternsModule.cpp)
+        target_include_directories(harvelo_mobileranges SYSTEM PRIVATE ${PHONENUMBER_INCLUDE_DIR})
+        target_link_libraries(harvelo_mobileranges PRIVATE harvelo_common ${PHONENUMBER_LIBRARY}
+                              ${PHONENUMBER_PROTOBUF_LIBRARY})
+        set_target_properties(harvelo_mobileranges PROPERTIES
+            PREFIX ""
+            CXX_VISIBILITY_PRESET hidden
+            LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${HARVELO_GEOCODER_DIR})
+        install(TARGETS harvelo_mobileranges LIBRARY DESTINATION ${HARVELO_GEOCODER_DIR})
         file(RELATIVE_PATH geocoder_from_bin /${CMAKE_INSTALL_BINDIR} /${HARVELO_GEOCODER_DIR})
         target_compile_definitions(harvelo_core PRIVATE HARVELO_GEOCODER_FROM_BIN="${geocoder_from_bin}")
-        add_dependencies(harvelo_core harvelo_geocoder)
+        add_dependencies(harvelo_core harvelo_geocoder harvelo_mobileranges)
     else()
         message(WARNING "libphonenumber's geocoder was not found (Debian: apt-get install libphonenumber-dev): "
                         "Harvelo builds without the 归属地 column and the province summary")

@@ -8,6 +8,12 @@
 #include <emmintrin.h>
 #define HARVELO_COMPLETE_SSE2 1
 #endif
+// A 32-byte version beside it on x86-64 with GCC or clang, chosen at run time.
+#if defined(HARVELO_COMPLETE_SSE2) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define HARVELO_COMPLETE_AVX2 1
+#define HARVELO_COMPLETE_TARGET_AVX2 __attribute__((target("avx2")))
+#endif
 
 namespace {
 
@@ -21,9 +27,106 @@ constexpr uchar WideHyphen = 0xAD;
 constexpr uchar WideClose = 0xA9;
 constexpr uchar IdeographicLead = 0xA1;
 
-constexpr int MaxGroupDigits = 16; // longer runs are never a number: only their length counts
+constexpr int MaxGroupDigits = 16;
+constexpr qsizetype BlockSize = 64; // longer runs are never a number: only their length counts
 
 enum class Joint { None, Separator, Close };
+
+// What the block marks look for (see Scanner::mayStartAt): each digit that
+// can start a number with the range of ASCII digits that can follow it.
+struct StartSet
+{
+    int count = 0;
+    char digit[10] = {};
+    char lo[10] = {};
+    char span[10] = {};
+    bool endAtNul = false;
+};
+
+#ifdef HARVELO_COMPLETE_SSE2
+// The marks of the 64 bytes at t; t[-1] and t[64], t[65] must be readable.
+std::uint64_t markBlockSse2(const uchar *t, const StartSet &set)
+{
+    const __m128i zero = _mm_set1_epi8('0');
+    const __m128i nine = _mm_set1_epi8(9);
+    const __m128i lead = _mm_set1_epi8(char(WideLead));
+    const __m128i wideZero = _mm_set1_epi8(char(WideZero));
+    const __m128i nulMask = set.endAtNul ? _mm_set1_epi8(char(0xFF)) : _mm_setzero_si128();
+    std::uint64_t marks = 0;
+    for (int part = 0; part < int(BlockSize / 16); ++part, t += 16) {
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t - 1));
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t + 1));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t + 2));
+        const __m128i bWide = _mm_cmpeq_epi8(b, lead);
+        __m128i start = _mm_setzero_si128();
+        for (int i = 0; i < set.count; ++i) {
+            const __m128i d = _mm_sub_epi8(b, _mm_set1_epi8(set.lo[i]));
+            const __m128i second = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(set.span[i])), d), bWide);
+            start = _mm_or_si128(start, _mm_and_si128(_mm_cmpeq_epi8(a, _mm_set1_epi8(set.digit[i])), second));
+        }
+        const __m128i p = _mm_sub_epi8(before, zero);
+        start = _mm_andnot_si128(_mm_cmpeq_epi8(_mm_min_epu8(p, nine), p), start);
+        const __m128i w = _mm_sub_epi8(b, wideZero);
+        const __m128i q = _mm_sub_epi8(c, zero);
+        const __m128i third = _mm_or_si128(_mm_cmpeq_epi8(c, lead), _mm_cmpeq_epi8(_mm_min_epu8(q, nine), q));
+        const __m128i wide =
+            _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(a, lead), third), _mm_cmpeq_epi8(_mm_min_epu8(w, nine), w));
+        const __m128i end = _mm_and_si128(_mm_cmpeq_epi8(a, _mm_setzero_si128()), nulMask);
+        marks |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(start, wide), end))))
+                 << (16 * part);
+    }
+    return marks;
+}
+#endif
+
+#ifdef HARVELO_COMPLETE_AVX2
+HARVELO_COMPLETE_TARGET_AVX2 std::uint64_t markBlockAvx2(const uchar *t, const StartSet &set)
+{
+    const __m256i zero = _mm256_set1_epi8('0');
+    const __m256i nine = _mm256_set1_epi8(9);
+    const __m256i lead = _mm256_set1_epi8(char(WideLead));
+    const __m256i wideZero = _mm256_set1_epi8(char(WideZero));
+    const __m256i nulMask = set.endAtNul ? _mm256_set1_epi8(char(0xFF)) : _mm256_setzero_si256();
+    std::uint64_t marks = 0;
+    for (int part = 0; part < int(BlockSize / 32); ++part, t += 32) {
+        const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t - 1));
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t + 1));
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t + 2));
+        const __m256i bWide = _mm256_cmpeq_epi8(b, lead);
+        __m256i start = _mm256_setzero_si256();
+        for (int i = 0; i < set.count; ++i) {
+            const __m256i d = _mm256_sub_epi8(b, _mm256_set1_epi8(set.lo[i]));
+            const __m256i second =
+                _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_min_epu8(d, _mm256_set1_epi8(set.span[i])), d), bWide);
+            start = _mm256_or_si256(start, _mm256_and_si256(_mm256_cmpeq_epi8(a, _mm256_set1_epi8(set.digit[i])), second));
+        }
+        const __m256i p = _mm256_sub_epi8(before, zero);
+        start = _mm256_andnot_si256(_mm256_cmpeq_epi8(_mm256_min_epu8(p, nine), p), start);
+        const __m256i w = _mm256_sub_epi8(b, wideZero);
+        const __m256i q = _mm256_sub_epi8(c, zero);
+        const __m256i third =
+            _mm256_or_si256(_mm256_cmpeq_epi8(c, lead), _mm256_cmpeq_epi8(_mm256_min_epu8(q, nine), q));
+        const __m256i wide = _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(a, lead), third),
+                                              _mm256_cmpeq_epi8(_mm256_min_epu8(w, nine), w));
+        const __m256i end = _mm256_and_si256(_mm256_cmpeq_epi8(a, _mm256_setzero_si256()), nulMask);
+        marks |= std::uint64_t(unsigned(_mm256_movemask_epi8(_mm256_or_si256(_mm256_or_si256(start, wide), end))))
+                 << (32 * part);
+    }
+    return marks;
+}
+
+bool hasAvx2()
+{
+#if defined(__GNUC__) || defined(__clang__)
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+#else
+    return false;
+#endif
+}
+#endif
 
 // The scan of one stretch of text. Every byte below 0x40 is a character of
 // its own (GBK's second bytes are 0x40 or more), so ASCII digits and the
@@ -37,20 +140,38 @@ public:
         : m_text(text), m_size(size), m_ranges(ranges)
     {
         // A number starts with a digit that begins a mobile number, or with
-        // the country code's 8 or 0.
+        // the country code's 86 or 00; the second digits a range around
+        // those that can follow.
         for (int d = 0; d < 10; ++d) {
-            m_starts[d] = d == 8 || d == 0 || ranges.next(MobileRanges::Start, d) >= 0;
-            if (m_starts[d])
-                m_starters[m_starterCount++] = char('0' + d);
+            Starter &s = m_byDigit[d];
+            s.digit = char('0' + d);
+            const std::int32_t node = ranges.next(MobileRanges::Start, d);
+            for (int e = 0; e < 10; ++e) {
+                const bool second = (node >= 0 && ranges.next(node, e) >= 0) || (d == 8 && e == 6) || (d == 0 && e == 0);
+                if (!second)
+                    continue;
+                if (!s.any)
+                    s.lo = uchar('0' + e);
+                s.hi = uchar('0' + e);
+                s.any = true;
+            }
+            if (s.any) {
+                const int i = m_marksSet.count++;
+                m_marksSet.digit[i] = s.digit;
+                m_marksSet.lo[i] = char(s.lo);
+                m_marksSet.span[i] = char(s.hi - s.lo);
+            }
         }
     }
 
     template<typename Take>
     void run(bool endAtNul, Take &&take)
     {
+        m_endAtNul = endAtNul;
+        m_marksSet.endAtNul = endAtNul;
         qsizetype at = 0;
         for (;;) {
-            at = nextStart(at, endAtNul);
+            at = nextStart(at);
             if (at >= m_size || (endAtNul && m_text[at] == 0))
                 return;
             if (m_text[at] == WideLead) {
@@ -70,58 +191,65 @@ public:
     }
 
 private:
-    // The next place from `from` where a number may start: an ASCII digit
-    // that can begin a number or a country code, with no ASCII digit before
-    // it, or what may be a full-width digit (or a NUL, when it ends the
-    // text); m_size if none. Runs of digits that begin no number (dates,
-    // prices, the inside of a longer run) are passed over 16 bytes at a time.
-    qsizetype nextStart(qsizetype from, bool endAtNul) const
+    // Whether a number may start at `at`: a digit that can begin a number
+    // or a country code, followed by a digit that can come second (ASCII,
+    // or any full-width one), with no ASCII digit before it; what may be a
+    // full-width digit followed by another digit; or a NUL, when it ends
+    // the text. The scan proper decides; this only has to miss nothing.
+    bool mayStartAt(qsizetype at) const
     {
         const uchar *t = m_text;
-        const auto startsHere = [&](qsizetype at) {
-            const uchar c = t[at];
-            if (uchar(c - '0') <= 9)
-                return m_starts[c - '0'] && (at == 0 || uchar(t[at - 1] - '0') > 9);
-            if (c == 0)
-                return endAtNul;
-            return c == WideLead && at + 1 < m_size && uchar(t[at + 1] - WideZero) <= 9;
-        };
-        if (from == 0 && m_size > 0) {
-            if (startsHere(0))
-                return 0;
-            from = 1;
+        const uchar c = t[at];
+        const uchar next = at + 1 < m_size ? t[at + 1] : 0;
+        if (uchar(c - '0') <= 9) {
+            const Starter &s = m_byDigit[c - '0'];
+            return s.any && (at == 0 || uchar(t[at - 1] - '0') > 9)
+                   && (next == WideLead || uchar(next - s.lo) <= uchar(s.hi - s.lo));
         }
-#ifdef HARVELO_COMPLETE_SSE2
-        const __m128i zero = _mm_set1_epi8('0');
-        const __m128i nine = _mm_set1_epi8(9);
-        const __m128i lead = _mm_set1_epi8(char(WideLead));
-        const __m128i wideZero = _mm_set1_epi8(char(WideZero));
-        const __m128i nul = _mm_setzero_si128();
-        const __m128i nulMask = endAtNul ? _mm_set1_epi8(char(0xFF)) : _mm_setzero_si128();
-        __m128i starters[10];
-        for (int i = 0; i < m_starterCount; ++i)
-            starters[i] = _mm_set1_epi8(m_starters[i]);
-        for (; from + 17 <= m_size; from += 16) {
-            const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t + from - 1));
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t + from));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t + from + 1));
-            __m128i start = _mm_setzero_si128();
-            for (int i = 0; i < m_starterCount; ++i)
-                start = _mm_or_si128(start, _mm_cmpeq_epi8(a, starters[i]));
-            const __m128i p = _mm_sub_epi8(before, zero);
-            const __m128i digitBefore = _mm_cmpeq_epi8(_mm_min_epu8(p, nine), p);
-            start = _mm_andnot_si128(digitBefore, start);
-            const __m128i w = _mm_sub_epi8(b, wideZero);
-            const __m128i wide = _mm_and_si128(_mm_cmpeq_epi8(a, lead), _mm_cmpeq_epi8(_mm_min_epu8(w, nine), w));
-            const __m128i end = _mm_and_si128(_mm_cmpeq_epi8(a, nul), nulMask);
-            const unsigned mask = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(start, wide), end)));
-            if (mask)
-                return from + std::countr_zero(mask);
-        }
+        if (c == 0)
+            return m_endAtNul;
+        if (c != WideLead || uchar(next - WideZero) > 9)
+            return false;
+        const uchar third = at + 2 < m_size ? t[at + 2] : 0;
+        return third == WideLead || uchar(third - '0') <= 9;
+    }
+
+    // Marks the places of the 64 bytes from `block` where mayStartAt holds.
+    std::uint64_t markBlock(qsizetype block) const
+    {
+        if (block >= 1 && block + BlockSize + 2 <= m_size) {
+#ifdef HARVELO_COMPLETE_AVX2
+            if (m_avx2)
+                return markBlockAvx2(m_text + block, m_marksSet);
 #endif
-        for (; from < m_size; ++from) {
-            if (startsHere(from))
-                return from;
+#ifdef HARVELO_COMPLETE_SSE2
+            return markBlockSse2(m_text + block, m_marksSet);
+#endif
+        }
+        std::uint64_t marks = 0;
+        const qsizetype stop = std::min(m_size, block + BlockSize);
+        for (qsizetype at = block; at < stop; ++at) {
+            if (mayStartAt(at))
+                marks |= std::uint64_t(1) << (at - block);
+        }
+        return marks;
+    }
+
+    // The next place from `from` where a number may start; m_size if none.
+    // Runs of digits that begin no number (dates, prices, the inside of a
+    // longer run) and text without digits are passed over a block at a time.
+    qsizetype nextStart(qsizetype from)
+    {
+        while (from < m_size) {
+            const qsizetype block = from & ~qsizetype(BlockSize - 1);
+            if (block != m_markedBlock) {
+                m_marks = markBlock(block);
+                m_markedBlock = block;
+            }
+            const std::uint64_t ahead = m_marks & (~std::uint64_t(0) << (from - block));
+            if (ahead)
+                return block + std::countr_zero(ahead);
+            from = block + BlockSize;
         }
         return m_size;
     }
@@ -349,9 +477,20 @@ private:
     const uchar *m_text;
     qsizetype m_size;
     const MobileRanges &m_ranges;
-    bool m_starts[10] = {};
-    char m_starters[10] = {};
-    int m_starterCount = 0;
+    struct Starter
+    {
+        char digit = 0;
+        bool any = false;
+        uchar lo = 0, hi = 0; // the second digits, as ASCII
+    };
+    Starter m_byDigit[10];
+    StartSet m_marksSet;
+    bool m_endAtNul = false;
+#ifdef HARVELO_COMPLETE_AVX2
+    bool m_avx2 = hasAvx2();
+#endif
+    qsizetype m_markedBlock = -1;
+    std::uint64_t m_marks = 0;
     qsizetype m_known = 0; // a place where a character starts, at or before the scan
     std::uint8_t m_number[MobileRanges::Length + 2 * MaxGroupDigits]; // a number's digits as they are read
 };

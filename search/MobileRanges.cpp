@@ -2,6 +2,8 @@
 
 #include "search/NumberHome.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLibrary>
 #include <QList>
 
@@ -337,12 +339,16 @@ struct LoadedRanges
 LoadedRanges loadShared()
 {
     LoadedRanges loaded;
-    const QString module = NumberHome::modulePath();
-    if (!NumberHome::available() || module.isEmpty()) {
+    // Beside the geocoder's module, wherever that is found.
+    const QString geocoder = NumberHome::modulePath();
+    const QString module = geocoder.isEmpty() ? QString()
+                                              : QFileInfo(geocoder).dir().filePath(
+                                                    QStringLiteral("harvelo_mobileranges.")
+                                                    + QFileInfo(geocoder).suffix());
+    if (!NumberHome::available() || module.isEmpty() || !QFileInfo::exists(module)) {
         loaded.error = QStringLiteral("this build has no libphonenumber module");
         return loaded;
     }
-    // The module the homes come from; loading it twice shares one copy.
     static QLibrary library;
     library.setFileName(module);
     using PatternsFunction = int (*)(char *text, int capacity);

@@ -88,6 +88,13 @@ void TestCompleteScan::listsEveryFormAndNothingElse()
     const QByteArray padded = QByteArray(37, 'a') + ' ' + line + ' ' + QByteArray(19, 'z');
     QCOMPARE(joined(lineNumbers(padded, *m_ranges)), numbers);
     QCOMPARE(joined(lineNumbers(QByteArray(64, ' ') + line, *m_ranges)), numbers);
+    // At every place in a block of the vector search, and across two blocks.
+    for (int shift = 0; shift < 64; ++shift) {
+        const QByteArray placed = QByteArray(100 + shift, 'a') + ' ' + line + ' ' + QByteArray(100, 'z');
+        const QByteArray found = joined(lineNumbers(placed, *m_ranges));
+        if (found != numbers)
+            QFAIL(qPrintable(QStringLiteral("shifted by %1: %2").arg(shift).arg(QString::fromLatin1(found))));
+    }
 }
 
 void TestCompleteScan::aWholeTextListsWhatItsLinesList()
