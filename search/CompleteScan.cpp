@@ -438,12 +438,17 @@ private:
         const std::uint8_t *d = m_number;
         const bool code = head >= 2 && d[0] == 8 && d[1] == 6;
         const bool longCode = head >= 4 && d[0] == 0 && d[1] == 0 && d[2] == 8 && d[3] == 6;
-        if ((head == 13 && code) || (head == 15 && longCode)) {
-            // The country code written against the number.
-            const std::uint8_t *number = d + head - MobileRanges::Length;
-            if (m_ranges.isMobile(number))
-                handOn(number, take);
-            return end;
+        if ((code && head > 2) || (longCode && head > 4)) {
+            // The country code written against the number's first group.
+            const int skip = code ? 2 : 4;
+            const int rest = std::min(head, MaxGroupDigits) - skip;
+            std::memmove(m_number, m_number + skip, std::size_t(rest));
+            const qsizetype after = bodyAfterHead(head - skip, end);
+            if (after >= 0) {
+                handOn(m_number, take);
+                return after;
+            }
+            readGroup(at, m_number, end); // the group as it stands, for what follows
         }
         if ((head == 2 && code) || (head == 4 && longCode)) {
             const qsizetype next = joined(end, true);
