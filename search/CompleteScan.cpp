@@ -396,13 +396,9 @@ private:
             return -1;
         // Most runs of digits on a page (dates, prices) start no mobile
         // number: the ranges tell at their first digits.
-        std::int32_t node = MobileRanges::Start;
-        for (int i = 0; i < head; ++i) {
-            node = m_ranges.next(node, m_number[i]);
-            if (node < 0)
-                return -1;
-        }
         if (head != MobileRanges::Length) {
+            if (!m_ranges.startsMobile(m_number, head))
+                return -1;
             qsizetype next = joined(end, false);
             if (next < 0)
                 return -1;

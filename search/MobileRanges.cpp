@@ -507,6 +507,36 @@ MobileRanges MobileRanges::compile(const QByteArray &patterns, QString *error)
             ranges.m_next.push_back(n >= 0 ? renumbered[std::size_t(n)] : -1);
         ranges.m_accepting.push_back(accepts[i] != 0);
     }
+    // Successors come later, so one walk back marks the nodes from which
+    // any digits at all make a mobile number.
+    ranges.m_anyFollows.assign(std::size_t(kept), 0);
+    std::vector<int> nodeDepth(std::size_t(kept), 0);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (alive[i])
+            nodeDepth[std::size_t(renumbered[i])] = depth[i];
+    }
+    for (std::int32_t n = kept; n-- > 0;) {
+        if (nodeDepth[std::size_t(n)] == Length) {
+            ranges.m_anyFollows[std::size_t(n)] = ranges.m_accepting[std::size_t(n)];
+            continue;
+        }
+        bool all = true;
+        for (int d = 0; d < 10 && all; ++d) {
+            const std::int32_t to = ranges.m_next[std::size_t(n) * 10 + std::size_t(d)];
+            all = to >= 0 && ranges.m_anyFollows[std::size_t(to)];
+        }
+        ranges.m_anyFollows[std::size_t(n)] = all;
+    }
+    int frontSize = 1;
+    for (int i = 0; i < FrontLength; ++i)
+        frontSize *= 10;
+    ranges.m_front.assign(std::size_t(frontSize), -1);
+    for (int front = 0; front < frontSize; ++front) {
+        std::int32_t node = Start;
+        for (int i = FrontLength - 1, divisor = frontSize / 10; i >= 0 && node >= 0; --i, divisor /= 10)
+            node = ranges.m_next[std::size_t(node) * 10 + std::size_t(front / divisor % 10)];
+        ranges.m_front[std::size_t(front)] = node;
+    }
     if (error)
         error->clear();
     return ranges;

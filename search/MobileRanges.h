@@ -34,17 +34,30 @@ public:
 
     // Whether the 11 digit values at `digits` (0 to 9 each) are a mobile
     // number.
-    bool isMobile(const std::uint8_t *digits) const
+    bool isMobile(const std::uint8_t *digits) const { return startsMobile(digits, Length); }
+    // Whether some mobile number begins with the `count` digit values at
+    // `digits` (count at most Length; with Length, whether they are one).
+    bool startsMobile(const std::uint8_t *digits, int count) const
     {
         if (m_next.empty())
             return false;
-        std::int32_t node = 0;
-        for (int i = 0; i < Length; ++i) {
-            node = m_next[std::size_t(node) * 10 + digits[i]];
+        std::int32_t node = Start;
+        int i = 0;
+        if (count >= FrontLength) {
+            // The first digits at one look: a candidate's first steps are
+            // the ones that cost, each waiting for the one before.
+            int front = 0;
+            for (; i < FrontLength; ++i)
+                front = front * 10 + digits[i];
+            node = m_front[std::size_t(front)];
+        }
+        for (;; ++i) {
             if (node < 0)
                 return false;
+            if (m_anyFollows[std::size_t(node)] || i == count)
+                return i == count ? (count < Length || m_accepting[std::size_t(node)]) : true;
+            node = m_next[std::size_t(node) * 10 + digits[i]];
         }
-        return m_accepting[std::size_t(node)];
     }
     // The same for 11 ASCII digits.
     bool isMobile(const char *number) const;
@@ -58,6 +71,7 @@ public:
     }
 
     static constexpr int Length = 11;
+    static constexpr int FrontLength = 4;
 
 private:
     // Node 0 is the start; each node stands at one depth, and its ten
@@ -65,4 +79,8 @@ private:
     // with those digits in front is a mobile one.
     std::vector<std::int32_t> m_next;
     std::vector<bool> m_accepting;
+    // By node: every way on from it to the number's end is a mobile number.
+    std::vector<std::uint8_t> m_anyFollows;
+    // The node after the first FrontLength digits, by their value; -1 where none.
+    std::vector<std::int32_t> m_front;
 };
