@@ -24,6 +24,7 @@
 #include "platform/ScreenFit.h"
 #include "platform/SpinEdit.h"
 #include "resources/Pictures.h"
+#include "search/MobileRanges.h"
 #include "search/NumberHome.h"
 #include "search/SearchSession.h"
 
@@ -193,7 +194,7 @@ void MainWindow::buildLayout()
     speedBox = spinEdit(QStringLiteral("speedBox"), 1, 1000, 5, settingsRow);
     dedupeBox = leftCaptionCheckBox(QStringLiteral("dedupeBox"), QStringLiteral("去重"), settingsRow);
     completeBox = leftCaptionCheckBox(QStringLiteral("completeBox"), QStringLiteral("全面识别"), settingsRow);
-    if (NumberHome::available()) {
+    if (MobileRanges::available()) {
         completeBox->setToolTip(
             QStringLiteral("也识别分段写的（138-1234-5678）、带+86的、全角数字和19开头的手机号，并去掉未分配号段和长串数字里的号码"));
     } else {

@@ -194,7 +194,7 @@ int runExtract(std::span<char *const> args)
                     return usageError("extract: --where needs a build with libphonenumber's geocoder");
                 where = true;
             } else if (a == "--complete") {
-                if (!NumberHome::available())
+                if (!MobileRanges::available())
                     return usageError("extract: --complete needs a build with libphonenumber");
                 complete = true;
             } else if (isHelp(a)) {

@@ -1,5 +1,7 @@
 #include "search/CompleteScan.h"
 
+#include "search/NumberScan.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -27,8 +29,8 @@ constexpr uchar WideHyphen = 0xAD;
 constexpr uchar WideClose = 0xA9;
 constexpr uchar IdeographicLead = 0xA1;
 
-constexpr int MaxGroupDigits = 16;
-constexpr qsizetype BlockSize = 64; // longer runs are never a number: only their length counts
+constexpr int MaxGroupDigits = 16; // longer runs are never a number: only their length counts
+constexpr qsizetype BlockSize = 64;
 
 enum class Joint { None, Separator, Close };
 
@@ -116,17 +118,21 @@ HARVELO_COMPLETE_TARGET_AVX2 std::uint64_t markBlockAvx2(const uchar *t, const S
     }
     return marks;
 }
+#endif
 
-bool hasAvx2()
+// The vector code the marks can run: the fixed scan's choice where this
+// file has it (the AVX2 one needs GCC or clang).
+ScanPath usablePath(ScanPath path)
 {
-#if defined(__GNUC__) || defined(__clang__)
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-#else
-    return false;
+#ifndef HARVELO_COMPLETE_AVX2
+    if (path == ScanPath::Avx2)
+        path = ScanPath::Sse2;
 #endif
+#ifndef HARVELO_COMPLETE_SSE2
+    path = ScanPath::Plain;
+#endif
+    return path;
 }
-#endif
 
 // The scan of one stretch of text. Every byte below 0x40 is a character of
 // its own (GBK's second bytes are 0x40 or more), so ASCII digits and the
@@ -218,13 +224,18 @@ private:
     std::uint64_t markBlock(qsizetype block) const
     {
         if (block >= 1 && block + BlockSize + 2 <= m_size) {
+            switch (m_path) {
 #ifdef HARVELO_COMPLETE_AVX2
-            if (m_avx2)
+            case ScanPath::Avx2:
                 return markBlockAvx2(m_text + block, m_marksSet);
 #endif
 #ifdef HARVELO_COMPLETE_SSE2
-            return markBlockSse2(m_text + block, m_marksSet);
+            case ScanPath::Sse2:
+                return markBlockSse2(m_text + block, m_marksSet);
 #endif
+            default:
+                break;
+            }
         }
         std::uint64_t marks = 0;
         const qsizetype stop = std::min(m_size, block + BlockSize);
@@ -487,9 +498,8 @@ private:
     Starter m_byDigit[10];
     StartSet m_marksSet;
     bool m_endAtNul = false;
-#ifdef HARVELO_COMPLETE_AVX2
-    bool m_avx2 = hasAvx2();
-#endif
+    // The fixed scan's choice of vector code, which tests turn to each one.
+    ScanPath m_path = usablePath(scanPath());
     qsizetype m_markedBlock = -1;
     std::uint64_t m_marks = 0;
     qsizetype m_known = 0; // a place where a character starts, at or before the scan

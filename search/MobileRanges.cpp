@@ -336,16 +336,23 @@ struct LoadedRanges
     QString error;
 };
 
+// The module that reads the ranges: beside the geocoder's, wherever that is
+// found; empty where either is missing.
+QString rangesModule()
+{
+    const QString geocoder = NumberHome::modulePath();
+    if (!NumberHome::available() || geocoder.isEmpty())
+        return {};
+    const QFileInfo beside(QFileInfo(geocoder).dir().filePath(QStringLiteral("harvelo_mobileranges.")
+                                                              + QFileInfo(geocoder).suffix()));
+    return beside.exists() ? beside.filePath() : QString();
+}
+
 LoadedRanges loadShared()
 {
     LoadedRanges loaded;
-    // Beside the geocoder's module, wherever that is found.
-    const QString geocoder = NumberHome::modulePath();
-    const QString module = geocoder.isEmpty() ? QString()
-                                              : QFileInfo(geocoder).dir().filePath(
-                                                    QStringLiteral("harvelo_mobileranges.")
-                                                    + QFileInfo(geocoder).suffix());
-    if (!NumberHome::available() || module.isEmpty() || !QFileInfo::exists(module)) {
+    const QString module = rangesModule();
+    if (module.isEmpty()) {
         loaded.error = QStringLiteral("this build has no libphonenumber module");
         return loaded;
     }
@@ -540,6 +547,12 @@ MobileRanges MobileRanges::compile(const QByteArray &patterns, QString *error)
     if (error)
         error->clear();
     return ranges;
+}
+
+bool MobileRanges::available()
+{
+    static const bool found = !rangesModule().isEmpty();
+    return found;
 }
 
 const MobileRanges *MobileRanges::shared()

@@ -23,6 +23,9 @@ public:
     // text it cannot read or a pattern it cannot compile.
     static MobileRanges compile(const QByteArray &patterns, QString *error = nullptr);
 
+    // Whether the module that reads the library's ranges is installed
+    // (looked for, not loaded: cheap enough for start-up).
+    static bool available();
     // The library's ranges, read from the module holding it on the first
     // call (any thread; the others wait for it); null where the build has
     // no library, its module is missing or its data cannot be read.

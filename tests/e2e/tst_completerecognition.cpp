@@ -11,7 +11,7 @@
 #include "app/NumberListModel.h"
 #include "base/AnsiText.h"
 #include "platform/Dialogs.h"
-#include "search/NumberHome.h"
+#include "search/MobileRanges.h"
 
 #include <QCheckBox>
 #include <QTemporaryDir>
@@ -63,7 +63,7 @@ class TestCompleteRecognition : public QObject
 private slots:
     void initTestCase()
     {
-        if (!NumberHome::available())
+        if (!MobileRanges::available())
             QSKIP("built without libphonenumber: there is no complete recognition");
         m_server = std::make_unique<FakeSearchServer>(respond);
         QVERIFY(m_server->listen());

@@ -8,6 +8,7 @@
 #include "app/StatusPanels.h"
 #include "base/AnsiText.h"
 #include "platform/Dialogs.h"
+#include "search/MobileRanges.h"
 #include "search/NumberHome.h"
 #include "search/NumberScan.h"
 #include "search/SearchSession.h"
@@ -191,7 +192,7 @@ void TestMainWindow::settingsRow()
     QCOMPARE(window->autosaveBox->text(), QStringLiteral("自动存盘"));
     QCOMPARE(window->completeBox->text(), QStringLiteral("全面识别"));
     // Saying what it finds, where the library is there to ask.
-    QCOMPARE(window->completeBox->isEnabled(), NumberHome::available());
+    QCOMPARE(window->completeBox->isEnabled(), MobileRanges::available());
     QVERIFY(!window->completeBox->toolTip().isEmpty());
     QVERIFY(!window->completeBox->toolTip().contains(u'\n'));
     for (QCheckBox *box : {window->dedupeBox, window->autosaveBox, window->completeBox}) {

@@ -1,5 +1,6 @@
 // harvelo-cli run for real on small files in a temporary folder.
 #include "base/AnsiText.h"
+#include "search/MobileRanges.h"
 #include "search/NumberHome.h"
 #include "tests/support/CompleteNumberRows.h"
 
@@ -150,7 +151,7 @@ void TestCli::extractComplete_data()
 
 void TestCli::extractComplete()
 {
-    if (!NumberHome::available())
+    if (!MobileRanges::available())
         QSKIP("this build has no libphonenumber");
     QFETCH(QByteArray, line);
     QFETCH(QByteArray, numbers);

@@ -8,6 +8,7 @@
 #include "tests/support/CompleteNumberRows.h"
 
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTest>
 
 #if HARVELO_HAS_NUMBER_HOME
@@ -66,7 +67,7 @@ private:
 
 void TestCompleteScan::initTestCase()
 {
-    if (!NumberHome::available())
+    if (!MobileRanges::available())
         QSKIP("this build has no libphonenumber: the complete recognition is not available");
     m_ranges = MobileRanges::shared();
     QVERIFY2(m_ranges, qPrintable(MobileRanges::sharedError()));
@@ -88,12 +89,21 @@ void TestCompleteScan::listsEveryFormAndNothingElse()
     const QByteArray padded = QByteArray(37, 'a') + ' ' + line + ' ' + QByteArray(19, 'z');
     QCOMPARE(joined(lineNumbers(padded, *m_ranges)), numbers);
     QCOMPARE(joined(lineNumbers(QByteArray(64, ' ') + line, *m_ranges)), numbers);
-    // At every place in a block of the vector search, and across two blocks.
-    for (int shift = 0; shift < 64; ++shift) {
-        const QByteArray placed = QByteArray(100 + shift, 'a') + ' ' + line + ' ' + QByteArray(100, 'z');
-        const QByteArray found = joined(lineNumbers(placed, *m_ranges));
-        if (found != numbers)
-            QFAIL(qPrintable(QStringLiteral("shifted by %1: %2").arg(shift).arg(QString::fromLatin1(found))));
+    // At every place in a block of the vector search, and across two
+    // blocks, by each vector code this processor has.
+    const ScanPath before = scanPath();
+    const auto restore = qScopeGuard([before] { setScanPath(before); });
+    for (const ScanPath path : availableScanPaths()) {
+        setScanPath(path);
+        for (int shift = 0; shift < 64; ++shift) {
+            const QByteArray placed = QByteArray(100 + shift, 'a') + ' ' + line + ' ' + QByteArray(100, 'z');
+            const QByteArray found = joined(lineNumbers(placed, *m_ranges));
+            if (found != numbers)
+                QFAIL(qPrintable(QStringLiteral("path %1, shifted by %2: %3")
+                                     .arg(int(path))
+                                     .arg(shift)
+                                     .arg(QString::fromLatin1(found))));
+        }
     }
 }
 
