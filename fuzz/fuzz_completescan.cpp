@@ -21,10 +21,6 @@
 //   "13812345678b") is listed; the matcher refuses it, as a part of a word
 //   would be in Latin text. The pieces between numbers here never end or
 //   start with a Latin letter, so the rule is not checked.
-// - The matcher takes "86" in front of a number written against it
-//   ("8613812345678") as part of the national number and finds no valid
-//   number; the recognition lists it as the country code. The even lines
-//   write "86" with a "+" or a separator after it.
 // - Numbers joined by a slash ("13812345678/13912345678", as pages list a
 //   person's numbers) are each listed; the matcher takes the slash for
 //   punctuation inside one candidate, and where the joined run is no
@@ -117,11 +113,8 @@ QString writtenLine(Bytes &in)
         const unsigned form = in.next();
         const unsigned code = (form >> 3) % std::size(codes);
         QString written = QString::fromUtf16(codes[code]);
-        if (!written.isEmpty()) {
-            // "86" alone is written with a separator after it (see the rules above).
-            if ((form & 0x80) || code == 6)
-                written += QString::fromUtf16(separators[in.next() % std::size(separators)]);
-        }
+        if (!written.isEmpty() && (form & 0x80))
+            written += QString::fromUtf16(separators[in.next() % std::size(separators)]);
         const int *shape = shapes[form % std::size(shapes)];
         // Mostly numbers in the ranges the library knows, some anywhere.
         int digits[11];
