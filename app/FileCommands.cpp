@@ -134,6 +134,15 @@ void FileCommands::loadSettings()
     m_controls.keywordFile->setText(Ansi::toUnicode(s.filename));
     m_session->run().KeywordIndex = s.process;
     m_controls.options.dedupe->setChecked(s.quchong);
+    if (QCheckBox *complete = m_controls.options.complete) {
+        // Read here, written on every tick of the box: the runs that follow
+        // keep the choice whether 进程 is saved or not.
+        complete->setChecked(complete->isEnabled() && SystemFile::isRegularOrMissing(path)
+                             && ReadCompleteRecognition(path));
+        connect(complete, &QCheckBox::toggled, this, [this](bool ticked) {
+            runGuarded([&] { WriteCompleteRecognition(settingsFilePath(), ticked); });
+        });
+    }
     m_controls.options.autosave->setChecked(s.autosave);
     m_controls.options.speed->setValue(s.speed);
     m_controls.options.pageLimit->setValue(s.maxpage);

@@ -24,6 +24,7 @@
 #include "platform/ScreenFit.h"
 #include "platform/SpinEdit.h"
 #include "resources/Pictures.h"
+#include "search/MobileRanges.h"
 #include "search/NumberHome.h"
 #include "search/SearchSession.h"
 
@@ -192,6 +193,14 @@ void MainWindow::buildLayout()
     QHBoxLayout *row = wrappingRow->firstLine();
     speedBox = spinEdit(QStringLiteral("speedBox"), 1, 1000, 5, settingsRow);
     dedupeBox = leftCaptionCheckBox(QStringLiteral("dedupeBox"), QStringLiteral("去重"), settingsRow);
+    completeBox = leftCaptionCheckBox(QStringLiteral("completeBox"), QStringLiteral("全面识别"), settingsRow);
+    if (MobileRanges::available()) {
+        completeBox->setToolTip(
+            QStringLiteral("也识别分段写的（138-1234-5678）、带+86的、全角数字和19开头的手机号，并去掉未分配号段和长串数字里的号码"));
+    } else {
+        completeBox->setEnabled(false);
+        completeBox->setToolTip(QStringLiteral("本版本没有号码库（libphonenumber），不能全面识别"));
+    }
     pageLimitBox = spinEdit(QStringLiteral("pageLimitBox"), 1, 76, 76, settingsRow);
     autosaveBox = leftCaptionCheckBox(QStringLiteral("autosaveBox"), QStringLiteral("自动存盘"), settingsRow);
     keywordFileEdit = new QLineEdit(settingsRow);
@@ -201,6 +210,8 @@ void MainWindow::buildLayout()
     row->addWidget(speedBox);
     row->addSpacing(8);
     row->addWidget(dedupeBox);
+    row->addSpacing(8);
+    row->addWidget(completeBox);
     row->addSpacing(8);
     row->addWidget(rowLabel(QStringLiteral("页数："), settingsRow));
     row->addWidget(pageLimitBox);
@@ -298,7 +309,7 @@ void MainWindow::initialise()
                                    .about = [this] { showAbout(); },
                                    .exit = [this] { exitProgram(); }});
 
-    const RunOptionBoxes options{speedBox, dedupeBox, pageLimitBox, autosaveBox};
+    const RunOptionBoxes options{speedBox, dedupeBox, pageLimitBox, autosaveBox, completeBox};
     files = new FileCommands(m_env, session,
                              {.window = this,
                               .keywordFile = keywordFileEdit,

@@ -61,6 +61,7 @@ public:
     QWidget *settingsRow = nullptr;
     QSpinBox *speedBox = nullptr;               // 速度[秒]
     QCheckBox *dedupeBox = nullptr;             // 去重
+    QCheckBox *completeBox = nullptr;           // 全面识别
     QSpinBox *pageLimitBox = nullptr;           // 页数
     QCheckBox *autosaveBox = nullptr;           // 自动存盘
     QLineEdit *keywordFileEdit = nullptr;       // 搜索文件

@@ -10,4 +10,5 @@ struct RunOptionBoxes
     QCheckBox *dedupe = nullptr;   // 去重
     QSpinBox *pageLimit = nullptr; // 页数
     QCheckBox *autosave = nullptr; // 自动存盘
+    QCheckBox *complete = nullptr; // 全面识别
 };

@@ -54,6 +54,7 @@ void SearchCommands::connectSession(std::function<void()> saveProgress)
         o.pageLimit = spinEditNumber(m_controls.options.pageLimit);
         o.suppressRepeats = m_controls.options.dedupe->isChecked();
         o.autosave = m_controls.options.autosave->isChecked();
+        o.completeRecognition = m_controls.options.complete && m_controls.options.complete->isChecked();
         return o;
     });
     m_session->setProgressSaver(std::move(saveProgress));

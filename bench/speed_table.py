@@ -149,6 +149,10 @@ def main():
                     'grep': (['grep', '-oE', '1[345678][0-9]{9}', text], c),
                     'extract': ([cli, 'extract', text], None),
                     'keep': ([cli, 'extract', '--keep-duplicates', text], None),
+                    # 全面识别 against the plain scan and against grep of the plain form of every range.
+                    'complete': ([cli, 'extract', '--complete', text], None),
+                    'complete-keep': ([cli, 'extract', '--complete', '--keep-duplicates', text], None),
+                    'grep-all': (['grep', '-oE', '1[3-9][0-9]{9}', text], c),
                 }
                 res = rounds(commands, args.pairs, work)
                 listed = line_count(os.path.join(work, 'out-extract'))
@@ -170,13 +174,30 @@ def main():
                 rows.append((f'cost of a new number in the repeat memory, ns ({listed:,} numbers)', label,
                              spread(per_number).replace('.00', ''), spread(per_number_wall).replace('.00', ''),
                              '≤ 150'))
+                rows.append(('`extract --complete` throughput as a share of `extract`', label,
+                             spread(ratios('extract', 'complete', 1)), spread(ratios('extract', 'complete', 0)),
+                             '≥ 0.50'))
+                rows.append(('the same, both with `--keep-duplicates`', label,
+                             spread(ratios('keep', 'complete-keep', 1)), spread(ratios('keep', 'complete-keep', 0)),
+                             '≥ 0.50'))
+                rows.append(("`extract --complete` time over `grep -oE '1[3-9][0-9]{9}'` time", label,
+                             spread(ratios('complete', 'grep-all', 1)), spread(ratios('complete', 'grep-all', 0)),
+                             '≤ 1.00'))
+                # Peak memory, not time: repeats listed once (left) and kept (right).
+                rows.append(('`extract --complete` peak memory over `extract` (left: as they are, '
+                             'right: both `--keep-duplicates`)', label,
+                             spread(ratios('complete', 'extract', 2)), spread(ratios('complete-keep', 'keep', 2)),
+                             '≤ 1.20'))
                 peaks = {name: max(r[2] for r in res[name]) / 1024 for name in res}
                 medians = {name: statistics.median(r[1] for r in res[name]) for name in res}
                 checks.append(f'{label}: {os.path.getsize(text) / 1048576:.0f} MiB; median CPU s ' +
                               ', '.join(f'{n} {medians[n]:.3f}' for n in res) +
                               '; peak MiB ' + ', '.join(f'{n} {peaks[n]:.1f}' for n in res) +
                               f'; lines: grep {line_count(os.path.join(work, "out-grep")):,}, '
-                              f'extract {listed:,}, --keep-duplicates {kept:,}')
+                              f'extract {listed:,}, --keep-duplicates {kept:,}; '
+                              f'grep-all {line_count(os.path.join(work, "out-grep-all")):,}, '
+                              f'--complete {line_count(os.path.join(work, "out-complete")):,}, '
+                              f'--complete --keep-duplicates {line_count(os.path.join(work, "out-complete-keep")):,}')
                 if args.reference:
                     for mode, flags in (('extract', []), ('keep', ['--keep-duplicates'])):
                         ref = os.path.join(work, f'ref-{mode}')

@@ -1,6 +1,6 @@
 // harvelo-cli: the program's rules over files, without the window.
 //
-//   harvelo-cli extract [--keep-duplicates] [--where] FILE...
+//   harvelo-cli extract [--keep-duplicates] [--where] [--complete] FILE...
 //   harvelo-cli merge -o OUTPUT FILE...
 //
 // File names are taken as the system's bytes, whatever their encoding.
@@ -12,6 +12,7 @@
 #include "base/SystemFile.h"
 #include "files/Merge.h"
 #include "files/TextLines.h"
+#include "search/CompleteScan.h"
 #include "search/NumberHome.h"
 #include "search/NumberScan.h"
 
@@ -49,11 +50,15 @@ int runMerge(std::span<char *const> args);
 
 // Add a command here and it is dispatched and listed in the usage text.
 constexpr Command Commands[] = {
-    {"extract", "extract [--keep-duplicates] [--where] FILE...",
+    {"extract", "extract [--keep-duplicates] [--where] [--complete] FILE...",
      "Scans the lines of each FILE as one result page and prints every listed\n"
      "    number on its own line. A number is listed once across all files unless\n"
      "    --keep-duplicates is given. With --where each number is followed by a tab\n"
      "    and its home (归属地, GBK), \"号段未分配\" where the range is not assigned.\n"
+     "    With --complete the numbers are found by the complete recognition instead\n"
+     "    of the fixed scan: 11 digits, plain or in groups (138-1234-5678,\n"
+     "    138 1234 5678, ...), with or without +86, ASCII or full-width, wherever\n"
+     "    libphonenumber calls them a mobile number.\n"
      "    A file that cannot be read is reported on\n"
      "    stderr and skipped; the others are still scanned, and the exit status is 1.\n"
      "    A file too big for the memory (one endless line) is reported the same way\n"
@@ -174,6 +179,7 @@ int runExtract(std::span<char *const> args)
 {
     bool keepDuplicates = false;
     bool where = false;
+    bool complete = false;
     QStringList files;
     bool optionsEnded = false;
     for (char *const arg : args) {
@@ -187,6 +193,10 @@ int runExtract(std::span<char *const> args)
                 if (!NumberHome::available())
                     return usageError("extract: --where needs a build with libphonenumber's geocoder");
                 where = true;
+            } else if (a == "--complete") {
+                if (!MobileRanges::available())
+                    return usageError("extract: --complete needs a build with libphonenumber");
+                complete = true;
             } else if (isHelp(a)) {
                 printUsage(stdout);
                 return ExitOk;
@@ -202,6 +212,14 @@ int runExtract(std::span<char *const> args)
         return usageError("extract: no FILE given");
 
     const MobilePrefixArray prefixes = standardMobilePrefixes();
+    const MobileRanges *ranges = nullptr;
+    if (complete) {
+        ranges = MobileRanges::shared();
+        if (!ranges) {
+            printError(QStringLiteral("extract: --complete: ") + MobileRanges::sharedError());
+            return ExitFailure;
+        }
+    }
     // One memory for all files, as one program instance keeps it. Nobody
     // waits on a single number here, so its index grows in one go.
     NumberSet seen;
@@ -213,13 +231,17 @@ int runExtract(std::span<char *const> args)
             // end at line breaks (the scan never carries anything from one
             // line to the next), uncut into lines, so that the long
             // stretches without any prefix cost no more than reading them.
+            const auto print = [&output, where](QByteArrayView number) {
+                if (where)
+                    output.add(number, NumberHome::shared().describe(number));
+                else
+                    output.add(number);
+            };
             ReadTextPieces(file, PieceSize, [&](QByteArrayView piece) {
-                scanTextNumbers(piece, prefixes, seen, !keepDuplicates, [&output, where](QByteArrayView number) {
-                    if (where)
-                        output.add(number, NumberHome::shared().describe(number));
-                    else
-                        output.add(number);
-                });
+                if (ranges)
+                    completeTextNumbers(piece, *ranges, seen, !keepDuplicates, print);
+                else
+                    scanTextNumbers(piece, prefixes, seen, !keepDuplicates, print);
             });
         } catch (const HarveloError &error) {
             // Keep what is printed so far in order with the message.

@@ -10,6 +10,7 @@
 namespace {
 constexpr char Section[] = "config";
 constexpr char HomeColumnKey[] = "guishudi";
+constexpr char CompleteRecognitionKey[] = "quanmian";
 
 int hexDigit(char c)
 {
@@ -126,5 +127,16 @@ bool ReadHomeColumnShown(const QString &path)
 void WriteHomeColumnShown(const QString &path, bool shown)
 {
     if (!IniFile(path).writeString(Section, HomeColumnKey, shown ? "1" : "0"))
+        throw HarveloError(Ansi::ascii("Unable to write to %1").arg(QDir::toNativeSeparators(path)));
+}
+
+bool ReadCompleteRecognition(const QString &path)
+{
+    return ProfileTicked(ProfileInteger(IniFile(path).readString(Section, CompleteRecognitionKey, "0"), 0));
+}
+
+void WriteCompleteRecognition(const QString &path, bool complete)
+{
+    if (!IniFile(path).writeString(Section, CompleteRecognitionKey, complete ? "1" : "0"))
         throw HarveloError(Ansi::ascii("Unable to write to %1").arg(QDir::toNativeSeparators(path)));
 }

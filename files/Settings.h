@@ -49,3 +49,12 @@ void WriteSettings(const QString &path, const StoredSettings &settings);
 // write raises "Unable to write to %s".
 bool ReadHomeColumnShown(const QString &path);
 void WriteHomeColumnShown(const QString &path, bool shown);
+
+// Whether runs find numbers by the complete recognition (全面识别) instead
+// of the fixed scan: the key "quanmian", "1" or "0"; off where the key is
+// missing or not a number, so that a file of before runs as it did. Written
+// on its own when the user ticks or clears the box, as the 归属地 column's
+// key is, and left alone by WriteSettings. A refused write raises
+// "Unable to write to %s".
+bool ReadCompleteRecognition(const QString &path);
+void WriteCompleteRecognition(const QString &path, bool complete);

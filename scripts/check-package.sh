@@ -74,6 +74,10 @@ out=$("$unpacked/usr/bin/harvelo-cli" extract "$unpacked/numbers.txt")
 out=$("$unpacked/usr/bin/harvelo-cli" extract --where "$unpacked/numbers.txt" | od -An -tx1 | tr -d ' \n')
 [ "$out" = "$(printf '13900000001\t\xd0\xc2\xbd\xae\xce\xda\xc2\xb3\xc4\xbe\xc6\xeb\xca\xd0\n' | od -An -tx1 | tr -d ' \n')" ] ||
     { echo "harvelo-cli extract --where from the package printed: $out" >&2; status=1; }
+# ... and recognises a number in groups with the mobile ranges' module.
+printf '139-0000-0001\r\n' > "$unpacked/grouped.txt"
+out=$("$unpacked/usr/bin/harvelo-cli" extract --complete "$unpacked/grouped.txt")
+[ "$out" = 13900000001 ] || { echo "harvelo-cli extract --complete from the package printed: $out" >&2; status=1; }
 [ "$status" -eq 0 ] || exit "$status"
 echo "all ${#expected[@]} files present; Depends: $depends"
 

@@ -82,6 +82,11 @@ bool NumberHome::available()
     return found;
 }
 
+QString NumberHome::modulePath()
+{
+    return HARVELO_HAS_NUMBER_HOME != 0 ? geocoderModule() : QString();
+}
+
 NumberHome &NumberHome::shared()
 {
     static NumberHome home;

@@ -13,6 +13,7 @@
 // NumberHome::available() false and lists no 归属地.
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QString>
 
 #include <memory>
 
@@ -24,6 +25,9 @@ public:
 
     // False in a build without the library.
     static bool available();
+    // Where the module holding the library is; empty where it is missing.
+    // Other users of the library load the same module.
+    static QString modulePath();
     // The one instance the program shares; safe to use from any thread.
     static NumberHome &shared();
 

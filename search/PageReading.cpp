@@ -1,8 +1,10 @@
 #include "search/PageReading.h"
 
+#include "search/CompleteScan.h"
 #include "search/PageText.h"
 
-PageReading readPageText(const QString &text, bool lineFeeds, const MobilePrefixArray &prefixes)
+PageReading readPageText(const QString &text, bool lineFeeds, const MobilePrefixArray &prefixes,
+                         const MobileRanges *complete)
 {
     PageReading reading;
     // Each step lets go of what the one before made: on a 50 MB page these
@@ -12,6 +14,7 @@ PageReading readPageText(const QString &text, bool lineFeeds, const MobilePrefix
         reading.lines = splitPageText(ansi);
     }
     reading.nextPageMarker = containsNextPageMarker(reading.lines);
-    reading.candidates = scanPageCandidates(reading.lines, prefixes);
+    reading.candidates = complete ? completePageCandidates(reading.lines, *complete)
+                                  : scanPageCandidates(reading.lines, prefixes);
     return reading;
 }

@@ -4,6 +4,7 @@
 // scan accepts in them. It touches nothing of the run, so a page of tens of
 // megabytes can be read on a thread of its own while the window answers;
 // the repeat memory, the list and the journal stay with the window's thread.
+#include "search/MobileRanges.h"
 #include "search/NumberScan.h"
 
 #include <QByteArray>
@@ -18,5 +19,7 @@ struct PageReading
 };
 
 // `lineFeeds`: the text's blocks end in a bare LF (the web engine's form),
-// which counts as CR LF.
-PageReading readPageText(const QString &text, bool lineFeeds, const MobilePrefixArray &prefixes);
+// which counts as CR LF. With `complete` the numbers are those of the
+// complete recognition (search/CompleteScan.h), else the fixed scan's.
+PageReading readPageText(const QString &text, bool lineFeeds, const MobilePrefixArray &prefixes,
+                         const MobileRanges *complete = nullptr);

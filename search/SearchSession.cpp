@@ -296,8 +296,12 @@ void SearchSession::pageRead(const std::optional<PageView> &page)
     // This page is read: another read for this request finds it read.
     m_requestShown = false;
     m_requested.clear();
+    // The box as it stands when the page arrives; the library's ranges
+    // are read on the first page that needs them, aside when pages are.
+    const bool complete = options().completeRecognition;
     if (m_pageWork == PageWork::Inline) {
-        pageTextRead(readPageText(page->text, page->lineFeeds, m_run.MobilePrefixes));
+        pageTextRead(readPageText(page->text, page->lineFeeds, m_run.MobilePrefixes,
+                                  complete ? MobileRanges::shared() : nullptr));
         return;
     }
     // Aside: the run waits for the text as it waits for a read, the timer
@@ -306,11 +310,12 @@ void SearchSession::pageRead(const std::optional<PageView> &page)
     // may go on (and even start another run) while it is under way.
     const quint64 serial = m_readSerial;
     m_pageInWork = serial;
-    m_pageThread.start([this, serial, text = page->text, lineFeeds = page->lineFeeds, prefixes = m_run.MobilePrefixes] {
+    m_pageThread.start([this, serial, text = page->text, lineFeeds = page->lineFeeds, prefixes = m_run.MobilePrefixes,
+                        complete] {
         std::optional<PageReading> reading;
         std::exception_ptr failure;
         try {
-            reading = readPageText(text, lineFeeds, prefixes);
+            reading = readPageText(text, lineFeeds, prefixes, complete ? MobileRanges::shared() : nullptr);
         } catch (...) {
             failure = std::current_exception();
         }

@@ -47,6 +47,7 @@ public:
         qint32 pageLimit = 76;      // pages read per keyword at most
         bool suppressRepeats = false;
         bool autosave = false;
+        bool completeRecognition = false; // 全面识别: the complete recognition instead of the fixed scan
     };
 
     explicit SearchSession(PageSource *source, QObject *parent = nullptr);

@@ -8,6 +8,7 @@
 #include "app/StatusPanels.h"
 #include "base/AnsiText.h"
 #include "platform/Dialogs.h"
+#include "search/MobileRanges.h"
 #include "search/NumberHome.h"
 #include "search/NumberScan.h"
 #include "search/SearchSession.h"
@@ -189,7 +190,12 @@ void TestMainWindow::settingsRow()
 
     QCOMPARE(window->dedupeBox->text(), QStringLiteral("去重"));
     QCOMPARE(window->autosaveBox->text(), QStringLiteral("自动存盘"));
-    for (QCheckBox *box : {window->dedupeBox, window->autosaveBox}) {
+    QCOMPARE(window->completeBox->text(), QStringLiteral("全面识别"));
+    // Saying what it finds, where the library is there to ask.
+    QCOMPARE(window->completeBox->isEnabled(), MobileRanges::available());
+    QVERIFY(!window->completeBox->toolTip().isEmpty());
+    QVERIFY(!window->completeBox->toolTip().contains(u'\n'));
+    for (QCheckBox *box : {window->dedupeBox, window->autosaveBox, window->completeBox}) {
         QVERIFY(!box->isChecked());
         QCOMPARE(box->layoutDirection(), Qt::RightToLeft); // caption on the left
     }
@@ -205,6 +211,10 @@ void TestMainWindow::settingsRow()
     // The path box takes what the window gains in width.
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    // 全面识别 beside 去重, as far from it as 去重 from the speed box.
+    QCOMPARE(window->completeBox->y(), window->dedupeBox->y());
+    QCOMPARE(window->completeBox->x() - window->dedupeBox->geometry().right(),
+             window->dedupeBox->x() - window->speedBox->geometry().right());
     const int before = window->keywordFileEdit->width();
     window->resize(window->width() + 100, window->height());
     QTRY_COMPARE(window->keywordFileEdit->width(), before + 100);
@@ -221,9 +231,12 @@ void TestMainWindow::narrowWindowKeepsEveryControlInside_data()
     QTest::addColumn<int>("commandRows");
     QTest::addColumn<int>("settingsLines");
     QTest::newRow("as designed") << 688 << 1 << 1;
-    QTest::newRow("the last button's edge") << 559 << 1 << 1;
-    QTest::newRow("one pixel short of it") << 558 << 2 << 1;
-    QTest::newRow("1024 x 768 at scale 2") << 504 << 2 << 1;
+    // With 全面识别 beside 去重 the settings row needs more than the
+    // command bar: below the bar's width the keyword file's box has a line
+    // of its own.
+    QTest::newRow("the last button's edge") << 559 << 1 << 2;
+    QTest::newRow("one pixel short of it") << 558 << 2 << 2;
+    QTest::newRow("1024 x 768 at scale 2") << 504 << 2 << 2;
     QTest::newRow("800 x 600 at scale 2") << 392 << 2 << 2;
     QTest::newRow("narrower than its minimum") << 1 << 2 << 2;
 }
@@ -248,7 +261,7 @@ void TestMainWindow::narrowWindowKeepsEveryControlInside()
     for (QWidget *w : window->settingsRow->findChildren<QWidget *>())
         if (w->parentWidget() == window->settingsRow)
             controls.append(w);
-    QCOMPARE(controls.size(), 10 + 8);
+    QCOMPARE(controls.size(), 10 + 9);
     QList<QRect> places;
     for (QWidget *c : controls) {
         QVERIFY2(c->isVisible(), qPrintable(c->objectName()));

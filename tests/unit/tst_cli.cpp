@@ -1,6 +1,8 @@
 // harvelo-cli run for real on small files in a temporary folder.
 #include "base/AnsiText.h"
+#include "search/MobileRanges.h"
 #include "search/NumberHome.h"
+#include "tests/support/CompleteNumberRows.h"
 
 #include <QFile>
 #include <QProcess>
@@ -17,6 +19,8 @@ private slots:
     void initTestCase();
     void extract_data();
     void extract();
+    void extractComplete_data();
+    void extractComplete();
     void merge_data();
     void merge();
     void mergeKeepsAnOutputNotRead();
@@ -45,6 +49,9 @@ void TestCli::initTestCase()
     write("homes.txt", "13912345678\r\n17012345678\r\n14012345678\r\n13800138000\r\n13912345678\r\n");
     write("m1.txt", "300\r\n200\r\n");
     write("m2.txt", "200\r\n100");
+    // The same number written three ways, two other numbers, and a line the fixed scan would take.
+    write("complete.txt", Ansi::fromUnicode(u"138 0013 8000\r\n+86 13800138000\r\n１３９１２３４５６７８\r\n"
+                                            u"订单201913812345678\n13912345678"));
 }
 
 void TestCli::extract_data()
@@ -79,7 +86,27 @@ void TestCli::extract_data()
             << Ansi::fromUnicode(u"13912345678\t江苏省常州市\n17012345678\t中国\n14012345678\t号段未分配\n"
                                  u"13800138000\t北京市\n13912345678\t江苏省常州市\n")
             << QString() << 0;
+        QTest::newRow("complete recognition, repeats listed once")
+            << QStringList{QStringLiteral("extract"), QStringLiteral("--complete"), QStringLiteral("complete.txt")}
+            << QByteArray("13800138000\n13912345678\n") << QString() << 0;
+        QTest::newRow("complete recognition with the homes and the repeats")
+            << QStringList{QStringLiteral("extract"), QStringLiteral("--where"), QStringLiteral("--keep-duplicates"),
+                           QStringLiteral("--complete"), QStringLiteral("complete.txt")}
+            << Ansi::fromUnicode(u"13800138000\t北京市\n13800138000\t北京市\n13912345678\t江苏省常州市\n"
+                                 u"13912345678\t江苏省常州市\n")
+            << QString() << 0;
+        QTest::newRow("complete recognition, the memory across files")
+            << QStringList{QStringLiteral("extract"), QStringLiteral("--complete"), QStringLiteral("second.txt"),
+                           QStringLiteral("complete.txt")}
+            << QByteArray("18600000003\n13900000001\n13800138000\n13912345678\n") << QString() << 0;
+        // Without the option the same file goes through the fixed scan, as before.
+        QTest::newRow("fixed scan of the same file")
+            << QStringList{QStringLiteral("extract"), QStringLiteral("complete.txt")}
+            << QByteArray("13800138000\n13812345678\n13912345678\n") << QString() << 0;
     } else {
+        QTest::newRow("complete recognition asked of a build without the library")
+            << QStringList{QStringLiteral("extract"), QStringLiteral("--complete"), QStringLiteral("first.txt")}
+            << QByteArray() << QStringLiteral("libphonenumber") << 2;
         QTest::newRow("homes asked of a build without them")
             << QStringList{QStringLiteral("extract"), QStringLiteral("--where"), QStringLiteral("homes.txt")}
             << QByteArray() << QStringLiteral("libphonenumber") << 2;
@@ -114,6 +141,41 @@ void TestCli::extract()
     else
         QVERIFY2(errText.contains(err), qPrintable(errText));
     QCOMPARE(process.exitCode(), status);
+}
+
+void TestCli::extractComplete_data()
+{
+    CompleteNumberRows::addColumns();
+    CompleteNumberRows::addRows();
+}
+
+void TestCli::extractComplete()
+{
+    if (!MobileRanges::available())
+        QSKIP("this build has no libphonenumber");
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, numbers);
+    // Each row as a file of its own line, and again between two lines of
+    // other text: a number never reaches over a line's end.
+    const QByteArray contents[] = {line, "x 1381234\r\n" + line + "\r\n5678 y"};
+    for (const QByteArray &content : contents) {
+        QFile file(m_dir.filePath(QStringLiteral("row.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(content), content.size());
+        file.close();
+        QProcess process;
+        process.setWorkingDirectory(m_dir.path());
+        process.start(m_program, {QStringLiteral("extract"), QStringLiteral("--complete"),
+                                  QStringLiteral("--keep-duplicates"), QStringLiteral("row.txt")});
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.readAllStandardError(), QByteArray());
+        QByteArray expected = numbers;
+        expected.replace(' ', '\n');
+        if (!expected.isEmpty())
+            expected += '\n';
+        QCOMPARE(process.readAllStandardOutput(), expected);
+        QCOMPARE(process.exitCode(), 0);
+    }
 }
 
 void TestCli::merge_data()

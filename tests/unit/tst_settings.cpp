@@ -185,6 +185,41 @@ private slots:
         QCOMPARE(describe(ReadSettings(m_path)), expected);
     }
 
+    // 全面识别's key: off unless it says ticked, so a file of before (or a
+    // value no reader of before wrote) runs as it did.
+    void completeRecognition_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("complete");
+        QTest::newRow("no file") << QByteArray() << false;
+        QTest::newRow("no key") << QByteArray("[config]\r\nquchong=1\r\nguishudi=1\r\n") << false;
+        QTest::newRow("ticked") << QByteArray("[config]\r\nquanmian=1\r\n") << true;
+        QTest::newRow("cleared") << QByteArray("[config]\r\nquanmian=0\r\n") << false;
+        QTest::newRow("not a number") << QByteArray("[config]\r\nquanmian=yes\r\n") << false;
+        QTest::newRow("hex, low byte set") << QByteArray("[config]\r\nquanmian=$101\r\n") << true;
+        QTest::newRow("only above the low byte") << QByteArray("[config]\r\nquanmian=256\r\n") << false;
+        QTest::newRow("in another section") << QByteArray("[window]\r\nquanmian=1\r\n[config]\r\n") << false;
+    }
+
+    void completeRecognition()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, complete);
+        if (!content.isEmpty())
+            put(content);
+        QCOMPARE(ReadCompleteRecognition(m_path), complete);
+        // Written on its own: the other keys and the rest of the file stay.
+        WriteCompleteRecognition(m_path, !complete);
+        QCOMPARE(ReadCompleteRecognition(m_path), !complete);
+        const QByteArray after = contents();
+        QVERIFY2(after.contains(complete ? "quanmian=0\r\n" : "quanmian=1\r\n"), after.constData());
+        if (content.contains("quchong=1"))
+            QVERIFY(ReadSettings(m_path).quchong);
+        // 进程's write of the six keys leaves it as it is.
+        WriteSettings(m_path, ReadSettings(m_path));
+        QCOMPARE(ReadCompleteRecognition(m_path), !complete);
+    }
+
     void readMissingFile()
     {
         QCOMPARE(describe(ReadSettings(m_dir.filePath(QStringLiteral("none.ini")))), describe(StoredSettings()));
