@@ -2,6 +2,7 @@
 
 #include "app/AboutDialog.h"
 #include "app/CommandBar.h"
+#include "app/ExclusionCommands.h"
 #include "app/FileCommands.h"
 #include "app/HomeCellDelegate.h"
 #include "app/HomeCommands.h"
@@ -194,6 +195,11 @@ void MainWindow::buildLayout()
     dedupeBox = leftCaptionCheckBox(QStringLiteral("dedupeBox"), QStringLiteral("去重"), settingsRow);
     pageLimitBox = spinEdit(QStringLiteral("pageLimitBox"), 1, 76, 76, settingsRow);
     autosaveBox = leftCaptionCheckBox(QStringLiteral("autosaveBox"), QStringLiteral("自动存盘"), settingsRow);
+    exclusionButton = new QToolButton(settingsRow);
+    exclusionButton->setObjectName(QStringLiteral("exclusionButton"));
+    exclusionButton->setText(QStringLiteral("排除名单"));
+    exclusionButton->setToolTip(QStringLiteral("搜索时不列出这些文件中的号码"));
+    exclusionButton->setFocusPolicy(Qt::NoFocus);
     keywordFileEdit = new QLineEdit(settingsRow);
     keywordFileEdit->setObjectName(QStringLiteral("keywordFileEdit"));
     keywordFileEdit->setReadOnly(true);
@@ -206,6 +212,8 @@ void MainWindow::buildLayout()
     row->addWidget(pageLimitBox);
     row->addSpacing(8);
     row->addWidget(autosaveBox);
+    row->addSpacing(8);
+    row->addWidget(exclusionButton);
     // The keyword file's path goes on a line of its own when the window is
     // too narrow for the whole row.
     wrappingRow->setTail({rowLabel(QStringLiteral("搜索文件："), settingsRow), keywordFileEdit}, 8);
@@ -308,6 +316,7 @@ void MainWindow::initialise()
                               .mergeButton = mergeButton,
                               .offWhileImporting = {importButton, searchButton, progressButton}},
                              this);
+    exclusion = new ExclusionCommands(this, [this] { return files->settingsFilePath(); }, this);
     search = new SearchCommands(session,
                                 {.window = this,
                                  .importButton = importButton,
@@ -319,7 +328,8 @@ void MainWindow::initialise()
                                  .status = statusBar,
                                  .reopenButton = reopenSearchButton,
                                  .tray = tray,
-                                 .progress = runProgress},
+                                 .progress = runProgress,
+                                 .exclusion = exclusion},
                                 m_env.localAddress, [this] { files->saveProgress(); }, this);
 
     const std::pair<QToolButton *, std::function<void()>> commands[] = {
@@ -334,12 +344,14 @@ void MainWindow::initialise()
         {aboutButton, [this] { showAbout(); }},
         {exitButton, [this] { exitProgram(); }},
         {reopenSearchButton, [this] { search->reopenSearchPage(); }},
+        {exclusionButton, [this] { exclusion->showDialog(); }},
     };
     for (const auto &[button, command] : commands)
         connect(button, &QToolButton::clicked, this, [command] { runGuarded(command); });
     connect(session, &SearchSession::runStarted, this, &MainWindow::leaveWelcomePage);
 
     files->loadSettings();
+    exclusion->loadSettings();
     if (NumberHome::available()) {
         homes = new HomeCommands({.window = this,
                                   .resultList = resultList,

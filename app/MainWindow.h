@@ -21,6 +21,7 @@ class QSpinBox;
 class QToolButton;
 class AboutDialog;
 class BrowserAdapter;
+class ExclusionCommands;
 class FileCommands;
 class HomeCommands;
 class NumberListModel;
@@ -63,6 +64,7 @@ public:
     QCheckBox *dedupeBox = nullptr;             // 去重
     QSpinBox *pageLimitBox = nullptr;           // 页数
     QCheckBox *autosaveBox = nullptr;           // 自动存盘
+    QToolButton *exclusionButton = nullptr;     // 排除名单
     QLineEdit *keywordFileEdit = nullptr;       // 搜索文件
     NumberListView *resultList = nullptr;       // 手机号码列表
     NumberListModel *resultModel = nullptr;     // rows of resultList, in the order found
@@ -87,6 +89,7 @@ public:
     FileCommands *files = nullptr;
     SearchCommands *search = nullptr;
     HomeCommands *homes = nullptr; // the 归属地 column and its summary; null without the library
+    ExclusionCommands *exclusion = nullptr; // the files whose numbers a run never lists
     // The notification-area icon and its menu; minimising hides to it.
     TrayCommands *tray = nullptr;
     // The result list's journal; absent when the environment keeps none.
