@@ -359,7 +359,8 @@ void MainWindow::initialise()
                                   .numberListWidth = ListWidth,
                                   .numberColumnWidth = ListColumnWidth,
                                   .numberColumnBesideHomeWidth = NumberColumnBesideHomeWidth,
-                                  .homeColumnWidth = HomeColumnWidth},
+                                  .homeColumnWidth = HomeColumnWidth,
+                                  .saveRows = [this](const std::function<bool(qint32)> &keep) { files->saveResults(keep); }},
                                  [this] { return files->settingsFilePath(); }, session, this);
         homes->loadSettings();
         // The geocoder's module and data take some 15 ms to load: aside, a
