@@ -43,6 +43,8 @@ bool readNumbers(const QString &path, ExcludedNumbers &numbers, qsizetype &found
         failure = unreadableText(path, opened.regular ? systemReason(opened.error) : QStringLiteral("不是普通文件"));
         return false;
     }
+    // Its shortest line with a number is 11 digits and a break.
+    numbers.reserve(qsizetype(opened.size / 12 + 1));
     // In pieces that end at a line break, so that a file of any size costs
     // one piece of memory beside its numbers.
     QByteArray buffer(PieceSize, Qt::Uninitialized);

@@ -75,15 +75,19 @@ qsizetype ExcludedNumbers::addLines(QByteArrayView text)
     return found;
 }
 
+void ExcludedNumbers::reserve(qsizetype more)
+{
+    for (std::vector<std::uint32_t> &bucket : m_buckets)
+        bucket.reserve(bucket.size() + std::size_t(std::max<qsizetype>(more, 0)));
+}
+
 void ExcludedNumbers::seal()
 {
+    // Not shrunk: the room reserved and never written costs no memory, and
+    // a copy would, for its moment, cost the numbers twice.
     for (std::vector<std::uint32_t> &bucket : m_buckets) {
         std::sort(bucket.begin(), bucket.end());
         bucket.erase(std::unique(bucket.begin(), bucket.end()), bucket.end());
-        // A copy costs a moment and, for that moment, the memory twice:
-        // only worth it where much of the block stands empty.
-        if (bucket.capacity() > bucket.size() + bucket.size() / 4)
-            bucket.shrink_to_fit();
     }
 }
 
@@ -109,6 +113,6 @@ std::size_t ExcludedNumbers::memoryBytes() const
 {
     std::size_t total = 0;
     for (const std::vector<std::uint32_t> &bucket : m_buckets)
-        total += bucket.capacity() * sizeof(std::uint32_t);
+        total += bucket.size() * sizeof(std::uint32_t);
     return total;
 }

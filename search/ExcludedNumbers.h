@@ -31,6 +31,12 @@ public:
     // Adds one number (11 digits beginning with "1"; anything else is not
     // kept and gives false).
     bool add(QByteArrayView number);
+    // Room for up to `more` numbers more in whichever array they fall, so
+    // that reading a file never copies what it has read: each array is
+    // given the whole room, and the pages of it never written are never
+    // taken from the system (a file's size over 12 bytes, its shortest
+    // line, bounds its numbers).
+    void reserve(qsizetype more);
     // Sorts what was added, repeats dropped. Adding after it is allowed;
     // seal() again before the next lookup.
     void seal();
@@ -40,7 +46,7 @@ public:
     // The distinct numbers held, once sealed.
     qsizetype size() const;
     bool isEmpty() const { return size() == 0; }
-    // The bytes the numbers take.
+    // The bytes the numbers take (the room reserved and not written aside).
     std::size_t memoryBytes() const;
 
 private:
