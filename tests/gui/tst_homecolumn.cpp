@@ -546,6 +546,20 @@ void TestHomeColumn::tickedProvincesAreSavedAloneInTheOrderFound()
     }
     QCOMPARE(bars->checkedProvinces().size(), 2);
     QVERIFY(saveChosen->isEnabled());
+    // The keyboard ticks too: a row down from the row clicked last, and back.
+    const int beijing = rowOf(u"北京市"_qs);
+    bars->setFocus();
+    QVERIFY(beijing + 1 < bars->counts().size());
+    QVERIFY(!bars->isChecked(beijing + 1));
+    QTest::keyClick(bars, Qt::Key_Down);
+    QTest::keyClick(bars, Qt::Key_Space);
+    QVERIFY(bars->isChecked(beijing + 1));
+    QCOMPARE(bars->checkedProvinces().size(), 3);
+    QTest::keyClick(bars, Qt::Key_Space);
+    QCOMPARE(bars->checkedProvinces().size(), 2);
+    // Shown again, with the list grown, the ticks stay with their provinces.
+    window->homes->showProvinceChart();
+    QCOMPARE(bars->checkedProvinces(), (QList<QByteArray>{gbk(u"广东省"_qs), gbk(u"浙江省"_qs)}));
 
     const QString path = dir->filePath(fileName);
     QString title;
