@@ -23,15 +23,14 @@ HomeCommands::HomeCommands(Controls controls, std::function<QString()> settingsP
         if (column == NumberListModel::HomeColumn)
             runGuarded([&] { columnToggled(shown); });
     });
-    list->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint &at) {
-        QMenu menu(list);
-        QAction *chart = menu.addAction(QStringLiteral("各省号码统计(&T)..."));
-        chart->setObjectName(QStringLiteral("provinceChartAction"));
-        connect(chart, &QAction::triggered, this, [this] { runGuarded([this] { showProvinceChart(); }); });
-        menu.exec(list->viewport()->mapToGlobal(at));
-    });
     connect(session, &SearchSession::runFinished, this, [this] { runGuarded([this] { runFinished(); }); });
+}
+
+void HomeCommands::addListActions(QMenu &menu)
+{
+    QAction *chart = menu.addAction(QStringLiteral("各省号码统计(&T)..."));
+    chart->setObjectName(QStringLiteral("provinceChartAction"));
+    connect(chart, &QAction::triggered, this, [this] { runGuarded([this] { showProvinceChart(); }); });
 }
 
 void HomeCommands::loadSettings()

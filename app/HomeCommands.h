@@ -13,6 +13,7 @@
 class NumberListModel;
 class NumberListView;
 class ProvinceChartDialog;
+class QMenu;
 class QWidget;
 class SearchSession;
 
@@ -39,6 +40,8 @@ public:
 
     // The column as the settings file has it.
     void loadSettings();
+    // Its entries in the list's menu ("各省号码统计(&T)...").
+    void addListActions(QMenu &menu);
     // The summary of the list as it is now.
     void showProvinceChart();
     // 只保存所选地区: the numbers of these provinces (as the chart names

@@ -37,6 +37,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QThreadPool>
@@ -195,11 +196,6 @@ void MainWindow::buildLayout()
     dedupeBox = leftCaptionCheckBox(QStringLiteral("dedupeBox"), QStringLiteral("去重"), settingsRow);
     pageLimitBox = spinEdit(QStringLiteral("pageLimitBox"), 1, 76, 76, settingsRow);
     autosaveBox = leftCaptionCheckBox(QStringLiteral("autosaveBox"), QStringLiteral("自动存盘"), settingsRow);
-    exclusionButton = new QToolButton(settingsRow);
-    exclusionButton->setObjectName(QStringLiteral("exclusionButton"));
-    exclusionButton->setText(QStringLiteral("排除名单"));
-    exclusionButton->setToolTip(QStringLiteral("搜索时不列出这些文件中的号码"));
-    exclusionButton->setFocusPolicy(Qt::NoFocus);
     keywordFileEdit = new QLineEdit(settingsRow);
     keywordFileEdit->setObjectName(QStringLiteral("keywordFileEdit"));
     keywordFileEdit->setReadOnly(true);
@@ -212,8 +208,6 @@ void MainWindow::buildLayout()
     row->addWidget(pageLimitBox);
     row->addSpacing(8);
     row->addWidget(autosaveBox);
-    row->addSpacing(8);
-    row->addWidget(exclusionButton);
     // The keyword file's path goes on a line of its own when the window is
     // too narrow for the whole row.
     wrappingRow->setTail({rowLabel(QStringLiteral("搜索文件："), settingsRow), keywordFileEdit}, 8);
@@ -344,7 +338,6 @@ void MainWindow::initialise()
         {aboutButton, [this] { showAbout(); }},
         {exitButton, [this] { exitProgram(); }},
         {reopenSearchButton, [this] { search->reopenSearchPage(); }},
-        {exclusionButton, [this] { exclusion->showDialog(); }},
     };
     for (const auto &[button, command] : commands)
         connect(button, &QToolButton::clicked, this, [command] { runGuarded(command); });
@@ -369,6 +362,21 @@ void MainWindow::initialise()
         // nor the first page waits for them.
         QTimer::singleShot(1500, this, [] { QThreadPool::globalInstance()->start([] { NumberHome::shared().preload(); }); });
     }
+
+    // The list's menu: the summary by province (with the homes) and the
+    // exclusion list, which has no room in the settings row on a small
+    // screen.
+    resultList->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(resultList, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        QMenu menu(resultList);
+        if (homes)
+            homes->addListActions(menu);
+        QAction *exclusionList = menu.addAction(QStringLiteral("排除名单(&E)..."));
+        exclusionList->setObjectName(QStringLiteral("exclusionListAction"));
+        exclusionList->setToolTip(QStringLiteral("搜索时不列出这些文件中的号码"));
+        connect(exclusionList, &QAction::triggered, this, [this] { runGuarded([this] { exclusion->showDialog(); }); });
+        menu.exec(resultList->viewport()->mapToGlobal(at));
+    });
 
     // The journal lives beside the settings file, in the folder chosen at
     // start-up: it is written page by page and cannot follow the settings

@@ -64,7 +64,6 @@ public:
     QCheckBox *dedupeBox = nullptr;             // 去重
     QSpinBox *pageLimitBox = nullptr;           // 页数
     QCheckBox *autosaveBox = nullptr;           // 自动存盘
-    QToolButton *exclusionButton = nullptr;     // 排除名单
     QLineEdit *keywordFileEdit = nullptr;       // 搜索文件
     NumberListView *resultList = nullptr;       // 手机号码列表
     NumberListModel *resultModel = nullptr;     // rows of resultList, in the order found

@@ -8,6 +8,7 @@
 #include "app/ExclusionCommands.h"
 #include "app/ExclusionListDialog.h"
 #include "app/MainWindow.h"
+#include "app/NumberListView.h"
 #include "app/NumberListModel.h"
 #include "app/RunProgressView.h"
 #include "app/StatusPanels.h"
@@ -17,10 +18,13 @@
 #include "platform/Guard.h"
 #include "search/SearchSession.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -197,7 +201,18 @@ private slots:
             dialog->reject();
         });
         poll.start();
-        h.w->exclusionButton->click();
+        // From the list's menu.
+        QTimer::singleShot(0, h.w.get(), [] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            QAction *action = menu ? menu->findChild<QAction *>(QStringLiteral("exclusionListAction")) : nullptr;
+            if (menu)
+                menu->close();
+            if (action)
+                action->trigger();
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 5),
+                                h.w->resultList->viewport()->mapToGlobal(QPoint(20, 5)));
+        QApplication::sendEvent(h.w->resultList->viewport(), &event);
         QVERIFY(seen);
         QCOMPARE(shownRows, (QStringList{QStringLiteral("已联系.txt 3"), QStringLiteral("拒绝联系.txt 1"),
                                          QStringLiteral("gone.txt 无法读取")}));
