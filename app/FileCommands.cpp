@@ -29,6 +29,7 @@
 #include <QToolButton>
 
 #include <memory>
+#include <vector>
 
 FileCommands::FileCommands(WindowEnvironment env, SearchSession *session, Controls controls, QObject *parent)
     : QObject(parent), m_env(std::move(env)), m_session(session), m_controls(controls)
@@ -90,10 +91,11 @@ void FileCommands::importKeywords()
     m_controls.results->clear();
 }
 
-void FileCommands::saveResults()
+void FileCommands::saveResults(const RowFilter &keep)
 {
     QString path;
-    if (!Dialogs::getSaveFileName(m_controls.window, QStringLiteral("搜索结果保存为"), QString(), QString(),
+    const QString title = keep ? QStringLiteral("所选地区的号码保存为") : QStringLiteral("搜索结果保存为");
+    if (!Dialogs::getSaveFileName(m_controls.window, title, QString(), QString(),
                                   QStringLiteral("Text files(*.txt)|*.txt|CSV 文件(*.csv)|*.csv|All files(*.*)|*.*"),
                                   QStringLiteral("txt"), path))
         return;
@@ -106,13 +108,28 @@ void FileCommands::saveResults()
     if (SystemFile::sameFile(path, settingsFilePath()))
         throw HarveloError(QStringLiteral("%1 是本程序的设置文件，不能用来保存搜索结果，请另选文件名")
                                .arg(QDir::toNativeSeparators(path)));
+    // Some rows only: the rows chosen, with their sources, are saved as a
+    // list of their own would be.
+    QList<QByteArray> numbers = m_controls.results->borrowedNumbers();
+    const NumberSources *sources = &m_controls.results->sources();
+    NumberSources chosenSources;
+    if (keep) {
+        // Each row asked once: the filter may look up every number's home.
+        std::vector<bool> kept(std::size_t(numbers.size()));
+        QList<QByteArray> chosen;
+        for (qint32 row = 0; row < numbers.size(); ++row)
+            if ((kept[std::size_t(row)] = keep(row)))
+                chosen.append(numbers.at(row));
+        chosenSources = ChosenSources(*sources, [&kept](qint32 row) { return kept[std::size_t(row)]; });
+        numbers = std::move(chosen);
+        sources = &chosenSources;
+    }
     // The name says what the file holds: a ".csv" gets the rows with their
     // sources, anything else the numbers alone, as always.
     if (path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
-        WriteResultCsv(path, m_controls.results->borrowedNumbers(), m_controls.results->sources(),
-                       NumberHome::available() ? &NumberHome::shared() : nullptr);
+        WriteResultCsv(path, numbers, *sources, NumberHome::available() ? &NumberHome::shared() : nullptr);
     else
-        WriteTextLines(path, m_controls.results->borrowedNumbers());
+        WriteTextLines(path, numbers);
 }
 
 void FileCommands::loadSettings()

@@ -10,6 +10,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class KeywordBuilderDialog;
 class NumberListModel;
 class QLineEdit;
@@ -52,7 +54,10 @@ public:
     // Commands. Each may raise HarveloError; the connections route that to
     // the default error handler.
     void importKeywords();
-    void saveResults();
+    // 保存 of the whole list, or, with `keep`, of the rows it chooses (by
+    // their row in the order found), in that order and in the same formats.
+    using RowFilter = std::function<bool(qint32 row)>;
+    void saveResults(const RowFilter &keep = {});
     void saveProgressAndConfirm(); // 进程
     void showKeywordBuilder();
     void mergeDataFiles();

@@ -23,15 +23,14 @@ HomeCommands::HomeCommands(Controls controls, std::function<QString()> settingsP
         if (column == NumberListModel::HomeColumn)
             runGuarded([&] { columnToggled(shown); });
     });
-    list->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint &at) {
-        QMenu menu(list);
-        QAction *chart = menu.addAction(QStringLiteral("各省号码统计(&T)..."));
-        chart->setObjectName(QStringLiteral("provinceChartAction"));
-        connect(chart, &QAction::triggered, this, [this] { runGuarded([this] { showProvinceChart(); }); });
-        menu.exec(list->viewport()->mapToGlobal(at));
-    });
     connect(session, &SearchSession::runFinished, this, [this] { runGuarded([this] { runFinished(); }); });
+}
+
+void HomeCommands::addListActions(QMenu &menu)
+{
+    QAction *chart = menu.addAction(QStringLiteral("各省号码统计(&T)..."));
+    chart->setObjectName(QStringLiteral("provinceChartAction"));
+    connect(chart, &QAction::triggered, this, [this] { runGuarded([this] { showProvinceChart(); }); });
 }
 
 void HomeCommands::loadSettings()
@@ -63,9 +62,24 @@ void HomeCommands::columnToggled(bool shown)
 void HomeCommands::showProvinceChart()
 {
     const BusyCursor busy;
-    if (!m_chart)
+    if (!m_chart) {
         m_chart = new ProvinceChartDialog(m_controls.window);
+        connect(m_chart, &ProvinceChartDialog::saveChosenRequested, this,
+                [this](const QList<QByteArray> &provinces) { runGuarded([&] { saveProvinces(provinces); }); });
+    }
     m_chart->showCounts(CountProvinces(m_controls.results->borrowedNumbers(), NumberHome::shared()));
+}
+
+void HomeCommands::saveProvinces(const QList<QByteArray> &provinces)
+{
+    if (!m_controls.saveRows)
+        return;
+    // The list as it is now, which may have grown since the chart was shown.
+    const QList<QByteArray> numbers = m_controls.results->borrowedNumbers();
+    NumberHome &homes = NumberHome::shared();
+    // By the chart's own buckets, so "中国（省份不详）" and "号段未分配"
+    // can be chosen too.
+    m_controls.saveRows([&](qint32 row) { return provinces.contains(HomeProvince(homes.describe(numbers.at(row)))); });
 }
 
 void HomeCommands::runFinished()

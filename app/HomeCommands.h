@@ -4,6 +4,8 @@
 // by province, shown at the end of a run and from the list's menu. Owned by
 // the window; absent in a build without the phone-number library.
 #include <QObject>
+#include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -11,6 +13,7 @@
 class NumberListModel;
 class NumberListView;
 class ProvinceChartDialog;
+class QMenu;
 class QWidget;
 class SearchSession;
 
@@ -28,6 +31,8 @@ public:
         int numberColumnWidth = 0; // the numbers' column alone
         int numberColumnBesideHomeWidth = 0; // the numbers' column beside the homes
         int homeColumnWidth = 0;
+        // 保存 of the rows a filter chooses (by row, in the order found): 只保存所选地区.
+        std::function<void(const std::function<bool(qint32 row)> &keep)> saveRows;
     };
 
     HomeCommands(Controls controls, std::function<QString()> settingsPath, SearchSession *session,
@@ -35,8 +40,13 @@ public:
 
     // The column as the settings file has it.
     void loadSettings();
+    // Its entries in the list's menu ("各省号码统计(&T)...").
+    void addListActions(QMenu &menu);
     // The summary of the list as it is now.
     void showProvinceChart();
+    // 只保存所选地区: the numbers of these provinces (as the chart names
+    // them), through 保存.
+    void saveProvinces(const QList<QByteArray> &provinces);
     // Created on first use; null before.
     ProvinceChartDialog *provinceChart() const { return m_chart; }
 

@@ -2,6 +2,7 @@
 
 #include "app/AboutDialog.h"
 #include "app/CommandBar.h"
+#include "app/ExclusionCommands.h"
 #include "app/FileCommands.h"
 #include "app/HomeCellDelegate.h"
 #include "app/HomeCommands.h"
@@ -37,6 +38,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QThreadPool>
@@ -319,6 +321,7 @@ void MainWindow::initialise()
                               .mergeButton = mergeButton,
                               .offWhileImporting = {importButton, searchButton, progressButton}},
                              this);
+    exclusion = new ExclusionCommands(this, [this] { return files->settingsFilePath(); }, this);
     search = new SearchCommands(session,
                                 {.window = this,
                                  .importButton = importButton,
@@ -330,7 +333,8 @@ void MainWindow::initialise()
                                  .status = statusBar,
                                  .reopenButton = reopenSearchButton,
                                  .tray = tray,
-                                 .progress = runProgress},
+                                 .progress = runProgress,
+                                 .exclusion = exclusion},
                                 m_env.localAddress, [this] { files->saveProgress(); }, this);
 
     const std::pair<QToolButton *, std::function<void()>> commands[] = {
@@ -351,6 +355,7 @@ void MainWindow::initialise()
     connect(session, &SearchSession::runStarted, this, &MainWindow::leaveWelcomePage);
 
     files->loadSettings();
+    exclusion->loadSettings();
     if (NumberHome::available()) {
         homes = new HomeCommands({.window = this,
                                   .resultList = resultList,
@@ -358,7 +363,8 @@ void MainWindow::initialise()
                                   .numberListWidth = ListWidth,
                                   .numberColumnWidth = ListColumnWidth,
                                   .numberColumnBesideHomeWidth = NumberColumnBesideHomeWidth,
-                                  .homeColumnWidth = HomeColumnWidth},
+                                  .homeColumnWidth = HomeColumnWidth,
+                                  .saveRows = [this](const std::function<bool(qint32)> &keep) { files->saveResults(keep); }},
                                  [this] { return files->settingsFilePath(); }, session, this);
         homes->loadSettings();
         // The geocoder's module and data take some 15 ms to load: aside, a
@@ -367,6 +373,21 @@ void MainWindow::initialise()
         // nor the first page waits for them.
         QTimer::singleShot(1500, this, [] { QThreadPool::globalInstance()->start([] { NumberHome::shared().preload(); }); });
     }
+
+    // The list's menu: the summary by province (with the homes) and the
+    // exclusion list, which has no room in the settings row on a small
+    // screen.
+    resultList->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(resultList, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        QMenu menu(resultList);
+        if (homes)
+            homes->addListActions(menu);
+        QAction *exclusionList = menu.addAction(QStringLiteral("排除名单(&E)..."));
+        exclusionList->setObjectName(QStringLiteral("exclusionListAction"));
+        exclusionList->setToolTip(QStringLiteral("搜索时不列出这些文件中的号码"));
+        connect(exclusionList, &QAction::triggered, this, [this] { runGuarded([this] { exclusion->showDialog(); }); });
+        menu.exec(resultList->viewport()->mapToGlobal(at));
+    });
 
     // The journal lives beside the settings file, in the folder chosen at
     // start-up: it is written page by page and cannot follow the settings

@@ -21,6 +21,7 @@ class QSpinBox;
 class QToolButton;
 class AboutDialog;
 class BrowserAdapter;
+class ExclusionCommands;
 class FileCommands;
 class HomeCommands;
 class NumberListModel;
@@ -88,6 +89,7 @@ public:
     FileCommands *files = nullptr;
     SearchCommands *search = nullptr;
     HomeCommands *homes = nullptr; // the 归属地 column and its summary; null without the library
+    ExclusionCommands *exclusion = nullptr; // the files whose numbers a run never lists
     // The notification-area icon and its menu; minimising hides to it.
     TrayCommands *tray = nullptr;
     // The result list's journal; absent when the environment keeps none.

@@ -6,7 +6,11 @@
 #include <QClipboard>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -26,14 +30,21 @@ ProvinceBars::ProvinceBars(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("provinceBars"));
     setBackgroundRole(QPalette::Base);
     setAutoFillBackground(true);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void ProvinceBars::setCounts(const QList<ProvinceCount> &counts)
 {
+    const QList<QByteArray> ticked = checkedProvinces();
     m_counts = counts;
     m_names.clear();
-    for (const ProvinceCount &c : counts)
+    m_checked.clear();
+    for (const ProvinceCount &c : counts) {
         m_names.append(Ansi::toUnicode(c.province));
+        m_checked.append(ticked.contains(c.province));
+    }
+    m_current = 0;
+    emit checkedChanged();
     updateGeometry();
     resize(sizeHint());
     update();
@@ -52,9 +63,73 @@ int ProvinceBars::nameWidth() const
     return width;
 }
 
+int ProvinceBars::checkWidth() const
+{
+    return style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this);
+}
+
+QRect ProvinceBars::checkRect(int row) const
+{
+    const int width = checkWidth();
+    const int height = style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, this);
+    return QRect(Gap, Gap + row * rowHeight() + (rowHeight() - height) / 2, width, height);
+}
+
+QList<QByteArray> ProvinceBars::checkedProvinces() const
+{
+    QList<QByteArray> provinces;
+    for (int i = 0; i < m_counts.size(); ++i)
+        if (m_checked.value(i))
+            provinces.append(m_counts[i].province);
+    return provinces;
+}
+
+void ProvinceBars::setChecked(int row, bool checked)
+{
+    if (row < 0 || row >= m_checked.size() || m_checked[row] == checked)
+        return;
+    m_checked[row] = checked;
+    update();
+    emit checkedChanged();
+}
+
+void ProvinceBars::mousePressEvent(QMouseEvent *event)
+{
+    const int row = (int(event->position().y()) - Gap) / rowHeight();
+    if (event->button() != Qt::LeftButton || event->position().y() < Gap || row >= m_counts.size()) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    m_current = row;
+    setChecked(row, !isChecked(row));
+}
+
+void ProvinceBars::keyPressEvent(QKeyEvent *event)
+{
+    if (m_counts.isEmpty()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Space:
+        setChecked(m_current, !isChecked(m_current));
+        return;
+    case Qt::Key_Up:
+        m_current = std::max(0, m_current - 1);
+        update();
+        return;
+    case Qt::Key_Down:
+        m_current = std::min(int(m_counts.size()) - 1, m_current + 1);
+        update();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
 QSize ProvinceBars::sizeHint() const
 {
-    return QSize(Gap + nameWidth() + Gap + BarAreaWidth + Gap + CountWidth,
+    return QSize(Gap + checkWidth() + Gap + nameWidth() + Gap + BarAreaWidth + Gap + CountWidth,
                  Gap + rowHeight() * std::max<int>(1, int(m_counts.size())) + Gap);
 }
 
@@ -72,7 +147,14 @@ void ProvinceBars::paintEvent(QPaintEvent *)
     const QColor bar = palette().color(QPalette::Highlight);
     for (int i = 0; i < m_counts.size(); ++i) {
         const int top = Gap + i * height;
-        const QRect nameRect(Gap, top, names, height);
+        QStyleOptionButton box;
+        box.initFrom(this);
+        box.rect = checkRect(i);
+        box.state = (m_checked[i] ? QStyle::State_On : QStyle::State_Off) | QStyle::State_Enabled;
+        if (hasFocus() && i == m_current)
+            box.state |= QStyle::State_HasFocus;
+        style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, &painter, this);
+        const QRect nameRect(box.rect.right() + Gap, top, names, height);
         painter.setPen(palette().color(QPalette::Text));
         painter.drawText(nameRect, Qt::AlignRight | Qt::AlignVCenter, m_names[i]);
         const int length = int(std::max<qint64>(1, m_counts[i].count * BarAreaWidth / largest));
@@ -102,8 +184,19 @@ ProvinceChartDialog::ProvinceChartDialog(QWidget *parent) : QDialog(parent)
     QPushButton *copy = buttons->addButton(QStringLiteral("复制"), QDialogButtonBox::ActionRole);
     copy->setObjectName(QStringLiteral("provinceChartCopyButton"));
     copy->setToolTip(QStringLiteral("把各省的号码数复制为文字"));
+    m_saveChosen = buttons->addButton(QStringLiteral("只保存所选地区"), QDialogButtonBox::ActionRole);
+    m_saveChosen->setObjectName(QStringLiteral("provinceChartSaveChosenButton"));
+    m_saveChosen->setToolTip(QStringLiteral("勾选左边的省份，只保存这些省份的号码（按找到的顺序）"));
+    m_saveChosen->setEnabled(false);
     QPushButton *close = buttons->addButton(QStringLiteral("关闭"), QDialogButtonBox::RejectRole);
     close->setObjectName(QStringLiteral("provinceChartCloseButton"));
+    connect(m_bars, &ProvinceBars::checkedChanged, this,
+            [this] { m_saveChosen->setEnabled(!m_bars->checkedProvinces().isEmpty()); });
+    connect(m_saveChosen, &QPushButton::clicked, this, [this] {
+        const QList<QByteArray> provinces = m_bars->checkedProvinces();
+        if (!provinces.isEmpty())
+            emit saveChosenRequested(provinces);
+    });
     connect(copy, &QPushButton::clicked, this, &ProvinceChartDialog::copyCounts);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);

@@ -1,5 +1,6 @@
 #include "app/SearchCommands.h"
 
+#include "app/ExclusionCommands.h"
 #include "app/NumberListModel.h"
 #include "app/NumberListView.h"
 #include "app/RunProgressView.h"
@@ -17,6 +18,7 @@
 
 #include <QCheckBox>
 #include <QDateTime>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
@@ -32,6 +34,12 @@ QString waitText(std::chrono::milliseconds wait)
     if (seconds >= 60 && seconds % 60 == 0)
         return QStringLiteral("%1分钟").arg(seconds / 60);
     return QStringLiteral("%1秒").arg(std::max<qint64>(seconds, 1));
+}
+
+// Beside the count of numbers listed.
+QString excludedText(qint32 count)
+{
+    return QStringLiteral("已排除 %1 个").arg(count);
 }
 
 } // namespace
@@ -63,7 +71,10 @@ void SearchCommands::connectSession(std::function<void()> saveProgress)
     connect(m_session, &SearchSession::runStarted, this, [this] {
         m_controls.results->clear();
         m_controls.status->setPanelText(5, QStringLiteral("0"));
+        m_controls.status->setPanelNote(5, m_session->hasExclusion() ? excludedText(0) : QString());
     });
+    connect(m_session, &SearchSession::numbersExcluded, this,
+            [this](qint32 count) { m_controls.status->setPanelNote(5, excludedText(count)); });
     connect(m_session, &SearchSession::busyChanged, this, [this](bool busy) {
         m_controls.searchButton->setEnabled(!busy);
         m_controls.importButton->setEnabled(!busy);
@@ -148,6 +159,17 @@ void SearchCommands::startSearch()
         Dialogs::showMessage(m_controls.window, QStringLiteral("搜索断点位置超过关键字文件行数！"));
         m_session->run().KeywordIndex = 0;
     }
+
+    // The list as its files are now; a file that cannot be read stops the
+    // start here, named. 搜索 is off while they are read (aside, the window
+    // answering), so that it cannot start a second read.
+    std::shared_ptr<const ExcludedNumbers> excluded;
+    if (m_controls.exclusion) {
+        m_controls.searchButton->setEnabled(false);
+        const auto searchBack = qScopeGuard([this] { m_controls.searchButton->setEnabled(true); });
+        excluded = m_controls.exclusion->readForRun();
+    }
+    m_session->setExclusion(std::move(excluded));
 
     m_controls.window->repaint();
     m_session->start();

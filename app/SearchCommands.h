@@ -10,6 +10,7 @@
 #include <QObject>
 #include <functional>
 
+class ExclusionCommands;
 class NumberListModel;
 class NumberListView;
 class RunProgressView;
@@ -37,6 +38,7 @@ public:
         QToolButton *reopenButton = nullptr; // shown while a check page holds the run
         TrayCommands *tray = nullptr; // may be absent
         RunProgressView *progress = nullptr; // may be absent
+        ExclusionCommands *exclusion = nullptr; // may be absent: no number is left out
     };
 
     // localAddress is the connectivity test's lookup; saveProgress writes

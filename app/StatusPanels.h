@@ -17,6 +17,11 @@ public:
     int panelCount() const { return int(m_texts.size()); }
     QString panelText(int i) const;
     void setPanelText(int i, const QString &text);
+    // A second text in a panel after its own ("已排除 3 个" beside the count
+    // of numbers): the panel widens to hold it, and the panels after it
+    // move along; empty, the panel has its own width again.
+    QString panelNote(int i) const;
+    void setPanelNote(int i, const QString &note);
     // The panel's area in the bar's coordinates: it starts where the widths
     // of the panels before it add up to.
     QRect panelRect(int i) const;
@@ -30,5 +35,8 @@ protected:
 
 private:
     QList<int> m_widths;
+    int panelWidth(int k) const;
+
     QList<QString> m_texts;
+    QList<QString> m_notes;
 };

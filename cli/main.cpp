@@ -1,20 +1,23 @@
 // harvelo-cli: the program's rules over files, without the window.
 //
-//   harvelo-cli extract [--keep-duplicates] [--where] [--complete] FILE...
+//   harvelo-cli extract [--keep-duplicates] [--where] [--complete] [--exclude FILE]... [--only REGIONS] FILE...
 //   harvelo-cli merge -o OUTPUT FILE...
 //
 // File names are taken as the system's bytes, whatever their encoding.
 //
 // Exit status: 0 done, 1 a file could not be read or the output could not be
 // written, 2 the command line was not understood, 3 out of memory.
+#include "base/AnsiText.h"
 #include "base/Collation.h"
 #include "base/Error.h"
 #include "base/SystemFile.h"
+#include "files/ExclusionList.h"
 #include "files/Merge.h"
 #include "files/TextLines.h"
 #include "search/CompleteScan.h"
 #include "search/NumberHome.h"
 #include "search/NumberScan.h"
+#include "search/RegionFilter.h"
 
 #include <QByteArray>
 #include <QString>
@@ -24,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <span>
 #include <string_view>
@@ -50,7 +54,7 @@ int runMerge(std::span<char *const> args);
 
 // Add a command here and it is dispatched and listed in the usage text.
 constexpr Command Commands[] = {
-    {"extract", "extract [--keep-duplicates] [--where] [--complete] FILE...",
+    {"extract", "extract [--keep-duplicates] [--where] [--complete] [--exclude LIST]... [--only REGIONS] FILE...",
      "Scans the lines of each FILE as one result page and prints every listed\n"
      "    number on its own line. A number is listed once across all files unless\n"
      "    --keep-duplicates is given. With --where each number is followed by a tab\n"
@@ -63,7 +67,15 @@ constexpr Command Commands[] = {
      "    stderr and skipped; the others are still scanned, and the exit status is 1.\n"
      "    A file too big for the memory (one endless line) is reported the same way\n"
      "    (\"内存不足 (out of memory)\"), with exit status 3; what was printed before\n"
-     "    it stays, in whole lines.",
+     "    it stays, in whole lines.\n"
+     "    --exclude LIST (repeatable): the numbers of the number file LIST (one\n"
+     "    number a line, or the program's text and CSV files: the first 11-digit\n"
+     "    number of each line) are never printed; how many were left out is said\n"
+     "    on stderr (\"已排除 N 个\"). A LIST that cannot be read is reported and\n"
+     "    nothing is scanned (exit status 1).\n"
+     "    --only REGIONS: only numbers whose home is in one of the comma-separated\n"
+     "    REGIONS, a province or a province with its city, e.g.\n"
+     "    \"广东省,浙江省杭州市\", in the order found.",
      runExtract},
     {"merge", "merge -o OUTPUT FILE...",
      "Merges the lines of the FILEs into OUTPUT, sorted by the collation of the\n"
@@ -180,9 +192,12 @@ int runExtract(std::span<char *const> args)
     bool keepDuplicates = false;
     bool where = false;
     bool complete = false;
+    QStringList exclusionFiles;
+    std::optional<RegionFilter> only;
     QStringList files;
     bool optionsEnded = false;
-    for (char *const arg : args) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        char *const arg = args[i];
         const std::string_view a(arg);
         if (!optionsEnded && a.starts_with("-") && a.size() > 1) {
             if (a == "--") {
@@ -197,6 +212,21 @@ int runExtract(std::span<char *const> args)
                 if (!MobileRanges::available())
                     return usageError("extract: --complete needs a build with libphonenumber");
                 complete = true;
+            } else if (a == "--exclude") {
+                if (i + 1 >= args.size())
+                    return usageError("extract: --exclude needs a number FILE");
+                exclusionFiles.append(SystemFile::nameFromBytes(args[++i]));
+            } else if (a == "--only") {
+                if (i + 1 >= args.size())
+                    return usageError("extract: --only needs the REGIONS (\"广东省,浙江省杭州市\")");
+                if (!NumberHome::available())
+                    return usageError("extract: --only needs a build with libphonenumber's geocoder");
+                // Typed in the terminal's encoding; the homes are GBK.
+                const RegionFilter regions =
+                    RegionFilter::fromList(Ansi::fromUnicode(SystemFile::nameFromBytes(args[++i])));
+                if (regions.isEmpty())
+                    return usageError("extract: --only names no region");
+                only = regions;
             } else if (isHelp(a)) {
                 printUsage(stdout);
                 return ExitOk;
@@ -210,6 +240,19 @@ int runExtract(std::span<char *const> args)
     }
     if (files.isEmpty())
         return usageError("extract: no FILE given");
+
+    // The list is read whole before anything is scanned: a list that
+    // cannot be read must not let its numbers through.
+    ExcludedNumbers excluded;
+    if (!exclusionFiles.isEmpty()) {
+        try {
+            excluded = ReadExclusionFiles(exclusionFiles).numbers;
+        } catch (const HarveloError &error) {
+            printError(error.message());
+            return ExitFailure;
+        }
+    }
+    qint64 excludedCount = 0;
 
     const MobilePrefixArray prefixes = standardMobilePrefixes();
     const MobileRanges *ranges = nullptr;
@@ -231,7 +274,22 @@ int runExtract(std::span<char *const> args)
             // end at line breaks (the scan never carries anything from one
             // line to the next), uncut into lines, so that the long
             // stretches without any prefix cost no more than reading them.
-            const auto print = [&output, where](QByteArrayView number) {
+            const auto print = [&](QByteArrayView number) {
+                // Remembered as seen all the same: with repeats
+                // suppressed each excluded number counts once.
+                if (!excluded.isEmpty() && excluded.contains(number)) {
+                    ++excludedCount;
+                    return;
+                }
+                if (only) {
+                    const QByteArray home = NumberHome::shared().describe(number);
+                    if (!only->matches(home))
+                        return;
+                    if (where) {
+                        output.add(number, home);
+                        return;
+                    }
+                }
                 if (where)
                     output.add(number, NumberHome::shared().describe(number));
                 else
@@ -266,6 +324,8 @@ int runExtract(std::span<char *const> args)
         std::fprintf(stderr, "harvelo-cli: cannot write the numbers: %s\n", std::strerror(errno));
         return ExitFailure;
     }
+    if (!exclusionFiles.isEmpty())
+        std::fprintf(stderr, "harvelo-cli: 已排除 %lld 个\n", static_cast<long long>(excludedCount));
     return status;
 }
 

@@ -237,3 +237,16 @@ NumberSource NumberSources::at(qint32 row) const
         return {};
     return runSource(runOf(row));
 }
+
+NumberSources ChosenSources(const NumberSources &sources, const std::function<bool(qint32 row)> &keep)
+{
+    NumberSources chosen;
+    for (qint32 run = 0; run < sources.runCount(); ++run) {
+        qint32 kept = 0;
+        for (qint32 row = sources.runFirstRow(run); row < sources.runEndRow(run); ++row)
+            kept += keep(row) ? 1 : 0;
+        if (kept > 0)
+            chosen.append(kept, sources.runSource(run));
+    }
+    return chosen;
+}

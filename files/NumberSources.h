@@ -11,6 +11,7 @@
 #include <QByteArrayView>
 
 #include <deque>
+#include <functional>
 #include <memory>
 
 struct NumberSource
@@ -110,3 +111,8 @@ private:
     qsizetype m_textKept = 0;
     qint32 m_rows = 0;
 };
+
+// The sources of the rows `keep` chooses, in their order, as the rows of a
+// list of those rows alone: what a save of some of the list's rows writes
+// beside them. Runs of rows stay runs, so it costs a record a page.
+NumberSources ChosenSources(const NumberSources &sources, const std::function<bool(qint32 row)> &keep);

@@ -140,3 +140,35 @@ void WriteCompleteRecognition(const QString &path, bool complete)
     if (!IniFile(path).writeString(Section, CompleteRecognitionKey, complete ? "1" : "0"))
         throw HarveloError(Ansi::ascii("Unable to write to %1").arg(QDir::toNativeSeparators(path)));
 }
+
+namespace {
+constexpr char ExclusionCountKey[] = "paichu";
+// Enough for any list a person keeps; a damaged count reads no further.
+constexpr qint32 MaxExclusionFiles = 1000;
+}
+
+QStringList ReadExclusionFileList(const QString &path)
+{
+    const IniFile file(path);
+    const qint32 count = qBound(0, ProfileInteger(file.readString(Section, ExclusionCountKey, "0"), 0), MaxExclusionFiles);
+    QList<IniFile::Entry> keys;
+    for (qint32 i = 1; i <= count; ++i)
+        keys.append({ExclusionCountKey + QByteArray::number(i), QByteArray()});
+    QStringList files;
+    for (const QByteArray &value : file.readStrings(Section, keys))
+        if (!value.isEmpty())
+            files.append(Ansi::toUnicode(value));
+    return files;
+}
+
+void WriteExclusionFileList(const QString &path, const QStringList &files)
+{
+    QList<IniFile::Entry> entries{{ExclusionCountKey, QByteArray::number(files.size())}};
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        QByteArray value = Ansi::fromUnicode(files.at(i));
+        value.replace('\r', QByteArray()).replace('\n', QByteArray());
+        entries.append({ExclusionCountKey + QByteArray::number(i + 1), value});
+    }
+    if (!IniFile(path).writeStrings(Section, entries))
+        throw HarveloError(Ansi::ascii("Unable to write to %1").arg(QDir::toNativeSeparators(path)));
+}

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 
 // The settings file's name from the executable's file name (without its
 // folder): ASCII capitals
@@ -58,3 +59,12 @@ void WriteHomeColumnShown(const QString &path, bool shown);
 // "Unable to write to %s".
 bool ReadCompleteRecognition(const QString &path);
 void WriteCompleteRecognition(const QString &path, bool complete);
+
+// The exclusion list's files (see ExclusionList): the key "paichu" holds
+// how many, "paichu1", "paichu2", ... each file's path (GBK), so a path may
+// hold any character but CR and LF. Keys past the count are left over from
+// a longer list and ignored. Written on its own, when the user changes the
+// list; WriteSettings leaves the keys alone, as older readers ignore them.
+// A refused write raises "Unable to write to %s".
+QStringList ReadExclusionFileList(const QString &path);
+void WriteExclusionFileList(const QString &path, const QStringList &files);

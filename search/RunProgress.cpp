@@ -186,16 +186,23 @@ QString RunProgress::stateText() const
     return {};
 }
 
+void RunProgress::setExcluded(qint32 excludedCount, bool active)
+{
+    m_excluded = excludedCount;
+    m_excludes = active;
+}
+
 QString RunProgress::summaryText() const
 {
     const QString taken = durationText(m_taken);
     // "用时 15 秒", but "用时不到 1 秒".
     const QString spacing = taken.front().isDigit() ? QStringLiteral(" ") : QString();
-    return QStringLiteral("共搜索 %1 个关键字、%2 页，找到 %3 个号码，用时%4%5")
+    const QString excluded = m_excludes ? QStringLiteral("，已排除 %1 个").arg(m_excluded) : QString();
+    return QStringLiteral("共搜索 %1 个关键字、%2 页，找到 %3 个号码%4，用时%5%6")
         .arg(m_keywordsRead)
         .arg(m_pagesRead)
         .arg(m_found)
-        .arg(spacing, taken);
+        .arg(excluded, spacing, taken);
 }
 
 QString RunProgress::trayLine() const

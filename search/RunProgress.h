@@ -38,6 +38,9 @@ public:
     void pageRequested(qint32 keywordNumber, qint32 page);
     // The page in hand was read; `lastPage`: the keyword has none after it.
     void pageRead(qint32 foundCount, bool lastPage);
+    // The numbers the exclusion list left out so far; `active`: the run has
+    // an exclusion list, and its sum says how many it left out.
+    void setExcluded(qint32 excludedCount, bool active);
     void hold();
     void release();
     // 终止: a running run reads the page in hand and ends; a halted one has
@@ -58,6 +61,8 @@ public:
     qint32 pageTotal() const;
     bool lastPageKnown() const { return m_lastPageKnown; }
     qint32 foundCount() const { return m_found; }
+    qint32 excludedCount() const { return m_excluded; }
+    bool excludes() const { return m_excludes; }
     qint32 pagesRead() const { return m_pagesRead; }
     qint32 keywordsRead() const { return m_keywordsRead; }
     std::chrono::milliseconds taken() const { return m_taken; }
@@ -71,7 +76,8 @@ public:
     QString positionText() const;
     // "剩余约 2 小时 10 分", "等待安全验证", "正在终止", "搜索中断"
     QString stateText() const;
-    // "共搜索 3 个关键字、6 页，找到 8 个号码，用时 15 秒"
+    // "共搜索 3 个关键字、6 页，找到 8 个号码，用时 15 秒"; with an
+    // exclusion list "…找到 8 个号码，已排除 2 个，用时 15 秒"
     QString summaryText() const;
     // The tray icon's one line, "搜索中 12/300 · 手机 845", empty when no run
     // goes on; at most 63 bytes of GBK, the most the tray takes.
@@ -91,6 +97,8 @@ private:
     qint32 m_pagesInKeyword = 0; // pages of the keyword in hand read
     bool m_lastPageKnown = false;
     qint32 m_found = 0;
+    qint32 m_excluded = 0;
+    bool m_excludes = false;
     qint32 m_pagesRead = 0;
     qint32 m_keywordsRead = 0;
     std::chrono::milliseconds m_taken{0};

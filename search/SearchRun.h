@@ -19,6 +19,7 @@ struct SearchRun
     bool StopRequested = false;
     bool HasNextPage = false;
     qint32 FoundCount = 0;           // rows listed since the run began
+    qint32 ExcludedCount = 0;        // numbers left out by the exclusion list since the run began
     qint32 ElapsedSeconds = 0;       // pacing seconds since the run began or the last autosave point
     std::array<QByteArray, 6> MobilePrefixes; // "13","15","18","14","16","17" once a run starts
     NumberMemory SeenNumbers;        // never cleared while the program runs

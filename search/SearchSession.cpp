@@ -144,6 +144,9 @@ void SearchSession::start()
     m_run.StopRequested = false;
     m_run.HasNextPage = true;
     m_run.FoundCount = 0;
+    m_run.ExcludedCount = 0;
+    m_excludedMet = NumberMemory();
+    m_progress.setExcluded(0, m_exclusion != nullptr);
     m_run.PageLines.clear();
     emit runStarted();
     emit busyChanged(true);
@@ -462,10 +465,37 @@ void SearchSession::listPageNumbers()
     listCandidates(scanPageCandidates(m_run.PageLines, m_run.MobilePrefixes));
 }
 
-void SearchSession::listCandidates(const QList<QByteArray> &candidates)
+void SearchSession::setExclusion(std::shared_ptr<const ExcludedNumbers> numbers)
 {
-    if (candidates.isEmpty())
+    m_exclusion = std::move(numbers);
+}
+
+void SearchSession::listCandidates(const QList<QByteArray> &given)
+{
+    if (given.isEmpty())
         return;
+    const bool suppressRepeats = options().suppressRepeats;
+    QList<QByteArray> candidates;
+    if (!m_exclusion) {
+        candidates = given;
+    } else {
+        // Left out before the repeat memory sees them; counted where they
+        // would have been listed.
+        const qint32 excludedBefore = m_run.ExcludedCount;
+        candidates.reserve(given.size());
+        for (const QByteArray &number : given) {
+            if (!m_exclusion->contains(number)) {
+                candidates.append(number);
+                continue;
+            }
+            if (!suppressRepeats || (!m_run.SeenNumbers.contains(number) && m_excludedMet.admit(number, true)))
+                ++m_run.ExcludedCount;
+        }
+        if (m_run.ExcludedCount != excludedBefore) {
+            m_progress.setExcluded(m_run.ExcludedCount, true);
+            emit numbersExcluded(m_run.ExcludedCount);
+        }
+    }
     // The page's numbers reach the window in one batch, also when listing
     // fails half-way: the numbers listed so far stay listed.
     QList<QByteArray> listed;
@@ -479,7 +509,7 @@ void SearchSession::listCandidates(const QList<QByteArray> &candidates)
                 emit session->numbersListed(numbers, session->m_run.FoundCount);
         }
     } report{this, listed};
-    admitCandidates(candidates, m_run.SeenNumbers, options().suppressRepeats, [&](const QByteArray &number) {
+    admitCandidates(candidates, m_run.SeenNumbers, suppressRepeats, [&](const QByteArray &number) {
         listed.append(number);
         ++m_run.FoundCount;
     });

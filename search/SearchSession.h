@@ -20,6 +20,7 @@
 // read as the page in hand. stop(), or a check not passed within the wait,
 // ends the held run with its keyword's position.
 #include "search/CheckHold.h"
+#include "search/ExcludedNumbers.h"
 #include "search/PageReading.h"
 #include "search/PageSource.h"
 #include "search/RunProgress.h"
@@ -33,6 +34,7 @@
 #include <QTimer>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class SearchSession : public QObject
@@ -105,6 +107,15 @@ public:
     // the check page it shows the check page again.
     void reopenHeldPage();
 
+    // The numbers the runs from now on never list (none: null). Every
+    // number a page would list is asked about on its way into the list,
+    // whatever recognised it, and one left out is counted in
+    // run().ExcludedCount: every time it is met, or with 去重 once a run,
+    // as it would have been listed. It is not remembered as seen, so that
+    // a number taken off the list is listed by the next run.
+    void setExclusion(std::shared_ptr<const ExcludedNumbers> numbers);
+    bool hasExclusion() const { return m_exclusion != nullptr; }
+
     // The keyword being searched, as its requests carry it (trimmed). While
     // numbersListed is told, run().PageUrl is the page the numbers are from.
     const QByteArray &keyword() const { return m_keyword; }
@@ -155,6 +166,8 @@ signals:
     void keywordRequested(qint32 keywordNumber);
     // A page's new numbers, in the order found, and the run's count after them.
     void numbersListed(const QList<QByteArray> &numbers, qint32 foundCount);
+    // Numbers were left out by the exclusion list: the run's count now.
+    void numbersExcluded(qint32 excludedCount);
     // The status line of the run.
     void statusChanged(const QString &text);
     // The run ended and its position was saved.
@@ -221,6 +234,10 @@ private:
     // The read whose text is being turned into lines aside; its result is
     // stale once this no longer holds its serial number.
     std::optional<quint64> m_pageInWork;
+
+    std::shared_ptr<const ExcludedNumbers> m_exclusion;
+    // With 去重, the excluded numbers this run has met, each counted once.
+    NumberMemory m_excludedMet;
 
     CheckHold m_hold;
     RunProgress m_progress;

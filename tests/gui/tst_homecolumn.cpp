@@ -146,6 +146,8 @@ private slots:
     void aChoiceTheSettingsFileCannotTakeIsReported();
     void sortingByHomeLeavesSaveInTheOrderFound();
     void provinceSummaryAtTheEndOfARunAndFromTheMenu();
+    void tickedProvincesAreSavedAloneInTheOrderFound_data();
+    void tickedProvincesAreSavedAloneInTheOrderFound();
 
 private:
     void open()
@@ -498,6 +500,89 @@ void TestHomeColumn::provinceSummaryAtTheEndOfARunAndFromTheMenu()
     QTRY_VERIFY(chart->isVisible());
     QCOMPARE(chart->counts().size(), expected.size());
     QCOMPARE(chart->counts()[0], (ProvinceCount{gbk(u"云南省"_qs), 3}));
+}
+
+void TestHomeColumn::tickedProvincesAreSavedAloneInTheOrderFound_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::newRow("text") << QStringLiteral("广东浙江.txt");
+    QTest::newRow("CSV") << QStringLiteral("广东浙江.csv");
+}
+
+void TestHomeColumn::tickedProvincesAreSavedAloneInTheOrderFound()
+{
+    QFETCH(QString, fileName);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    // Two pages, so that each row's source is its own page's.
+    const QByteArray firstPage("http://www.baidu.com/baidu?word=a&pn=0");
+    const QByteArray secondPage("http://www.baidu.com/baidu?word=a&pn=10");
+    window->run().PageOffset = 10;
+    window->run().PageUrl = firstPage;
+    listPage({"13600000000 13912345678", "13805710000 13800138000"});
+    window->run().PageOffset = 20;
+    window->run().PageUrl = secondPage;
+    listPage({"13905740000 13500000000", "14012345678"});
+    window->homes->showProvinceChart();
+    ProvinceChartDialog *chart = window->homes->provinceChart();
+    QTRY_VERIFY(chart->isVisible());
+    auto *saveChosen = chart->findChild<QPushButton *>(QStringLiteral("provinceChartSaveChosenButton"));
+    QVERIFY(saveChosen);
+    QVERIFY(!saveChosen->isEnabled());
+
+    // Ticked with the mouse: 广东省 and 浙江省, twice a row each, and 北京市
+    // ticked and unticked again.
+    ProvinceBars *bars = chart->bars();
+    const auto rowOf = [bars](const QString &province) {
+        for (int row = 0; row < bars->counts().size(); ++row)
+            if (bars->counts()[row].province == gbk(province))
+                return row;
+        return -1;
+    };
+    for (const QString &province : {u"广东省"_qs, u"浙江省"_qs, u"北京市"_qs, u"北京市"_qs}) {
+        const int row = rowOf(province);
+        QVERIFY2(row >= 0, qPrintable(province));
+        QTest::mouseClick(bars, Qt::LeftButton, {}, bars->checkRect(row).center());
+    }
+    QCOMPARE(bars->checkedProvinces().size(), 2);
+    QVERIFY(saveChosen->isEnabled());
+    // The keyboard ticks too: a row down from the row clicked last, and back.
+    const int beijing = rowOf(u"北京市"_qs);
+    bars->setFocus();
+    QVERIFY(beijing + 1 < bars->counts().size());
+    QVERIFY(!bars->isChecked(beijing + 1));
+    QTest::keyClick(bars, Qt::Key_Down);
+    QTest::keyClick(bars, Qt::Key_Space);
+    QVERIFY(bars->isChecked(beijing + 1));
+    QCOMPARE(bars->checkedProvinces().size(), 3);
+    QTest::keyClick(bars, Qt::Key_Space);
+    QCOMPARE(bars->checkedProvinces().size(), 2);
+    // Shown again, with the list grown, the ticks stay with their provinces.
+    window->homes->showProvinceChart();
+    QCOMPARE(bars->checkedProvinces(), (QList<QByteArray>{gbk(u"广东省"_qs), gbk(u"浙江省"_qs)}));
+
+    const QString path = dir->filePath(fileName);
+    QString title;
+    Dialogs::setHook([path, &title](const Request &request) {
+        title = request.title;
+        return Answer{Answer::Ok, {}, {path}};
+    });
+    saveChosen->click();
+    QCOMPARE(title, u"所选地区的号码保存为"_qs);
+    const QList<QByteArray> chosen{"13600000000", "13805710000", "13905740000", "13500000000"};
+    QList<QByteArray> lines = readAll(path).split('\n');
+    QCOMPARE(lines.takeLast(), QByteArray());
+    if (fileName.endsWith(u".txt"_qs)) {
+        QCOMPARE(readAll(path), chosen.join("\r\n") + "\r\n");
+        return;
+    }
+    // The CSV's header, then the chosen rows with their own pages.
+    QCOMPARE(lines.size(), chosen.size() + 1);
+    QVERIFY(lines.takeFirst().startsWith(gbk(u"号码,"_qs)));
+    for (int i = 0; i < chosen.size(); ++i) {
+        QCOMPARE(lines[i].left(12), chosen[i] + ',');
+        QVERIFY2(lines[i].contains(QByteArray(',' + (i < 2 ? firstPage : secondPage) + ',')), lines[i].constData());
+    }
 }
 
 QTEST_MAIN(TestHomeColumn)

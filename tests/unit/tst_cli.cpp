@@ -47,6 +47,12 @@ void TestCli::initTestCase()
     write("first.txt", "tel 13900000001\r\n15800000002 x\n13900000001\r");
     write("second.txt", "18600000003\r\n13900000001");
     write("homes.txt", "13912345678\r\n17012345678\r\n14012345678\r\n13800138000\r\n13912345678\r\n");
+    // Exclusion lists: one number a line, and a CSV as 保存 writes it, whose
+    // rows hold other numbers after their own (in the keyword, the address).
+    write("called.txt", "13900000001\r\n");
+    write("sent.csv", Ansi::fromUnicode(u"号码,归属地,关键词,页码,网址,发现时间\r\n"
+                                        u"18600000003,北京市,手机 13800000000,1,http://x/s?wd=15800000002,2027-01-01 08:00:00\r\n"));
+    write("regions.txt", "13600000000\r\n13905740000\r\n13805710000\r\n13800138000\r\n13500000000\r\n");
     write("m1.txt", "300\r\n200\r\n");
     write("m2.txt", "200\r\n100");
     // The same number written three ways, two other numbers, and a line the fixed scan would take.
@@ -110,6 +116,53 @@ void TestCli::extract_data()
         QTest::newRow("homes asked of a build without them")
             << QStringList{QStringLiteral("extract"), QStringLiteral("--where"), QStringLiteral("homes.txt")}
             << QByteArray() << QStringLiteral("libphonenumber") << 2;
+    }
+    const QString exclude = QStringLiteral("--exclude");
+    QTest::newRow("excluded numbers never printed, each counted once")
+        << QStringList{QStringLiteral("extract"), exclude, QStringLiteral("called.txt"), QStringLiteral("first.txt"),
+                       QStringLiteral("second.txt")}
+        << QByteArray("15800000002\n18600000003\n") << QStringLiteral("已排除 1 个") << 0;
+    QTest::newRow("excluded numbers counted every time with repeats kept")
+        << QStringList{QStringLiteral("extract"), QStringLiteral("--keep-duplicates"), exclude, QStringLiteral("called.txt"),
+                       QStringLiteral("first.txt"), QStringLiteral("second.txt")}
+        << QByteArray("15800000002\n18600000003\n") << QStringLiteral("已排除 3 个") << 0;
+    QTest::newRow("several lists; a CSV gives each row's own number only")
+        << QStringList{QStringLiteral("extract"), exclude, QStringLiteral("called.txt"), exclude, QStringLiteral("sent.csv"),
+                       QStringLiteral("first.txt"), QStringLiteral("second.txt")}
+        << QByteArray("15800000002\n") << QStringLiteral("已排除 2 个") << 0;
+    QTest::newRow("an unreadable list stops the scan, named")
+        << QStringList{QStringLiteral("extract"), exclude, QStringLiteral("called.txt"), exclude, QStringLiteral("gone.txt"),
+                       QStringLiteral("first.txt")}
+        << QByteArray() << QStringLiteral("无法读取排除名单文件 gone.txt：文件不存在") << 1;
+    QTest::newRow("a folder as a list stops the scan")
+        << QStringList{QStringLiteral("extract"), exclude, QStringLiteral("."), QStringLiteral("first.txt")}
+        << QByteArray() << QStringLiteral("无法读取排除名单文件 .：") << 1;
+    QTest::newRow("--exclude without its file")
+        << QStringList{QStringLiteral("extract"), QStringLiteral("first.txt"), exclude} << QByteArray()
+        << QStringLiteral("Usage") << 2;
+    if (NumberHome::available()) {
+        const QString only = QStringLiteral("--only");
+        QTest::newRow("only a province and a city, in the order found")
+            << QStringList{QStringLiteral("extract"), only, QStringLiteral("广东省,浙江省杭州市"), QStringLiteral("regions.txt")}
+            << QByteArray("13600000000\n13805710000\n13500000000\n") << QString() << 0;
+        QTest::newRow("only, with the homes")
+            << QStringList{QStringLiteral("extract"), QStringLiteral("--where"), only, QStringLiteral("广东省,浙江省杭州市"),
+                           QStringLiteral("regions.txt")}
+            << Ansi::fromUnicode(u"13600000000\t广东省广州市\n13805710000\t浙江省杭州市\n13500000000\t广东省广州市\n")
+            << QString() << 0;
+        QTest::newRow("only a whole province, written short, blanks around it")
+            << QStringList{QStringLiteral("extract"), only, QStringLiteral(" 浙江 , "), QStringLiteral("regions.txt")}
+            << QByteArray("13905740000\n13805710000\n") << QString() << 0;
+        QTest::newRow("only a region the list does not have")
+            << QStringList{QStringLiteral("extract"), only, QStringLiteral("西藏自治区"), QStringLiteral("regions.txt")}
+            << QByteArray() << QString() << 0;
+        QTest::newRow("only and exclude together")
+            << QStringList{QStringLiteral("extract"), only, QStringLiteral("广东省"), exclude, QStringLiteral("regions.txt"),
+                           QStringLiteral("regions.txt"), QStringLiteral("homes.txt")}
+            << QByteArray() << QStringLiteral("已排除 5 个") << 0;
+        QTest::newRow("--only naming no region")
+            << QStringList{QStringLiteral("extract"), only, QStringLiteral(","), QStringLiteral("regions.txt")}
+            << QByteArray() << QStringLiteral("Usage") << 2;
     }
     QTest::newRow("no file") << QStringList{QStringLiteral("extract")} << QByteArray() << QStringLiteral("Usage")
                              << 2;

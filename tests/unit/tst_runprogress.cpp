@@ -27,6 +27,8 @@ RunProgress play(const QString &steps)
             p.pageRequested(n(1), n(2));
         else if (w[0] == u"read")
             p.pageRead(n(1), w.value(2) == u"last");
+        else if (w[0] == u"exclude")
+            p.setExcluded(n(1), true);
         else if (w[0] == u"hold")
             p.hold();
         else if (w[0] == u"release")
@@ -249,6 +251,15 @@ private slots:
             << QStringLiteral("共搜索 1 个关键字、1 页，找到 2 个号码，用时 2 分 5 秒");
         QTest::newRow("over in less than a second")
             << kRunning + QStringLiteral("; read 0 last; finish 300") << QStringLiteral("共搜索 1 个关键字、1 页，找到 0 个号码，用时不到 1 秒");
+        QTest::newRow("an exclusion list that left numbers out")
+            << kRunning + QStringLiteral("; exclude 0; read 4; exclude 3; ask 1 2; read 6 last; finish 15200")
+            << QStringLiteral("共搜索 1 个关键字、2 页，找到 6 个号码，已排除 3 个，用时 15 秒");
+        QTest::newRow("an exclusion list that left nothing out")
+            << kRunning + QStringLiteral("; exclude 0; read 2 last; finish 3000")
+            << QStringLiteral("共搜索 1 个关键字、1 页，找到 2 个号码，已排除 0 个，用时 3 秒");
+        QTest::newRow("the next run without the list")
+            << kRunning + QStringLiteral("; exclude 5; read 2 last; finish 3000; start 0 3; ask 1 1; read 1 last; finish 2000")
+            << QStringLiteral("共搜索 1 个关键字、1 页，找到 1 个号码，用时 2 秒");
         QTest::newRow("held from the first page to the end")
             << kRunning + QStringLiteral("; hold; finish 600000") << QStringLiteral("共搜索 0 个关键字、0 页，找到 0 个号码，用时 10 分");
     }

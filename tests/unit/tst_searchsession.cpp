@@ -260,6 +260,89 @@ private slots:
         QCOMPARE(h.session.run().SeenNumbers.size(), 3);
     }
 
+    void theExclusionListLeavesNumbersOutAndCountsThem_data()
+    {
+        QTest::addColumn<bool>("suppressRepeats");
+        QTest::addColumn<QList<QByteArray>>("excluded");
+        QTest::addColumn<QList<QByteArray>>("listed");
+        QTest::addColumn<qint32>("excludedCount");
+
+        using Numbers = QList<QByteArray>;
+        QTest::newRow("every time it is met") << false << Numbers{"13900000001"}
+                                              << Numbers{"15800000002", "13700000007", "15800000002"} << 2;
+        QTest::newRow("once with 去重, as it would have been listed")
+            << true << Numbers{"13900000001"} << Numbers{"15800000002", "13700000007"} << 1;
+        QTest::newRow("several numbers") << true << Numbers{"13700000007", "15800000002", "13900000001"} << Numbers{} << 3;
+        QTest::newRow("a list none of whose numbers come")
+            << true << Numbers{"18600000003"} << Numbers{"13900000001", "15800000002", "13700000007"} << 0;
+    }
+
+    void theExclusionListLeavesNumbersOutAndCountsThem()
+    {
+        QFETCH(bool, suppressRepeats);
+        QFETCH(QList<QByteArray>, excluded);
+        QFETCH(QList<QByteArray>, listed);
+        QFETCH(qint32, excludedCount);
+
+        Harness h({"k1"});
+        h.options.suppressRepeats = suppressRepeats;
+        auto numbers = std::make_shared<ExcludedNumbers>();
+        for (const QByteArray &number : excluded)
+            QVERIFY(numbers->add(number));
+        numbers->seal();
+        h.session.setExclusion(numbers);
+        QList<qint32> told;
+        QObject::connect(&h.session, &SearchSession::numbersExcluded, &h.session, [&](qint32 count) { told << count; });
+        h.source.pageText = QStringLiteral("13900000001 15800000002\r\n13900000001 13700000007\r\n15800000002\r\n");
+        h.start();
+        h.tick();
+        QCOMPARE(h.finished, 1);
+        QCOMPARE(h.listed, listed);
+        QCOMPARE(h.session.run().FoundCount, qint32(listed.size()));
+        QCOMPARE(h.session.run().ExcludedCount, excludedCount);
+        QCOMPARE(told.value(told.size() - 1, 0), excludedCount);
+        QCOMPARE(h.session.progress().excludedCount(), excludedCount);
+        // Left out, not seen: only the listed numbers are remembered.
+        if (suppressRepeats)
+            QCOMPARE(h.session.run().SeenNumbers.size(), qsizetype(listed.size()));
+        QVERIFY2(h.session.progress().summaryText().contains(QStringLiteral("个号码，已排除 %1 个，用时").arg(excludedCount)),
+                 qPrintable(h.session.progress().summaryText()));
+    }
+
+    void aNumberLeftOutIsListedOnceTheListNoLongerHasIt()
+    {
+        Harness h({"k1"});
+        h.options.suppressRepeats = true;
+        auto numbers = std::make_shared<ExcludedNumbers>();
+        QVERIFY(numbers->add("13900000001"));
+        numbers->seal();
+        h.session.setExclusion(numbers);
+        h.source.pageText = QStringLiteral("13900000001 15800000002\r\n");
+        h.start();
+        h.tick();
+        QCOMPARE(h.listed, QList<QByteArray>{"15800000002"});
+        QCOMPARE(h.session.run().ExcludedCount, 1);
+
+        // The next run has no list: the number comes, the count starts
+        // afresh and the sum no longer speaks of an exclusion.
+        h.listed.clear();
+        h.session.setExclusion(nullptr);
+        h.start();
+        QCOMPARE(h.session.run().ExcludedCount, 0);
+        h.tick();
+        QCOMPARE(h.listed, QList<QByteArray>{"13900000001"});
+        QVERIFY(!h.session.progress().summaryText().contains(QStringLiteral("排除")));
+
+        // A number listed before the list had it is a repeat with 去重, not
+        // a number left out.
+        h.listed.clear();
+        h.session.setExclusion(numbers);
+        h.start();
+        h.tick();
+        QVERIFY(h.listed.isEmpty());
+        QCOMPARE(h.session.run().ExcludedCount, 0);
+    }
+
     void stopWhileAPageLoadsHarvestsItThenEnds_data()
     {
         QTest::addColumn<QString>("lastPage");

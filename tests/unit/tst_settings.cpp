@@ -404,6 +404,38 @@ private slots:
         QSKIP("needs a per-process file size limit");
 #endif
     }
+
+    void exclusionFilesReadBack_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::newRow("none") << QStringList{};
+        QTest::newRow("Chinese names, blanks, = and ;")
+            << QStringList{QStringLiteral("/home/王/已联系.txt"), QStringLiteral("/data/拒绝 联系=1;2.csv")};
+    }
+
+    void exclusionFilesReadBack()
+    {
+        QFETCH(QStringList, files);
+        put("[config]\r\nspeed=9\r\n");
+        WriteExclusionFileList(m_path, files);
+        QCOMPARE(ReadExclusionFileList(m_path), files);
+        // The other keys stay, and the six keys' write leaves the list alone.
+        QCOMPARE(ReadSettings(m_path).speed, 9);
+        WriteSettings(m_path, StoredSettings{});
+        QCOMPARE(ReadExclusionFileList(m_path), files);
+    }
+
+    void aShorterExclusionListHidesTheKeysPastIt()
+    {
+        WriteExclusionFileList(m_path, {QStringLiteral("/a.txt"), QStringLiteral("/b.txt"), QStringLiteral("/c.txt")});
+        WriteExclusionFileList(m_path, {QStringLiteral("/c.txt")});
+        QCOMPARE(ReadExclusionFileList(m_path), QStringList{QStringLiteral("/c.txt")});
+        // A count the file does not back, or no number, reads what is there.
+        put("[config]\r\npaichu=3\r\npaichu1=/x.txt\r\n");
+        QCOMPARE(ReadExclusionFileList(m_path), QStringList{QStringLiteral("/x.txt")});
+        put("[config]\r\npaichu=abc\r\npaichu1=/x.txt\r\n");
+        QCOMPARE(ReadExclusionFileList(m_path), QStringList{});
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSettings)
