@@ -48,6 +48,16 @@ void ResultJournal::restore()
         if (!recovery.damagedCopy.isEmpty())
             text += QStringLiteral("，原日志另存为 %1").arg(QFileInfo(recovery.damagedCopy).fileName());
     }
+    if (!m_journal.displacedFrom().isEmpty()) {
+        // Left as it stands: it may be a link to the user's own file, or
+        // something another user put there.
+        if (!text.isEmpty())
+            text += QStringLiteral("；");
+        text += QStringLiteral("号码日志 %1 是%2，程序没有改动它")
+                    .arg(QDir::toNativeSeparators(m_journal.displacedFrom()), m_journal.foundThere());
+        if (m_journal.path() != m_journal.displacedFrom())
+            text += QStringLiteral("，号码改记在 %1").arg(QFileInfo(m_journal.path()).fileName());
+    }
     if (!recovery.error.isEmpty()) {
         if (!text.isEmpty())
             text += QStringLiteral("；");
