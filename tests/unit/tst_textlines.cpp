@@ -362,7 +362,10 @@ private slots:
         QFETCH(bool, renameRefused);
         QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("sub")));
         const QString path = m_dir.filePath(relative);
-        const QString expected = QStringLiteral("Cannot create file ") + QDir::toNativeSeparators(path);
+        // A folder is refused as no file to write, before a new file is made beside it.
+        const QString expected = relative == QLatin1String("sub")
+                                     ? QDir::toNativeSeparators(path) + QStringLiteral(" 不是普通文件，不能写入")
+                                     : QStringLiteral("Cannot create file ") + QDir::toNativeSeparators(path);
         const auto write = [&] {
             if (wholeText)
                 WriteTextFile(path, "15800000002\r\n18600000003\r\n");
