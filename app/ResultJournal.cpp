@@ -50,13 +50,13 @@ void ResultJournal::restore()
     }
     if (!m_journal.displacedFrom().isEmpty()) {
         // Left as it stands: it may be a link to the user's own file, or
-        // something another user put there.
+        // something another user put there. File names only, as above.
         if (!text.isEmpty())
             text += QStringLiteral("；");
-        text += QStringLiteral("号码日志 %1 是%2，程序没有改动它")
-                    .arg(QDir::toNativeSeparators(m_journal.displacedFrom()), m_journal.foundThere());
+        text += QStringLiteral("号码日志 %1 是%2，没有改动它")
+                    .arg(QFileInfo(m_journal.displacedFrom()).fileName(), m_journal.foundThere());
         if (m_journal.path() != m_journal.displacedFrom())
-            text += QStringLiteral("，号码改记在 %1").arg(QFileInfo(m_journal.path()).fileName());
+            text += QStringLiteral("，改记在 %1").arg(QFileInfo(m_journal.path()).fileName());
     }
     if (!recovery.error.isEmpty()) {
         if (!text.isEmpty())

@@ -25,8 +25,10 @@ constexpr QByteArrayView ShowRequest = "show\n";
 // only an answer says that a window will come up.
 constexpr QByteArrayView ShownAnswer = "shown\n";
 // How long a second start waits for the owner: it may itself be starting
-// and not listening yet.
-constexpr int OwnerAnswerMs = 10000;
+// and not listening yet. Short of ten seconds by the second start's own
+// start-up, so that its message comes within the ten seconds the guide
+// promises.
+constexpr int OwnerAnswerMs = 9500;
 
 // The settings file as one name however it was reached (a link to the
 // program's folder, "..", a second path to the same folder).

@@ -379,10 +379,7 @@ private slots:
             reader = ::open(journal.constData(), O_RDONLY | O_NONBLOCK);
         h.open();
         const QString status = h.w->panelText(6);
-        QVERIFY2(status.contains(QStringLiteral("号码日志 %1 是%2，程序没有改动它")
-                                     .arg(QDir::toNativeSeparators(h.journalPath()), said)),
-                 qPrintable(status));
-        QVERIFY2(status.contains(QStringLiteral("号码改记在 harvelo-journal-2.txt")), qPrintable(status));
+        QCOMPARE(status, QStringLiteral("号码日志 harvelo-journal.txt 是%1，没有改动它，改记在 harvelo-journal-2.txt").arg(said));
         // Another user's journal is not the user's list.
         QCOMPARE(h.listed(), Numbers{});
 
