@@ -53,10 +53,13 @@ void ResultJournal::restore()
         // something another user put there. File names only, as above.
         if (!text.isEmpty())
             text += QStringLiteral("；");
-        text += QStringLiteral("号码日志 %1 是%2，没有改动它")
-                    .arg(QFileInfo(m_journal.displacedFrom()).fileName(), m_journal.foundThere());
+        // Where the numbers go comes first: the panel cuts what does not fit.
+        const QString found = QStringLiteral("%1 是%2，没有改动它")
+                                  .arg(QFileInfo(m_journal.displacedFrom()).fileName(), m_journal.foundThere());
         if (m_journal.path() != m_journal.displacedFrom())
-            text += QStringLiteral("，改记在 %1").arg(QFileInfo(m_journal.path()).fileName());
+            text += QStringLiteral("号码日志改记在 %1：%2").arg(QFileInfo(m_journal.path()).fileName(), found);
+        else
+            text += QStringLiteral("号码日志 ") + found;
     }
     if (!recovery.error.isEmpty()) {
         if (!text.isEmpty())

@@ -379,7 +379,7 @@ private slots:
             reader = ::open(journal.constData(), O_RDONLY | O_NONBLOCK);
         h.open();
         const QString status = h.w->panelText(6);
-        QCOMPARE(status, QStringLiteral("号码日志 harvelo-journal.txt 是%1，没有改动它，改记在 harvelo-journal-2.txt").arg(said));
+        QCOMPARE(status, QStringLiteral("号码日志改记在 harvelo-journal-2.txt：harvelo-journal.txt 是%1，没有改动它").arg(said));
         // Another user's journal is not the user's list.
         QCOMPARE(h.listed(), Numbers{});
 
