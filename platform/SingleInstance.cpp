@@ -133,6 +133,8 @@ SingleInstance::Claim SingleInstance::claim()
         QString host, application;
         if (!m_lock->getLockInfo(&pid, &host, &application) && m_lock->removeStaleLockFile())
             continue;
+#ifdef Q_OS_UNIX
+        // Only a socket of the user's own is talked to.
         const SystemFile::Entry socket = SystemFile::lookAt(m_serverName);
         if (socket.kind != SystemFile::Kind::Missing
             && !(socket.kind == SystemFile::Kind::Socket && socket.own && socket.error == 0)) {
@@ -141,7 +143,11 @@ SingleInstance::Claim SingleInstance::claim()
                             .arg(QDir::toNativeSeparators(m_serverName), SystemFile::foreignText(socket));
             return Claim::Blocked;
         }
-        if (socket.kind == SystemFile::Kind::Socket && askOwnerToShow(deadline))
+        const bool listening = socket.kind == SystemFile::Kind::Socket;
+#else
+        const bool listening = true; // a named pipe, not a file to look at
+#endif
+        if (listening && askOwnerToShow(deadline))
             return Claim::OtherShown;
         if (deadline.hasExpired())
             return Claim::OtherSilent;
