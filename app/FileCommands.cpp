@@ -210,8 +210,8 @@ void FileCommands::mergeDataFiles()
         return;
 
     // A source that is no regular file is refused before the output is
-    // touched, as the import refuses one.
-    CheckMergeSources(sources);
+    // touched, as the import refuses one; so is such an output.
+    CheckMergeSources(QStringList(sources) << output);
 
     // The merge runs on a thread of its own, so the window, the tray and a
     // search run go on meanwhile; one merge at a time.

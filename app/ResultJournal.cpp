@@ -48,6 +48,19 @@ void ResultJournal::restore()
         if (!recovery.damagedCopy.isEmpty())
             text += QStringLiteral("，原日志另存为 %1").arg(QFileInfo(recovery.damagedCopy).fileName());
     }
+    if (!m_journal.displacedFrom().isEmpty()) {
+        // Left as it stands: it may be a link to the user's own file, or
+        // something another user put there. File names only, as above.
+        if (!text.isEmpty())
+            text += QStringLiteral("；");
+        // Where the numbers go comes first: the panel cuts what does not fit.
+        const QString found = QStringLiteral("%1 是%2，没有改动它")
+                                  .arg(QFileInfo(m_journal.displacedFrom()).fileName(), m_journal.foundThere());
+        if (m_journal.path() != m_journal.displacedFrom())
+            text += QStringLiteral("号码日志改记在 %1：%2").arg(QFileInfo(m_journal.path()).fileName(), found);
+        else
+            text += QStringLiteral("号码日志 ") + found;
+    }
     if (!recovery.error.isEmpty()) {
         if (!text.isEmpty())
             text += QStringLiteral("；");

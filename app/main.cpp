@@ -37,6 +37,9 @@ int main(int argc, char **argv)
         Dialogs::showWarning(nullptr, QStringLiteral("另一个 Harvelo 正在使用设置文件 %1，但没有应答，本次启动已取消。")
                                           .arg(QDir::toNativeSeparators(settingsFile)));
         return 1;
+    case SingleInstance::Claim::Blocked:
+        Dialogs::showWarning(nullptr, instance.problem());
+        return 1;
     }
 
     // The main window, then the about box and the keyword list builder; the

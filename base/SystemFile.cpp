@@ -200,6 +200,145 @@ bool isRegularOrMissing(const QString &path)
 #endif
 }
 
+Entry lookAt(const QString &path)
+{
+    Entry entry;
+#ifdef Q_OS_UNIX
+    struct stat st;
+    if (::lstat(native(path).constData(), &st) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR)
+            entry.error = errno;
+        return entry;
+    }
+    entry.own = st.st_uid == ::geteuid();
+    if (S_ISREG(st.st_mode))
+        entry.kind = Kind::Regular;
+    else if (S_ISDIR(st.st_mode))
+        entry.kind = Kind::Folder;
+    else if (S_ISLNK(st.st_mode))
+        entry.kind = Kind::Link;
+    else if (S_ISFIFO(st.st_mode))
+        entry.kind = Kind::Pipe;
+    else if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        entry.kind = Kind::Device;
+    else if (S_ISSOCK(st.st_mode))
+        entry.kind = Kind::Socket;
+    else
+        entry.kind = Kind::Other;
+#else
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        entry.kind = Kind::Link;
+    else if (!info.exists())
+        entry.kind = Kind::Missing;
+    else if (info.isDir())
+        entry.kind = Kind::Folder;
+    else if (info.isFile())
+        entry.kind = Kind::Regular;
+    else
+        entry.kind = Kind::Other;
+#endif
+    return entry;
+}
+
+QString kindText(Kind kind)
+{
+    switch (kind) {
+    case Kind::Missing: return QStringLiteral("不存在的文件");
+    case Kind::Regular: return QStringLiteral("普通文件");
+    case Kind::Folder: return QStringLiteral("文件夹");
+    case Kind::Link: return QStringLiteral("符号链接");
+    case Kind::Pipe: return QStringLiteral("命名管道");
+    case Kind::Device: return QStringLiteral("设备文件");
+    case Kind::Socket: return QStringLiteral("套接字");
+    case Kind::Other: break;
+    }
+    return QStringLiteral("特殊文件");
+}
+
+QString foreignText(const Entry &entry)
+{
+    if (entry.isOwnRegularOrMissing())
+        return {};
+    if (entry.error != 0)
+        return QStringLiteral("无法查看的文件");
+    if (entry.own)
+        return kindText(entry.kind);
+    return QStringLiteral("其他用户的") + kindText(entry.kind);
+}
+
+bool openOwnRegular(QFile &file, const QString &path, bool *created, QString *problem)
+{
+    if (created)
+        *created = false;
+    if (problem)
+        problem->clear();
+    const auto refuse = [&](const Entry &entry) {
+        if (problem)
+            *problem = foreignText(entry);
+        return false;
+    };
+    const Entry before = lookAt(path);
+    if (!before.isOwnRegularOrMissing() && before.error == 0)
+        return refuse(before);
+#ifdef Q_OS_UNIX
+    // O_NOFOLLOW: a link put in the name since it was looked at is refused
+    // (ELOOP), not followed. O_NONBLOCK: a FIFO put there is opened without
+    // waiting for a reader (or refused, ENXIO), and never written: it is
+    // looked at below and closed. O_NOCTTY: a terminal never becomes ours.
+    const QByteArray name = native(path);
+    const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+    int fd;
+    do
+        fd = ::open(name.constData(), flags);
+    while (fd < 0 && errno == EINTR);
+    bool made = false;
+    if (fd < 0 && errno == ENOENT) {
+        // O_EXCL: whatever appeared in the name meanwhile is not ours to take.
+        do
+            fd = ::open(name.constData(), flags | O_CREAT | O_EXCL, 0666);
+        while (fd < 0 && errno == EINTR);
+        made = fd >= 0;
+    }
+    if (fd < 0) {
+        const int error = errno;
+        const Entry now = lookAt(path);
+        if (!now.isOwnRegularOrMissing() && now.error == 0)
+            return refuse(now);
+        errno = error;
+        return false;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        ::close(fd);
+        Entry now = lookAt(path);
+        if (now.isOwnRegularOrMissing())
+            now.kind = Kind::Other; // swapped back since: still not what was opened
+        return refuse(now);
+    }
+    // A regular file's writes never wait, O_NONBLOCK or not; cleared all the
+    // same, so that a short write can only mean a full disk.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // Unbuffered: a write the system took only part of leaves nothing in a
+    // buffer that would keep a cut back to whole lines from happening, or
+    // land later.
+    if (!file.open(fd, QIODevice::ReadWrite | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    if (created)
+        *created = made;
+    return true;
+#else
+    file.setFileName(path);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+        return false;
+    if (created)
+        *created = before.kind == Kind::Missing;
+    return true;
+#endif
+}
+
 bool sameExistingFile(const QString &a, const QString &b)
 {
 #ifdef Q_OS_UNIX

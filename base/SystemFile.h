@@ -52,6 +52,33 @@ Opened openForReading(QFile &file, const QString &path, Accept accept,
 // opening anything.
 bool isRegularOrMissing(const QString &path);
 
+// What a name itself is, a link not followed.
+enum class Kind { Missing, Regular, Folder, Link, Pipe, Device, Socket, Other };
+struct Entry
+{
+    Kind kind = Kind::Missing;
+    bool own = true; // owned by the user the program runs as (true when missing)
+    int error = 0;   // the system's error when the name could not be looked at (not ENOENT)
+    // A regular file of the user's own, or nothing yet.
+    bool isOwnRegularOrMissing() const { return error == 0 && own && (kind == Kind::Regular || kind == Kind::Missing); }
+};
+Entry lookAt(const QString &path);
+// The kind as a person reads it: "符号链接", "命名管道", "设备文件" and so on.
+QString kindText(Kind kind);
+// What stands under `path` for a message, when it is no regular file of the
+// user's own: "符号链接", "其他用户的普通文件"; empty when it is one, or missing.
+QString foreignText(const Entry &entry);
+
+// Opens a regular file of the user's own into `file` for reading and
+// writing, creating it (with `created` set) when it is missing, and never
+// through a link, a pipe, a device or a folder: the name is looked at first,
+// opened without following a link and without waiting (a FIFO opened for
+// writing would wait for a reader, a device might do anything on open), and
+// what was opened is looked at again before it is used. False when not
+// opened: `problem` then says what stands there ("符号链接"), or is empty
+// when the system refused (the file's errorString() or errno says why).
+bool openOwnRegular(QFile &file, const QString &path, bool *created = nullptr, QString *problem = nullptr);
+
 // Whether the two names are the same existing file (same device and node).
 // False when either is missing.
 bool sameExistingFile(const QString &a, const QString &b);

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -222,9 +223,29 @@ ListJournal::ListJournal(QString path) : m_path(std::move(path))
     m_size = -1;
 }
 
+void ListJournal::keepBesideAnythingForeign()
+{
+    const SystemFile::Entry entry = SystemFile::lookAt(m_path);
+    if (entry.isOwnRegularOrMissing() || entry.error != 0)
+        return;
+    m_displacedFrom = m_path;
+    m_foundThere = SystemFile::foreignText(entry);
+    QString stem = m_path;
+    if (stem.endsWith(QLatin1String(".txt")))
+        stem.chop(4);
+    for (int n = 2; n <= 9; ++n) {
+        const QString beside = stem + QStringLiteral("-%1.txt").arg(n);
+        if (SystemFile::lookAt(beside).isOwnRegularOrMissing()) {
+            m_path = beside;
+            return;
+        }
+    }
+}
+
 ListJournal::Recovery ListJournal::recover()
 {
     Recovery recovery;
+    keepBesideAnythingForeign();
     QFile file;
     const SystemFile::Opened opened = SystemFile::openForReading(file, m_path, SystemFile::Accept::RegularOnly);
     if (!opened.ok()) {
@@ -265,8 +286,8 @@ ListJournal::Recovery ListJournal::recover()
         }
         recovery.damagedCopy = copy;
     }
-    QFile mend(m_path);
-    if (!mend.open(QIODevice::ReadWrite) || !mend.resize(contents.wholeBytes) || !SystemFile::syncData(mend)) {
+    QFile mend;
+    if (!SystemFile::openOwnRegular(mend, m_path) || !mend.resize(contents.wholeBytes) || !SystemFile::syncData(mend)) {
         recovery.error = mend.errorString();
         return recovery;
     }
@@ -289,14 +310,19 @@ bool ListJournal::writePending()
 {
     if (m_pending.isEmpty())
         return true;
-    const bool existed = QFileInfo::exists(m_path);
-    QFile file(m_path);
-    // Unbuffered: a write the system took only part of leaves nothing in a
-    // buffer that would keep the cut below from happening, or land later.
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
-        m_error = file.errorString();
+    // Only a regular file of the user's own, never through a link: a link
+    // here would have the numbers cut or write whatever it points at, and a
+    // FIFO would hold the window in write() until someone reads it. Opened
+    // without waiting and refused unless regular, nothing here can block.
+    bool created = false;
+    QString problem;
+    QFile file;
+    if (!SystemFile::openOwnRegular(file, m_path, &created, &problem)) {
+        m_error = problem.isEmpty() ? QString::fromLocal8Bit(std::strerror(errno))
+                                    : QStringLiteral("%1 是%2，不是普通文件").arg(m_path, problem);
         return false;
     }
+    const bool existed = !created;
     // What a failed write may have left after the whole lines goes first.
     const qint64 onDisk = file.size();
     if (m_size < 0 || onDisk < m_size) {
@@ -305,9 +331,7 @@ bool ListJournal::writePending()
         m_error = file.errorString();
         return false;
     }
-    // A device in the journal's place (a test's /dev/full) cannot seek; it
-    // is written as it comes.
-    bool written = (file.isSequential() || file.seek(m_size)) && file.write(m_pending) == m_pending.size()
+    bool written = file.seek(m_size) && file.write(m_pending) == m_pending.size()
                    && SystemFile::syncData(file);
     if (written && !existed && !m_folderSynced)
         written = m_folderSynced = SystemFile::syncFolder(QFileInfo(m_path).absolutePath());
@@ -329,9 +353,11 @@ bool ListJournal::clear()
     m_pending.clear();
     if (m_size == 0 && !QFileInfo::exists(m_path))
         return true;
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadWrite) || !file.resize(0) || !SystemFile::syncData(file)) {
-        m_error = file.errorString();
+    QFile file;
+    QString problem;
+    if (!SystemFile::openOwnRegular(file, m_path, nullptr, &problem) || !file.resize(0)
+        || !SystemFile::syncData(file)) {
+        m_error = problem.isEmpty() ? file.errorString() : QStringLiteral("%1 是%2，不是普通文件").arg(m_path, problem);
         return false;
     }
     m_size = 0;
@@ -342,7 +368,10 @@ bool ListJournal::clear()
 bool ListJournal::discard()
 {
     m_pending.clear();
-    if (!QFileInfo::exists(m_path) && !QFileInfo(m_path).isSymLink())
+    // Only the journal itself goes: whatever else came to stand in its name
+    // is not the program's to remove.
+    const SystemFile::Entry entry = SystemFile::lookAt(m_path);
+    if (entry.kind == SystemFile::Kind::Missing || !entry.isOwnRegularOrMissing())
         return true;
     QFile file(m_path);
     if (file.remove()) {

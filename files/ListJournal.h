@@ -54,7 +54,14 @@ class ListJournal
 public:
     explicit ListJournal(QString path);
 
+    // Where the journal is kept: its own name, or, when something other
+    // than a regular file of the user's own stands there, the first free
+    // name beside it (see recover()).
     const QString &path() const { return m_path; }
+    // The name asked for when something else stood there, and what it was
+    // ("符号链接", "命名管道", "其他用户的普通文件"); both empty otherwise.
+    const QString &displacedFrom() const { return m_displacedFrom; }
+    const QString &foundThere() const { return m_foundThere; }
 
     // What the last end that was not a clean one left behind.
     struct Recovery
@@ -68,7 +75,15 @@ public:
     // Reads the journal and mends it: damage is cut off (a journal that holds
     // more than a torn last line is first copied aside whole, so that
     // nothing after the damage is thrown away), so that later lines follow
-    // whole ones. A journal that is not a plain file gives nothing back.
+    // whole ones.
+    //
+    // A link (even to a file of the user's own), a pipe, a device, a folder
+    // or another user's file in the journal's name is never opened, written,
+    // cut or removed: the journal is kept under the first name beside it
+    // that is free or a journal of the user's own ("…-journal-2.txt", the one
+    // an earlier start kept there, which comes back), and displacedFrom()
+    // says so. With no such name left, nothing is restored and every write
+    // fails, saying what stands in the name.
     Recovery recover();
 
     // Journals `numbers`, found at `source`, after everything journaled so
@@ -90,8 +105,11 @@ public:
 
 private:
     bool writePending();
+    void keepBesideAnythingForeign();
 
     QString m_path;
+    QString m_displacedFrom;
+    QString m_foundThere;
     qint64 m_size = 0;     // the file's bytes known to be whole lines on the disk
     QByteArray m_pending;  // lines not on the disk yet
     bool m_folderSynced = false;

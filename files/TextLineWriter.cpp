@@ -48,6 +48,12 @@ FileWriteError writeError(const QFileDevice &file, const QString &path)
 std::unique_ptr<QFileDevice> openWhole(const QString &path, bool &inPlace)
 {
     inPlace = false;
+    // A new file renamed into place would take the place of a pipe, a device
+    // or a socket (whoever reads the pipe gets nothing, and root would
+    // replace the system's /dev/null); a folder cannot take one. Refused
+    // before anything is written, whatever the format.
+    if (SystemFile::exists(path) && !SystemFile::isRegularOrMissing(path))
+        throw HarveloError(QStringLiteral("%1 不是普通文件，不能写入").arg(shownPath(path)));
     if (SystemFile::hasForeignBytes(path)) {
         // A name QSaveFile would write under another name.
         auto whole = std::make_unique<SystemFile::ByteNamedSaveFile>(path);

@@ -145,6 +145,8 @@ struct PageReads
 {
     // The page process died; a navigation starts a new one.
     bool processGone = false;
+    // Why it went, for the person, when it was not the adapter's own doing.
+    QString goneReason;
     // A locked-up page process was ended and the engine has not yet seen it
     // go; a request made meanwhile waits here and is made once it has (made
     // at once, it could still be handed to the dying process).
@@ -216,6 +218,12 @@ const char ReaderSource[] = R"((function () {
         kept = null;
       return part;
     }
+    // Only a document that has all arrived is read: while it loads, the
+    // engine shows (and the body holds) what has come so far, and a page
+    // whose second half, next-page link and all, comes later would be read
+    // as if it were whole. A read that meets it is sent again shortly.
+    if (from === undefined && apply(state, document, []) !== 'complete')
+      return false;
     // The document and its location cannot be replaced by a page. Answers
     // are written as literals: an assignment would call a setter the page
     // may have put on Object.prototype.
@@ -231,11 +239,6 @@ const char ReaderSource[] = R"((function () {
       keptRead = number;
       return { address: address, title: heading, length: t.length };
     }
-    // A document that is still arriving has no body yet (the engine shows
-    // a new page before it has parsed a byte of it): that is a page not
-    // read yet, not a page without a body, and it is read again shortly.
-    if (apply(state, document, []) === 'loading')
-      return false;
     return null;
   };
 })())";
@@ -321,8 +324,24 @@ public:
         // their answers would never come, so they are answered here, as
         // reads of a page without a document.
         QObject::connect(m_view->page(), &QWebEnginePage::renderProcessTerminated, m_view,
-                         [reads = m_reads, view = m_view.data()] {
+                         [reads = m_reads, view = m_view.data()](QWebEnginePage::RenderProcessTerminationStatus status) {
                              reads->processGone = true;
+                             // A page too big for the page process's memory ends it
+                             // one of these ways; the run's message names it.
+                             if (!reads->replacing) {
+                                 switch (status) {
+                                 case QWebEnginePage::NormalTerminationStatus:
+                                     reads->goneReason = QStringLiteral("浏览器的页面进程已退出");
+                                     break;
+                                 case QWebEnginePage::KilledTerminationStatus:
+                                     reads->goneReason = QStringLiteral("浏览器的页面进程被结束（多半是内存不足，页面太大）");
+                                     break;
+                                 case QWebEnginePage::CrashedTerminationStatus:
+                                 case QWebEnginePage::AbnormalTerminationStatus:
+                                     reads->goneReason = QStringLiteral("浏览器的页面进程崩溃（多半是内存不足，页面太大）");
+                                     break;
+                                 }
+                             }
                              auto waiting = std::move(reads->waiting);
                              reads->waiting.clear();
                              reads->parts.clear();
@@ -374,8 +393,11 @@ public:
             return;
         }
         m_reads->processGone = false;
+        m_reads->goneReason.clear();
         m_view->setUrl(QUrl(url, QUrl::TolerantMode));
     }
+
+    QString unreadableReason() const override { return m_reads->processGone ? m_reads->goneReason : QString(); }
 
     void setLoadedHandler(LoadedHandler handler) override { m_reads->loaded = std::move(handler); }
 

@@ -45,4 +45,7 @@ public:
         PageArriving,  // the page was still arriving: part of it, then nothing
     };
     virtual Unanswered abandonReads() { return Unanswered::BrowserSilent; }
+    // Why the page shown cannot be read, when the browser knows (its page
+    // process ended, out of memory most often); empty otherwise.
+    virtual QString unreadableReason() const { return {}; }
 };

@@ -281,7 +281,9 @@ void SearchSession::pageRead(const std::optional<PageView> &page)
     if (!page) {
         m_readDeadline.stop();
         m_waitingForRequest = false;
-        throw HarveloError(QStringLiteral("无法读取搜索结果页面：浏览器中没有页面文档或页面正文"));
+        const QString reason = m_source->unreadableReason();
+        throw HarveloError(QStringLiteral("无法读取搜索结果页面：")
+                           + (reason.isEmpty() ? QStringLiteral("浏览器中没有页面文档或页面正文") : reason));
     }
     if (isCheckPage(*page)) {
         holdForCheck();

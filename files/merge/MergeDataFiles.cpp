@@ -20,8 +20,9 @@ MergeResult MergeDataFiles(const QStringList &sources, const QString &output, co
                            MergeObserver *observer, bool nothingReadWritesNothing)
 {
     // A FIFO would be waited on or read as empty, a device might never end:
-    // refused before anything is read, so the output stays as it was.
-    CheckMergeSources(sources);
+    // refused before anything is read, so the output stays as it was. An
+    // output that is one of them is refused alike, before it is written.
+    CheckMergeSources(QStringList(sources) << output);
     MergeResult result;
     const Merging::Watch watch(observer);
     try {

@@ -176,7 +176,9 @@ private slots:
     {
         MisbehavingServer server;
         QVERIFY(server.listen());
-        const QList<QByteArray> words{"e404", "e500", "garbage", "empty", "closed", "loop", "hang", "ok"};
+        // A page that never finishes ("hang") ends a run at the read bound:
+        // aReadWithoutAnswerHaltsOnlyThatRun.
+        const QList<QByteArray> words{"e404", "e500", "garbage", "empty", "closed", "loop", "ok"};
         auto w = startProgram(server.hostAndPort(), words.join("\r\n") + "\r\n");
         QVERIFY(w);
         w->importButton->click();
@@ -192,10 +194,10 @@ private slots:
         // the last one, the only good page, was harvested.
         for (const QByteArray &word : words)
             QVERIFY2(server.words.contains(word), word.constData());
-        QCOMPARE(w->panelText(3), QStringLiteral("8"));
+        QCOMPARE(w->panelText(3), QStringLiteral("7"));
         QVERIFY(w->resultModel->numbers().contains("13700000007"));
         const QByteArray ini = settingsFile();
-        QVERIFY2(ini.contains("process=7\r\n"), ini.constData());
+        QVERIFY2(ini.contains("process=6\r\n"), ini.constData());
         QVERIFY(w->searchButton->isEnabled());
         QVERIFY(!w->stopButton->isEnabled());
     }
@@ -252,6 +254,9 @@ private slots:
                                                 << QStringLiteral("无法读取搜索结果页面：浏览器没有应答.");
         QTest::newRow("page stopped after its head") << QByteArray("stall")
                                                      << QStringLiteral("无法读取搜索结果页面：页面没有完整到达.");
+        // Its body shows all but its end: never read by halves.
+        QTest::newRow("page that never finishes") << QByteArray("hang")
+                                                  << QStringLiteral("无法读取搜索结果页面：页面没有完整到达.");
     }
 
     void aReadWithoutAnswerHaltsOnlyThatRun()

@@ -23,6 +23,8 @@
 #include <memory>
 #include <optional>
 
+#include <sys/stat.h>
+
 using Numbers = QList<QByteArray>;
 
 namespace {
@@ -317,17 +319,22 @@ private slots:
         }
     }
 
-    void fullDiskIsSaidAndTheRunGoesOn()
+    void unwritableJournalIsSaidAndTheRunGoesOn()
     {
-        if (!QFileInfo::exists(QStringLiteral("/dev/full")))
-            QSKIP("this system has no /dev/full");
         FakeSearchServer server(respond);
         QVERIFY(server.listen());
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         Program program(dir, server, false);
-        // Every write of the journal meets "no space left on device".
-        QVERIFY(QFile::link(QStringLiteral("/dev/full"), program.journal()));
+        // Every write of the journal is refused: a pipe stands in its name
+        // and in every name it could be kept under beside it.
+        QString stem = program.journal();
+        stem.chop(4);
+        QStringList names{program.journal()};
+        for (int n = 2; n <= 9; ++n)
+            names << stem + QStringLiteral("-%1.txt").arg(n);
+        for (const QString &name : names)
+            QVERIFY(::mkfifo(QFile::encodeName(name).constData(), 0600) == 0);
         QVERIFY2(program.start(), "the program did not start");
         QVERIFY(program.importKeywords());
         QVERIFY(program.search());

@@ -30,6 +30,12 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <chrono>
+#include <csignal>
+#include <sys/types.h>
 
 namespace {
 
@@ -90,6 +96,34 @@ QByteArray respondWithTwoNumbers(const QByteArray &)
 {
     return Ansi::fromUnicode(u"<html><head><meta charset=\"gbk\"></head><body><div>联系：13500000031 或 "
                              u"13500000032</div></body></html>");
+}
+
+// Five pages of one keyword, each of twenty numbers; every page sends its
+// first half at once and the rest, the next-page link with it, after
+// `restAfterMs` (twice the pace of speed 1). Enough markup comes first that
+// the engine shows the first half before the rest is in.
+QByteArray trickledNumber(int page, int n)
+{
+    return QByteArray::number(13900000000LL + page * 100 + n);
+}
+
+FakeReply respondTrickled(const QByteArray &target, int restAfterMs)
+{
+    const int page = queryValue(target, "pn").toInt() / 10;
+    QByteArray head = "<html><head><meta charset=\"gbk\"></head><body>";
+    head += "<div>" + QByteArray(4096, ' ') + "</div>";
+    for (int n = 0; n < 10; ++n)
+        head += "<div>" + trickledNumber(page, n) + "</div>";
+    QByteArray tail;
+    for (int n = 10; n < 20; ++n)
+        tail += "<div>" + trickledNumber(page, n) + "</div>";
+    if (page < 4)
+        tail += Ansi::fromUnicode(u"<div><a href=\"#\">下一页&gt;</a></div>");
+    tail += "</body></html>";
+    FakeReply reply(head + tail);
+    reply.firstBytes = head.size();
+    reply.restAfterMs = restAfterMs;
+    return reply;
 }
 
 } // namespace
@@ -336,6 +370,93 @@ private slots:
         QCOMPARE(w->panelText(5), QStringLiteral("5"));
         for (const auto &r : m_shown)
             QVERIFY2(r.kind != Dialogs::Request::Error, qPrintable(r.text));
+    }
+
+    // A page still arriving when the tick comes is read once it is all
+    // there: every number of every page, and every page of the keyword.
+    void aPageStillArrivingIsReadOnceWhole()
+    {
+        FakeSearchServer trickling([](const QByteArray &target) { return respondTrickled(target, 2000); });
+        QVERIFY(trickling.listen());
+        QTemporaryDir dir;
+        QVERIFY(writeBytes(dir.filePath(QStringLiteral("harvelo.ini")),
+                           "[config]\r\nhost=" + trickling.hostAndPort() + "\r\nspeed=1\r\nquchong=0\r\n"));
+        const QString keywords = dir.filePath(QStringLiteral("trickled.txt"));
+        QVERIFY(writeBytes(keywords, Ansi::fromUnicode(u"慢慢来\r\n")));
+        const QString before = m_keywordFile;
+        m_keywordFile = keywords;
+        m_startAnswer = QStringLiteral("0");
+        m_shown.clear();
+        auto w = showWebEngineWindow(dir.path());
+        w->importButton->click();
+        w->searchButton->click();
+        m_keywordFile = before;
+        QTRY_COMPARE_WITH_TIMEOUT(w->panelText(6), kDone, 120000);
+
+        const QByteArray word = UrlEncodeKeyword(Ansi::fromUnicode(u"慢慢来"));
+        QList<QByteArray> pages, numbers;
+        for (int page = 0; page < 5; ++page) {
+            pages << searchTarget(word, page * 10);
+            for (int n = 0; n < 20; ++n)
+                numbers << trickledNumber(page, n);
+        }
+        QCOMPARE(trickling.searchRequests, pages);
+        QCOMPARE(w->resultModel->numbers(), numbers);
+        for (const auto &r : m_shown)
+            QVERIFY2(r.kind != Dialogs::Request::Error, qPrintable(r.text));
+    }
+
+    // A page that never finishes arriving ends the run within the read
+    // bound, never read by halves; the page process ended under it (as
+    // when a page is too big for its memory) is said by name.
+    void aPageThatNeverArrivesWholeIsNeverReadByHalves_data()
+    {
+        QTest::addColumn<bool>("killPageProcess");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("the rest never comes") << false << QStringLiteral("无法读取搜索结果页面：页面没有完整到达");
+        QTest::newRow("the page process ends meanwhile") << true << QStringLiteral("无法读取搜索结果页面：浏览器的页面进程");
+    }
+
+    void aPageThatNeverArrivesWholeIsNeverReadByHalves()
+    {
+        QFETCH(bool, killPageProcess);
+        QFETCH(QString, said);
+        FakeSearchServer stalled([](const QByteArray &target) { return respondTrickled(target, -1); });
+        QVERIFY(stalled.listen());
+        QTemporaryDir dir;
+        QVERIFY(writeBytes(dir.filePath(QStringLiteral("harvelo.ini")),
+                           "[config]\r\nhost=" + stalled.hostAndPort() + "\r\nspeed=1\r\nquchong=0\r\n"));
+        const QString keywords = dir.filePath(QStringLiteral("stalled.txt"));
+        QVERIFY(writeBytes(keywords, Ansi::fromUnicode(u"停住\r\n")));
+        const QString before = m_keywordFile;
+        m_keywordFile = keywords;
+        m_startAnswer = QStringLiteral("0");
+        m_shown.clear();
+        auto w = showWebEngineWindow(dir.path());
+        // A short bound: the rule is the same at any length.
+        w->session->setPageReadTimeout(std::chrono::milliseconds(killPageProcess ? 30000 : 6000));
+        w->importButton->click();
+        w->searchButton->click();
+        m_keywordFile = before;
+        QTRY_COMPARE_WITH_TIMEOUT(stalled.searchRequests.size(), 1, 30000);
+        if (killPageProcess) {
+            // Past a tick or two that met the page still arriving.
+            QTest::qWait(2500);
+            auto *view = w->findChild<QWebEngineView *>();
+            QVERIFY(view);
+            const qint64 pid = view->page()->renderProcessPid();
+            QVERIFY(pid > 0);
+            QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+        }
+        const auto errorSaid = [&] {
+            for (const auto &r : m_shown)
+                if (r.kind == Dialogs::Request::Error && r.text.startsWith(said))
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(errorSaid(), 60000);
+        QCOMPARE(w->resultModel->numbers(), QList<QByteArray>());
+        QCOMPARE(stalled.searchRequests.size(), 1);
     }
 };
 

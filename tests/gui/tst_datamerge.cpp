@@ -336,6 +336,47 @@ private slots:
             QCOMPARE(writer->answered(), 0);
     }
 
+    // The output chosen is a pipe, a device, a socket or a folder: refused
+    // before anything is read or written, with the sources' message, and
+    // left as it was.
+    void irregularOutputRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a FIFO") << QStringLiteral("fifo");
+        QTest::newRow("a device node like /dev/null") << QStringLiteral("device");
+        QTest::newRow("a socket") << QStringLiteral("socket");
+        QTest::newRow("a folder") << QStringLiteral("folder");
+    }
+
+    void irregularOutputRefused()
+    {
+        QFETCH(QString, kind);
+        const QString first = writeFile(QStringLiteral("a.txt"), "1\r\n");
+        const QString output = m_dir.filePath(QStringLiteral("out-") + kind + QStringLiteral(".txt"));
+        if (!makeSpecialFile(output, kind))
+            QSKIP("this system refuses to make it here (a device node needs root)");
+        const auto removeOutput = qScopeGuard([&] {
+            ::unlink(QFile::encodeName(output).constData());
+            ::rmdir(QFile::encodeName(output).constData());
+        });
+        const mode_t type = fileType(output);
+        const int reader =
+            kind == QLatin1String("fifo") ? ::open(QFile::encodeName(output).constData(), O_RDONLY | O_NONBLOCK) : -1;
+        m_answers = {{first}, {output}};
+        merge();
+
+        const QList<Seen> errors = boxesOf(Request::Error);
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(errors[0].request.text,
+                 QDir::toNativeSeparators(output) + QStringLiteral(" 不是普通文件，不能作为数据文件合并."));
+        QCOMPARE(fileType(output), type);
+        if (reader >= 0) {
+            char byte;
+            QCOMPARE(::read(reader, &byte, 1), ssize_t(0));
+            ::close(reader);
+        }
+    }
+
     // A write that stops short (a file size limit stands in for a full
     // disk): the box says which file and why, the status bar that the merge
     // failed, and the output keeps what it held.

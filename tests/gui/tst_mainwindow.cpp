@@ -12,6 +12,7 @@
 #include "search/NumberHome.h"
 #include "search/NumberScan.h"
 #include "search/SearchSession.h"
+#include "support/Files.h"
 #include "support/RefusedNewFiles.h"
 #include "support/ScriptedBrowser.h"
 
@@ -69,6 +70,8 @@ private slots:
     void saveOverTheProgramsOwnFilesIsRefused_data();
     void saveOverTheProgramsOwnFilesIsRefused();
     void saveInAFolderClosedToNewFiles();
+    void saveRefusesAnOutputThatIsNoPlainFile_data();
+    void saveRefusesAnOutputThatIsNoPlainFile();
 
 private:
     // Answers every box with `next` and records what was asked.
@@ -587,6 +590,50 @@ void TestMainWindow::saveInAFolderClosedToNewFiles()
 #else
     QSKIP("needs the C library's open64 to stand in for");
 #endif
+}
+
+// A pipe, a device, a socket or a folder chosen as the file to save to:
+// refused before anything is written, in every format, and left as it was
+// (a new file would have taken the pipe's or the device's place).
+void TestMainWindow::saveRefusesAnOutputThatIsNoPlainFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("name");
+    for (const char *kind : {"fifo", "device", "socket", "folder"}) {
+        QTest::addRow("a %s, as text", kind) << QString::fromLatin1(kind) << QStringLiteral("out.txt");
+        QTest::addRow("a %s, as CSV", kind) << QString::fromLatin1(kind) << QStringLiteral("out.csv");
+    }
+}
+
+void TestMainWindow::saveRefusesAnOutputThatIsNoPlainFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, name);
+    listPage({QByteArrayLiteral("13900000001")});
+    const QString path = dir->filePath(kind + QLatin1Char('-') + name);
+    if (!makeSpecialFile(path, kind))
+        QSKIP("this system refuses to make it here (a device node needs root)");
+    const mode_t type = fileType(path);
+    // A pipe's reader would get what was written into it.
+    const int reader = kind == QLatin1String("fifo") ? ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK) : -1;
+    answerWith(Answer{Answer::Ok, {}, {path}});
+    window->saveButton->click();
+
+    QCOMPARE(requests.size(), 2);
+    QCOMPARE(requests[1].kind, Request::Error);
+    QCOMPARE(requests[1].text, QDir::toNativeSeparators(path) + QStringLiteral(" 不是普通文件，不能写入."));
+    QCOMPARE(fileType(path), type);
+    if (reader >= 0) {
+        char byte;
+        QCOMPARE(::read(reader, &byte, 1), ssize_t(0));
+        ::close(reader);
+    }
+    // Nothing was left beside it either.
+    QCOMPARE(QDir(dir->path()).entryList({kind + QStringLiteral("-*")}, QDir::AllEntries | QDir::Hidden | QDir::System),
+             QStringList{QFileInfo(path).fileName()});
+    QCOMPARE(window->resultModel->count(), 1);
+    ::unlink(QFile::encodeName(path).constData());
+    ::rmdir(QFile::encodeName(path).constData());
 }
 
 QTEST_MAIN(TestMainWindow)

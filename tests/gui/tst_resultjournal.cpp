@@ -23,6 +23,11 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 using Numbers = QList<QByteArray>;
 Q_DECLARE_METATYPE(NumberSource)
 
@@ -294,8 +299,11 @@ private slots:
     void unwritableJournalIsSaidOnceARunAndTheRunGoesOn()
     {
         Harness h;
-        // A folder in the journal's place: every write is refused.
+        // A folder in the journal's place and in every name it could be
+        // kept under beside it: every write is refused.
         QVERIFY(QDir(h.dir.path()).mkdir(QStringLiteral("harvelo-journal.txt")));
+        for (int n = 2; n <= 9; ++n)
+            QVERIFY(QDir(h.dir.path()).mkdir(QStringLiteral("harvelo-journal-%1.txt").arg(n)));
         h.open();
         h.browser->pageText = QString((QStringLiteral("结果 ") + QLatin1String(A) + QStringLiteral("\r\n")) + Next);
         h.search({"k1", "k2"});
@@ -321,6 +329,95 @@ private slots:
         h.tick();
         QTRY_COMPARE(h.warnings().size(), 2);
         QCOMPARE(h.listed(), Numbers{A});
+    }
+
+    // Something other than a regular file of the user's own in the
+    // journal's name: it is left as it is (a link is not followed, a pipe
+    // is not written, so the window never waits on it), the status bar says
+    // what stands there, and the list is journaled beside it, where the
+    // next start finds it again.
+    void aJournalNameThatIsNoPlainFileIsLeftAlone_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("a link to the user's notes") << QStringLiteral("link") << QStringLiteral("符号链接");
+        QTest::newRow("a dangling link") << QStringLiteral("dangling") << QStringLiteral("符号链接");
+        QTest::newRow("a pipe") << QStringLiteral("fifo") << QStringLiteral("命名管道");
+        QTest::newRow("a device like /dev/null") << QStringLiteral("device") << QStringLiteral("设备文件");
+        QTest::newRow("a folder") << QStringLiteral("folder") << QStringLiteral("文件夹");
+        QTest::newRow("another user's file") << QStringLiteral("foreign") << QStringLiteral("其他用户的普通文件");
+    }
+
+    void aJournalNameThatIsNoPlainFileIsLeftAlone()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, said);
+        Harness h;
+        const QByteArray journal = QFile::encodeName(h.journalPath());
+        const QString notes = h.dir.filePath(QStringLiteral("notes.txt"));
+        const QByteArray notesBytes = "the user's own notes\r\n" + lines({C});
+        QVERIFY(writeBytes(notes, notesBytes));
+        if (kind == QLatin1String("link")) {
+            QVERIFY(QFile::link(notes, h.journalPath()));
+        } else if (kind == QLatin1String("dangling")) {
+            QVERIFY(QFile::link(h.dir.filePath(QStringLiteral("made-through-the-link.txt")), h.journalPath()));
+        } else if (kind == QLatin1String("fifo")) {
+            QVERIFY(::mkfifo(journal.constData(), 0600) == 0);
+        } else if (kind == QLatin1String("device")) {
+            if (::mknod(journal.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+                QSKIP("making a device node needs root");
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir(h.dir.path()).mkdir(QStringLiteral("harvelo-journal.txt")));
+        } else {
+            QVERIFY(writeBytes(h.journalPath(), lines({A})));
+            if (::chown(journal.constData(), 65534, 65534) != 0)
+                QSKIP("giving a file to another user needs root");
+        }
+        // A reader on the pipe would get whatever the journal wrote there.
+        int reader = -1;
+        if (kind == QLatin1String("fifo"))
+            reader = ::open(journal.constData(), O_RDONLY | O_NONBLOCK);
+        h.open();
+        const QString status = h.w->panelText(6);
+        QCOMPARE(status, QStringLiteral("号码日志改记在 harvelo-journal-2.txt：harvelo-journal.txt 是%1，没有改动它").arg(said));
+        // Another user's journal is not the user's list.
+        QCOMPARE(h.listed(), Numbers{});
+
+        h.browser->pageText = QString((QStringLiteral("结果 ") + QLatin1String(A) + QStringLiteral("\r\n")));
+        h.search({"k1"});
+        h.tick();
+        QCOMPARE(h.listed(), Numbers{A});
+        QVERIFY(h.warnings().isEmpty());
+        const QString beside = h.dir.filePath(QStringLiteral("harvelo-journal-2.txt"));
+        QCOMPARE(ParseJournal(fileBytes(beside)).numbers, Numbers{A});
+
+        QCOMPARE(fileBytes(notes), notesBytes);
+        QVERIFY(!QFileInfo::exists(h.dir.filePath(QStringLiteral("made-through-the-link.txt"))));
+        if (reader >= 0) {
+            char byte;
+            QCOMPARE(::read(reader, &byte, 1), ssize_t(0)); // no writer ever came
+            ::close(reader);
+        }
+        struct stat st;
+        QCOMPARE(::lstat(journal.constData(), &st), 0);
+        const mode_t expected = kind == QLatin1String("link") || kind == QLatin1String("dangling") ? S_IFLNK
+                                : kind == QLatin1String("fifo")                                    ? S_IFIFO
+                                : kind == QLatin1String("device")                                  ? S_IFCHR
+                                : kind == QLatin1String("folder")                                  ? S_IFDIR
+                                                                                                   : S_IFREG;
+        QCOMPARE(st.st_mode & S_IFMT, expected);
+        if (kind == QLatin1String("foreign"))
+            QCOMPARE(fileBytes(h.journalPath()), lines({A}));
+
+        // The list comes back from beside the name at the next start, and
+        // 退出 removes only the program's own journal.
+        h.w.reset();
+        h.open();
+        QCOMPARE(h.listed(), Numbers{A});
+        h.w->exitButton->click();
+        QVERIFY(!QFileInfo::exists(beside));
+        QCOMPARE(::lstat(journal.constData(), &st), 0);
+        QCOMPARE(st.st_mode & S_IFMT, expected);
     }
 };
 

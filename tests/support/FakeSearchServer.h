@@ -22,6 +22,11 @@ struct FakeReply
     QByteArray contentType = "text/html; charset=gbk";
     QByteArray location; // not empty: a 302 redirect there
     int delayMs = 0;     // how long the service takes to answer
+    // Not negative: only the body's first `firstBytes` bytes go with the
+    // headers, the rest `restAfterMs` later (a slow link, a page still
+    // being made); a negative restAfterMs never sends the rest.
+    qsizetype firstBytes = -1;
+    int restAfterMs = 0;
     FakeReply() = default;
     FakeReply(QByteArray page) : body(std::move(page)) {}
     static FakeReply redirect(QByteArray to)
@@ -101,9 +106,24 @@ private:
                                   "Cache-Control: no-store\r\n"
                                   "Connection: close\r\n"
                                   "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
-            const auto send = [socket, response] {
-                socket->write(response);
-                socket->disconnectFromHost();
+            const qsizetype rest = reply->firstBytes >= 0 && reply->firstBytes < body.size()
+                                       ? body.size() - reply->firstBytes
+                                       : 0;
+            const int restAfterMs = reply->restAfterMs;
+            const auto send = [socket, response, rest, restAfterMs] {
+                if (rest == 0) {
+                    socket->write(response);
+                    socket->disconnectFromHost();
+                    return;
+                }
+                socket->write(response.chopped(rest));
+                socket->flush();
+                if (restAfterMs < 0)
+                    return;
+                QTimer::singleShot(restAfterMs, socket, [socket, tail = response.right(rest)] {
+                    socket->write(tail);
+                    socket->disconnectFromHost();
+                });
             };
             if (reply->delayMs > 0)
                 QTimer::singleShot(reply->delayMs, socket, send);

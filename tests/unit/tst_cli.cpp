@@ -2,6 +2,7 @@
 #include "base/AnsiText.h"
 #include "search/MobileRanges.h"
 #include "search/NumberHome.h"
+#include "support/Files.h"
 #include "tests/support/CompleteNumberRows.h"
 
 #include <QFile>
@@ -389,6 +390,33 @@ void TestCli::namesAndMemory_data()
     QTest::newRow("merge: an endless device refused, the output kept")
         << bound + QStringLiteral("exec timeout 20 \"$0\" merge -o existing.txt m1.txt /dev/zero") << QByteArray()
         << QByteArray("existing.txt") << kept << "/dev/zero " + notRegular << 1;
+    // The same for the output, before anything is written: a pipe would be
+    // replaced by a file its reader never sees, a device (root's /dev/null)
+    // by a regular file. /dev/stdout and "-" are names like any other.
+    QTest::newRow("merge: a FIFO as the output refused and left a FIFO")
+        << QStringLiteral("rm -f out.fifo; mkfifo out.fifo; timeout 20 \"$0\" merge -o out.fifo m1.txt; s=$?; "
+                          "test -p out.fifo && echo still a pipe; exit $s")
+        << QByteArray("still a pipe\n") << QByteArray("existing.txt") << kept << "out.fifo " + notRegular << 1;
+    // A socket's name as a program bound to it leaves it.
+    ::unlink(QFile::encodeName(m_dir.filePath(QStringLiteral("out.sock"))).constData());
+    if (makeSpecialFile(m_dir.filePath(QStringLiteral("out.sock")), QStringLiteral("socket")))
+        QTest::newRow("merge: a socket as the output refused and left a socket")
+            << QStringLiteral("\"$0\" merge -o out.sock m1.txt; s=$?; test -S out.sock && echo still a socket; exit $s")
+            << QByteArray("still a socket\n") << QByteArray("existing.txt") << kept << "out.sock " + notRegular << 1;
+    QTest::newRow("merge: a folder as the output refused")
+        << QStringLiteral("mkdir -p outfolder; exec \"$0\" merge -o outfolder m1.txt") << QByteArray()
+        << QByteArray("existing.txt") << kept << "outfolder " + notRegular << 1;
+    QTest::newRow("merge: /dev/stdout (a pipe here) as the output refused")
+        << QStringLiteral("exec \"$0\" merge -o /dev/stdout m1.txt") << QByteArray() << QByteArray("existing.txt")
+        << kept << "/dev/stdout " + notRegular << 1;
+    QTest::newRow("merge: \"-\" is a file named -")
+        << QStringLiteral("rm -f ./-; \"$0\" merge -o - m1.txt") << QByteArray("2\n") << QByteArray("-")
+        << QByteArray("200\r\n300\r\n") << QByteArray() << 0;
+    if (::geteuid() == 0)
+        QTest::newRow("merge: a device node like /dev/null as the output refused and left a device")
+            << QStringLiteral("rm -f null.dev; mknod null.dev c 1 3; \"$0\" merge -o null.dev m1.txt; s=$?; "
+                              "test -c null.dev && echo still a device; rm -f null.dev; exit $s")
+            << QByteArray("still a device\n") << QByteArray("existing.txt") << kept << "null.dev " + notRegular << 1;
     QTest::newRow("merge: a folder refused, the output kept")
         << QStringLiteral("mkdir -p folder.txt; exec \"$0\" merge -o existing.txt m1.txt folder.txt") << QByteArray()
         << QByteArray("existing.txt") << kept << "folder.txt " + notRegular << 1;

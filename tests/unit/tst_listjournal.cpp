@@ -340,23 +340,27 @@ private slots:
         QCOMPARE(fileBytes(journal.path()), A + "\r\n" + B + "\r\n" + C + "\r\n");
     }
 
-    void aFullDiskIsReportedAndLeavesNothingPending_data()
-    {
-        QTest::addColumn<QString>("target");
-        QTest::newRow("no space left") << QStringLiteral("/dev/full");
-    }
-
+    // The disk refuses the page: the journal is never a device (a link to
+    // /dev/full is not followed), so the refusal comes from the system's
+    // limit on a file's size, which the write meets as a full disk.
     void aFullDiskIsReportedAndLeavesNothingPending()
     {
-        QFETCH(QString, target);
-        if (!QFileInfo::exists(target))
-            QSKIP("this system has no /dev/full");
-        QVERIFY(QFile::link(target, journalPath()));
         ListJournal journal(journalPath());
         QVERIFY(journal.recover().numbers.isEmpty());
-        QVERIFY(!journal.append({A}));
-        QCOMPARE(journal.errorString(), QString::fromLocal8Bit(std::strerror(ENOSPC)));
+        struct rlimit before;
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = before;
+        small.rlim_cur = 0;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        const bool appended = journal.append({A});
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, oldHandler);
+        QVERIFY(!appended);
+        QCOMPARE(journal.errorString(), QString::fromLocal8Bit(std::strerror(EFBIG)));
         QCOMPARE(journal.pendingBytes(), qsizetype(13));
+        // Cut back to its whole lines: none.
+        QCOMPARE(fileBytes(journalPath()), QByteArray());
         // Emptying the list drops what was waiting: it is no longer listed.
         journal.clear();
         QCOMPARE(journal.pendingBytes(), qsizetype(0));

@@ -622,7 +622,8 @@ private slots:
         // A folder in the output's place is not replaced.
         QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("folder")));
         const QString folder = m_dir.filePath(QStringLiteral("folder"));
-        QVERIFY(failureOf([&] { MergeDataFiles(sources, folder, UserCollation()); }).startsWith(QStringLiteral("Cannot create file")));
+        QCOMPARE(failureOf([&] { MergeDataFiles(sources, folder, UserCollation()); }),
+                 QDir::toNativeSeparators(folder) + QStringLiteral(" 不是普通文件，不能作为数据文件合并"));
         QVERIFY(QFileInfo(folder).isDir());
     }
 

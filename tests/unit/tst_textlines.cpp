@@ -211,7 +211,8 @@ private slots:
     }
 
     // A name that is not UTF-8 is saved through a file of its own beside
-    // it; where the name is a folder's, the save fails and leaves nothing.
+    // it; where the name is a folder's, the save is refused before anything
+    // is written, and leaves nothing.
     void foreignNamedSaveOntoAFolder()
     {
 #ifdef Q_OS_UNIX
@@ -221,7 +222,7 @@ private slots:
         QCOMPARE(::mkdir(native.constData(), 0700), 0);
         const QString path = SystemFile::nameFromBytes(native);
         const QString message = failureOf([&] { WriteTextLines(path, {"15800000002"}); });
-        QVERIFY2(message.startsWith(QStringLiteral("无法写入 ")), qPrintable(message));
+        QVERIFY2(message.endsWith(QStringLiteral(" 不是普通文件，不能写入")), qPrintable(message));
         struct stat st;
         QVERIFY(::stat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode));
         int entries = 0;
@@ -416,7 +417,10 @@ private slots:
         QFETCH(bool, renameRefused);
         QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("sub")));
         const QString path = m_dir.filePath(relative);
-        const QString expected = QStringLiteral("Cannot create file ") + QDir::toNativeSeparators(path);
+        // A folder is refused as no file to write, before a new file is made beside it.
+        const QString expected = relative == QLatin1String("sub")
+                                     ? QDir::toNativeSeparators(path) + QStringLiteral(" 不是普通文件，不能写入")
+                                     : QStringLiteral("Cannot create file ") + QDir::toNativeSeparators(path);
         const auto write = [&] {
             if (wholeText)
                 WriteTextFile(path, "15800000002\r\n18600000003\r\n");
