@@ -307,8 +307,13 @@ bool ListJournal::writePending()
     // is written as it comes.
     bool written = (file.isSequential() || file.seek(m_size)) && file.write(m_pending) == m_pending.size()
                    && SystemFile::syncData(file);
-    if (written && !existed && !m_folderSynced)
-        written = m_folderSynced = SystemFile::syncFolder(QFileInfo(m_path).absolutePath());
+    // Owed until a sync of the folder succeeds: a failed write leaves the
+    // file it made behind, and the next write finds it there.
+    m_folderEntryOwed = m_folderEntryOwed || !existed;
+    if (written && m_folderEntryOwed) {
+        written = SystemFile::syncFolder(QFileInfo(m_path).absolutePath());
+        m_folderEntryOwed = !written;
+    }
     if (!written) {
         m_error = file.errorString();
         if (m_error.isEmpty() || file.error() == QFileDevice::NoError)
