@@ -364,6 +364,35 @@ private slots:
 #endif
     }
 
+    // Emptying the journal with the list, and cutting a torn last line at
+    // the start, are done only once synced too.
+    void cutsReachTheDisk_data()
+    {
+        QTest::addColumn<bool>("emptying"); // else the cut of a torn line
+        QTest::newRow("emptying refused") << true;
+        QTest::newRow("the cut of a torn line refused") << false;
+    }
+    void cutsReachTheDisk()
+    {
+#ifdef HARVELO_CAN_FAIL_SYNCS
+        QFETCH(bool, emptying);
+        QVERIFY(writeBytes(journalPath(), A + "\r\n" + (emptying ? QByteArray() : B.left(4))));
+        ListJournal journal(journalPath());
+        if (emptying)
+            QVERIFY(journal.recover().error.isEmpty());
+        const SyncWatch watch{FailingSyncs::Failing::FileSync};
+        if (emptying) {
+            QVERIFY(!journal.clear());
+            QVERIFY(!journal.errorString().isEmpty());
+        } else {
+            QVERIFY(!journal.recover().error.isEmpty());
+        }
+        QCOMPARE(FailingSyncs::fileSyncs, 1);
+#else
+        QSKIP("needs the C library's fdatasync, fsync and open to stand in for");
+#endif
+    }
+
     void aFullDiskIsReportedAndLeavesNothingPending_data()
     {
         QTest::addColumn<QString>("target");
