@@ -295,6 +295,10 @@ bool ListJournal::writePending()
         m_error = file.errorString();
         return false;
     }
+    // A file made here lasts a power cut once its folder's entry does: owed
+    // until a sync of the folder succeeds, also when this write fails and
+    // the next one finds the file there.
+    m_folderEntryOwed = m_folderEntryOwed || !existed;
     // What a failed write may have left after the whole lines goes first.
     const qint64 onDisk = file.size();
     if (m_size < 0 || onDisk < m_size) {
@@ -305,15 +309,8 @@ bool ListJournal::writePending()
     }
     // A device in the journal's place (a test's /dev/full) cannot seek; it
     // is written as it comes.
-    bool written = (file.isSequential() || file.seek(m_size)) && file.write(m_pending) == m_pending.size()
-                   && SystemFile::syncData(file);
-    // Owed until a sync of the folder succeeds: a failed write leaves the
-    // file it made behind, and the next write finds it there.
-    m_folderEntryOwed = m_folderEntryOwed || !existed;
-    if (written && m_folderEntryOwed) {
-        written = SystemFile::syncFolder(QFileInfo(m_path).absolutePath());
-        m_folderEntryOwed = !written;
-    }
+    const bool written = (file.isSequential() || file.seek(m_size)) && file.write(m_pending) == m_pending.size()
+                         && SystemFile::syncData(file);
     if (!written) {
         m_error = file.errorString();
         if (m_error.isEmpty() || file.error() == QFileDevice::NoError)
@@ -323,6 +320,14 @@ bool ListJournal::writePending()
     }
     m_size += m_pending.size();
     m_pending.clear();
+    // The lines stay where a folder cannot be synced (some never can): cut,
+    // they would be lost to a mere crash too. The failure is told all the
+    // same, and the sync tried again with the next page.
+    if (m_folderEntryOwed && !SystemFile::syncFolder(QFileInfo(m_path).absolutePath())) {
+        m_error = QStringLiteral("Unable to write to %1").arg(m_path);
+        return false;
+    }
+    m_folderEntryOwed = false;
     m_error.clear();
     return true;
 }

@@ -313,22 +313,24 @@ private slots:
 
     // A page counts as kept once the disk has it: its lines synced, and the
     // journal's entry in its folder too where the page made the file. A
-    // sync the system refuses is a failure to tell the user of; the page
-    // then waits, and goes out whole with the next one.
+    // sync the system refuses is a failure to tell the user of. Lines
+    // refused wait, and go out whole with the next page; lines synced stay
+    // in a folder that could not be, whose sync the next page tries again.
     void pagesReachTheDisk_data()
     {
         QTest::addColumn<int>("failing");
         QTest::addColumn<bool>("existed"); // the journal was there before the page
         QTest::addColumn<bool>("kept");
+        QTest::addColumn<bool>("waits"); // the page's lines wait for the next page
         QTest::addColumn<int>("fileSyncs");
         QTest::addColumn<int>("folderSyncs");
         using F = FailingSyncs::Failing;
-        QTest::newRow("a new journal: its lines and its folder") << int(F::Nothing) << false << true << 1 << 1;
-        QTest::newRow("a journal there before: its lines") << int(F::Nothing) << true << true << 1 << 0;
-        QTest::newRow("lines refused") << int(F::FileSync) << true << false << 1 << 0;
-        QTest::newRow("lines of a new journal refused") << int(F::FileSync) << false << false << 1 << 0;
-        QTest::newRow("a folder that cannot be opened") << int(F::FolderOpen) << false << false << 1 << 0;
-        QTest::newRow("a folder's entries refused") << int(F::FolderSync) << false << false << 1 << 1;
+        QTest::newRow("a new journal: its lines and its folder") << int(F::Nothing) << false << true << false << 1 << 1;
+        QTest::newRow("a journal there before: its lines") << int(F::Nothing) << true << true << false << 1 << 0;
+        QTest::newRow("lines refused") << int(F::FileSync) << true << false << true << 1 << 0;
+        QTest::newRow("lines of a new journal refused") << int(F::FileSync) << false << false << true << 1 << 0;
+        QTest::newRow("a folder that cannot be opened") << int(F::FolderOpen) << false << false << false << 1 << 0;
+        QTest::newRow("a folder's entries refused") << int(F::FolderSync) << false << false << false << 1 << 1;
     }
     void pagesReachTheDisk()
     {
@@ -336,6 +338,7 @@ private slots:
         QFETCH(int, failing);
         QFETCH(bool, existed);
         QFETCH(bool, kept);
+        QFETCH(bool, waits);
         QFETCH(int, fileSyncs);
         QFETCH(int, folderSyncs);
         if (existed)
@@ -349,7 +352,8 @@ private slots:
             QCOMPARE(FailingSyncs::folderSyncs, folderSyncs);
         }
         QCOMPARE(journal.errorString().isEmpty(), kept);
-        QCOMPARE(journal.pendingBytes(), qsizetype(kept ? 0 : 13));
+        QCOMPARE(journal.pendingBytes(), qsizetype(waits ? 13 : 0));
+        QCOMPARE(fileBytes(journalPath()), (existed ? A + "\r\n" : QByteArray()) + (waits ? QByteArray() : B + "\r\n"));
 
         // The disk takes the next page: what waited goes out with it, and
         // a journal this object made gets its folder entry synced now.
