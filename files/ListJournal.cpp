@@ -323,6 +323,10 @@ bool ListJournal::writePending()
         return false;
     }
     const bool existed = !created;
+    // A file made here lasts a power cut once its folder's entry does: owed
+    // until a sync of the folder succeeds, also when this write fails and
+    // the next one finds the file there.
+    m_folderEntryOwed = m_folderEntryOwed || !existed;
     // What a failed write may have left after the whole lines goes first.
     const qint64 onDisk = file.size();
     if (m_size < 0 || onDisk < m_size) {
@@ -331,10 +335,8 @@ bool ListJournal::writePending()
         m_error = file.errorString();
         return false;
     }
-    bool written = file.seek(m_size) && file.write(m_pending) == m_pending.size()
-                   && SystemFile::syncData(file);
-    if (written && !existed && !m_folderSynced)
-        written = m_folderSynced = SystemFile::syncFolder(QFileInfo(m_path).absolutePath());
+    const bool written = file.seek(m_size) && file.write(m_pending) == m_pending.size()
+                         && SystemFile::syncData(file);
     if (!written) {
         m_error = file.errorString();
         if (m_error.isEmpty() || file.error() == QFileDevice::NoError)
@@ -344,6 +346,14 @@ bool ListJournal::writePending()
     }
     m_size += m_pending.size();
     m_pending.clear();
+    // The lines stay where a folder cannot be synced (some never can): cut,
+    // they would be lost to a mere crash too. The failure is told all the
+    // same, and the sync tried again with the next page.
+    if (m_folderEntryOwed && !SystemFile::syncFolder(QFileInfo(m_path).absolutePath())) {
+        m_error = QStringLiteral("Unable to write to %1").arg(m_path);
+        return false;
+    }
+    m_folderEntryOwed = false;
     m_error.clear();
     return true;
 }

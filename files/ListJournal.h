@@ -112,6 +112,6 @@ private:
     QString m_foundThere;
     qint64 m_size = 0;     // the file's bytes known to be whole lines on the disk
     QByteArray m_pending;  // lines not on the disk yet
-    bool m_folderSynced = false;
+    bool m_folderEntryOwed = false; // made the file; its folder not synced since
     QString m_error;
 };

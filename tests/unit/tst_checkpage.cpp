@@ -44,6 +44,8 @@ private slots:
                                      << QString() << QString() << true;
         QTest::newRow("captcha path on another host") << QStringLiteral("http://127.0.0.1:8080/static/captcha/tuxing.html?backurl=x")
                                                        << QString() << QString() << true;
+        QTest::newRow("captcha path in capitals on another host") << QStringLiteral("https://example.com/CAPTCHA/x")
+                                                                  << QString() << QString() << true;
         QTest::newRow("verify path on the search host") << QStringLiteral("https://www.baidu.com/Verify?x=1")
                                                         << QString() << QString() << true;
         QTest::newRow("check words in the query only")
@@ -70,6 +72,8 @@ private slots:
         QTest::newRow("text: ask with an ASCII comma")
             << kResultAddress << QString() << QStringLiteral("网络不给力,请稍后重试\r\n") << true;
         const QString ask = QStringLiteral("请输入验证码后继续操作\r\n");
+        QTest::newRow("text: ask inside a longer line")
+            << kResultAddress << QString() << QStringLiteral("提示：请输入验证码后继续操作。\r\n") << false;
         QTest::newRow("text: ask among exactly 30 lines")
             << kResultAddress << QString() << ask + QStringLiteral("返回首页\r\n").repeated(29) << true;
         QTest::newRow("text: ask among 31 lines is a result page")

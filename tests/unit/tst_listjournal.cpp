@@ -3,6 +3,7 @@
 // the disk is never cut and never follows a torn line.
 #include "files/ListJournal.h"
 
+#include "support/FailingSyncs.h"
 #include "support/Files.h"
 
 #include <QDateTime>
@@ -338,6 +339,92 @@ private slots:
         QCOMPARE(journal.pendingBytes(), qsizetype(0));
         QVERIFY(journal.errorString().isEmpty());
         QCOMPARE(fileBytes(journal.path()), A + "\r\n" + B + "\r\n" + C + "\r\n");
+    }
+
+    // A page counts as kept once the disk has it: its lines synced, and the
+    // journal's entry in its folder too where the page made the file. A
+    // sync the system refuses is a failure to tell the user of. Lines
+    // refused wait, and go out whole with the next page; lines synced stay
+    // in a folder that could not be, whose sync the next page tries again.
+    void pagesReachTheDisk_data()
+    {
+        QTest::addColumn<int>("failing");
+        QTest::addColumn<bool>("existed"); // the journal was there before the page
+        QTest::addColumn<bool>("kept");
+        QTest::addColumn<bool>("waits"); // the page's lines wait for the next page
+        QTest::addColumn<int>("fileSyncs");
+        QTest::addColumn<int>("folderSyncs");
+        using F = FailingSyncs::Failing;
+        QTest::newRow("a new journal: its lines and its folder") << int(F::Nothing) << false << true << false << 1 << 1;
+        QTest::newRow("a journal there before: its lines") << int(F::Nothing) << true << true << false << 1 << 0;
+        QTest::newRow("lines refused") << int(F::FileSync) << true << false << true << 1 << 0;
+        QTest::newRow("lines of a new journal refused") << int(F::FileSync) << false << false << true << 1 << 0;
+        QTest::newRow("a folder that cannot be opened") << int(F::FolderOpen) << false << false << false << 1 << 0;
+        QTest::newRow("a folder's entries refused") << int(F::FolderSync) << false << false << false << 1 << 1;
+    }
+    void pagesReachTheDisk()
+    {
+#ifdef HARVELO_CAN_FAIL_SYNCS
+        QFETCH(int, failing);
+        QFETCH(bool, existed);
+        QFETCH(bool, kept);
+        QFETCH(bool, waits);
+        QFETCH(int, fileSyncs);
+        QFETCH(int, folderSyncs);
+        if (existed)
+            QVERIFY(writeBytes(journalPath(), A + "\r\n"));
+        ListJournal journal(journalPath());
+        journal.recover();
+        {
+            const SyncWatch watch{FailingSyncs::Failing(failing)};
+            QCOMPARE(journal.append({B}), kept);
+            QCOMPARE(FailingSyncs::fileSyncs, fileSyncs);
+            QCOMPARE(FailingSyncs::folderSyncs, folderSyncs);
+        }
+        QCOMPARE(journal.errorString().isEmpty(), kept);
+        QCOMPARE(journal.pendingBytes(), qsizetype(waits ? 13 : 0));
+        QCOMPARE(fileBytes(journalPath()), (existed ? A + "\r\n" : QByteArray()) + (waits ? QByteArray() : B + "\r\n"));
+
+        // The disk takes the next page: what waited goes out with it, and
+        // a journal this object made gets its folder entry synced now.
+        const SyncWatch watch;
+        QVERIFY(journal.append({C}));
+        QCOMPARE(FailingSyncs::fileSyncs, 1);
+        QCOMPARE(FailingSyncs::folderSyncs, !existed && !kept ? 1 : 0);
+        QVERIFY(journal.errorString().isEmpty());
+        QCOMPARE(ListJournal(journalPath()).recover().numbers, (existed ? Numbers{A, B, C} : Numbers{B, C}));
+#else
+        QSKIP("needs the C library's fdatasync, fsync and open to stand in for");
+#endif
+    }
+
+    // Emptying the journal with the list, and cutting a torn last line at
+    // the start, are done only once synced too.
+    void cutsReachTheDisk_data()
+    {
+        QTest::addColumn<bool>("emptying"); // else the cut of a torn line
+        QTest::newRow("emptying refused") << true;
+        QTest::newRow("the cut of a torn line refused") << false;
+    }
+    void cutsReachTheDisk()
+    {
+#ifdef HARVELO_CAN_FAIL_SYNCS
+        QFETCH(bool, emptying);
+        QVERIFY(writeBytes(journalPath(), A + "\r\n" + (emptying ? QByteArray() : B.left(4))));
+        ListJournal journal(journalPath());
+        if (emptying)
+            QVERIFY(journal.recover().error.isEmpty());
+        const SyncWatch watch{FailingSyncs::Failing::FileSync};
+        if (emptying) {
+            QVERIFY(!journal.clear());
+            QVERIFY(!journal.errorString().isEmpty());
+        } else {
+            QVERIFY(!journal.recover().error.isEmpty());
+        }
+        QCOMPARE(FailingSyncs::fileSyncs, 1);
+#else
+        QSKIP("needs the C library's fdatasync, fsync and open to stand in for");
+#endif
     }
 
     // The disk refuses the page: the journal is never a device (a link to

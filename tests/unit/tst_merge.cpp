@@ -308,24 +308,61 @@ private slots:
 
     // Enough distinct text lines that the two halves are sorted apart and
     // merged: the output is in the lines' byte order, which every locale
-    // gives lines of one lower-case letter and digits.
+    // gives lines of a run of one lower-case letter and digits after the
+    // same prefix. Lines of about 1000 "㈱", each a collation key of many
+    // kilobytes, fill the keys' store to the end of its blocks; lines too
+    // long for a key, in either half, go after the others.
+    void manyLinesSortedWhole_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QByteArray>("prefix");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QByteArray>("longFirst"); // leads the lines when not empty
+        QTest::addColumn<QByteArray>("longLast");  // ends them when not empty
+        const QByteArray x((qsizetype(1) << 20) + 1, 'x');
+        const QByteArray y((qsizetype(1) << 20) + 1, 'y');
+        for (const QString &locale : locales()) {
+            QTest::addRow("short lines, %s", qPrintable(locale)) << locale << QByteArray() << 10000 << QByteArray()
+                                                                << QByteArray();
+            QTest::addRow("a long line last, %s", qPrintable(locale)) << locale << QByteArray() << 5000 << QByteArray()
+                                                                     << y;
+            QTest::addRow("a long line in each half, %s", qPrintable(locale))
+                << locale << QByteArray() << 5000 << x << y;
+        }
+        QTest::newRow("long collation keys, en_US") << QStringLiteral("en_US") << gbk(u"㈱").repeated(1000) << 6000
+                                                    << QByteArray() << QByteArray();
+    }
     void manyLinesSortedWhole()
     {
-        constexpr int Count = 10000;
+        QFETCH(QString, locale);
+        QFETCH(QByteArray, prefix);
+        QFETCH(int, count);
+        QFETCH(QByteArray, longFirst);
+        QFETCH(QByteArray, longLast);
         QByteArray content;
+        if (!longFirst.isEmpty())
+            content += longFirst + "\r\n";
         QList<QByteArray> expected;
-        for (int i = 0; i < Count; ++i) {
-            const QByteArray line = "w" + QByteArray::number(10000 + qint64(i) * 7919 % Count);
+        for (int i = 0; i < count; ++i) {
+            // After a long prefix, runs of letters of many lengths: keys of
+            // as many lengths, so that some key meets the end of a block
+            // of the store whatever the collator makes of the prefix.
+            const QByteArray letters(prefix.isEmpty() ? 1 : 1 + i % 61, 'w');
+            const QByteArray line = prefix + letters + QByteArray::number(10000 + qint64(i) * 7919 % count);
             content += line + "\r\n";
             expected.append(line);
         }
+        if (!longLast.isEmpty())
+            content += longLast + "\r\n";
         std::sort(expected.begin(), expected.end());
-        const QString out = m_dir.filePath(QStringLiteral("merged.txt"));
-        for (const QString &locale : locales()) {
-            const MergeResult result = MergeDataFiles(writeSources({content}), out, UserCollation(locale));
-            QCOMPARE(result.lineCount, Count);
-            QVERIFY(MergeRule::textLines(fileBytes(out)) == expected);
+        for (const QByteArray &line : {longFirst, longLast}) {
+            if (!line.isEmpty())
+                expected.append(line);
         }
+        const QString out = m_dir.filePath(QStringLiteral("merged.txt"));
+        const MergeResult result = MergeDataFiles(writeSources({content}), out, UserCollation(locale));
+        QCOMPARE(result.lineCount, expected.size());
+        QVERIFY(MergeRule::textLines(fileBytes(out)) == expected);
     }
 
     void chineseInPinyinOrder()

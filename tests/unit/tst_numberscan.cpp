@@ -410,6 +410,10 @@ void TestNumberScan::wholeTextAcrossBlockEdges_data()
     addRow("a run longer than the window", x(40) + "13" + QByteArray(300, '0') + " " + other, 0);
     addRow("one run, then a prefix in the next line", x(50) + "15813000002\n" + number, 1);
     addRow("the window ends after the eleventh digit of a longer run", x(30) + "13" + x(242) + "158000000021", 1);
+    addRow("a prefix cut by the window's end, among more than 64 prefixes",
+           "15912345678 18 " + QByteArray("16 ").repeated(44) + "   18912345678 " + QByteArray("16 ").repeated(30)
+               + "  150000000000 ",
+           2);
 
     for (const ScanPath path : availableScanPaths()) {
         for (const Row &row : rows)

@@ -258,6 +258,13 @@ private slots:
         QCOMPARE(h.listed, QList<QByteArray>{"13700000007"});
         QCOMPARE(h.lastCount, 1);
         QCOMPARE(h.session.run().SeenNumbers.size(), 3);
+        // A page of repeats alone tells the window nothing.
+        const int listings = h.listings;
+        h.source.pageText = QStringLiteral("13700000007 13900000001\r\n");
+        h.start();
+        h.tick();
+        QCOMPARE(h.finished, 3);
+        QCOMPARE(h.listings, listings);
     }
 
     void theExclusionListLeavesNumbersOutAndCountsThem_data()
@@ -758,19 +765,44 @@ private slots:
         QCOMPARE(h.source.navigations.last(), pageUrl(QStringLiteral("k1"), 10));
     }
 
+    void aReadUnderWayWhenTheCheckPageLoadsIsDropped_data()
+    {
+        QTest::addColumn<bool>("answeredWithTheCheck"); // else with the page before
+        QTest::newRow("answered from the page before") << false;
+        // The check page counted once: its wait is not begun again.
+        QTest::newRow("answered with the check page") << true;
+    }
     void aReadUnderWayWhenTheCheckPageLoadsIsDropped()
     {
+        QFETCH(bool, answeredWithTheCheck);
         Harness h({"k1", "k2"});
         h.start();
         h.source.holdAnswers = true;
         h.tick();
         // The check loads while the tick's read is under way; that read,
-        // answered late from the page before, is the check's to drop.
+        // answered late, is the check's to drop.
         h.showCheckPage();
         h.source.finishLoading();
         QVERIFY(h.session.isHeldForCheck());
-        h.source.held.takeFirst()(h.source.pageWith(kLastPage));
+        const PageView before{pageUrl(QStringLiteral("k1"), 0), QStringLiteral("k1_百度搜索"), kLastPage};
+        h.source.held.takeFirst()(answeredWithTheCheck ? *h.source.page() : before);
         h.verifyHeld(1);
+        QCOMPARE(h.checksShown, 1);
+    }
+
+    // The keyword as imported, blanks and all: the service's own address
+    // for its search carries it trimmed, as the request did.
+    void aKeywordWithBlanksIsReleasedByItsTrimmedSearch()
+    {
+        Harness h({"k1", " k2 "});
+        h.start(1);
+        h.showCheckPage();
+        h.tick();
+        h.verifyHeld(1);
+        h.showResultPage(kLastPage, QStringLiteral("k2"));
+        h.source.finishLoading();
+        QVERIFY(!h.session.isHeldForCheck());
+        QCOMPARE(h.checksPassed, 1);
     }
 
     void aCheckPageMetLaterInTheRunHoldsThatPage()
@@ -820,6 +852,27 @@ private slots:
         // A position set since (an import, say) is proposed instead.
         h.session.run().KeywordIndex = 0;
         QCOMPARE(h.session.proposedStartPosition(), 0);
+        h.session.run().KeywordIndex = 3;
+        QCOMPARE(h.session.proposedStartPosition(), 3);
+    }
+
+    // A run after a held one proposes where it ended itself.
+    void aRunAfterAHeldOneProposesItsOwnNextKeyword()
+    {
+        Harness h({"k1", "k2", "k3"});
+        h.start(1);
+        h.showCheckPage();
+        h.tick();
+        h.session.stop();
+        QCOMPARE(h.session.proposedStartPosition(), 1);
+        h.start(1);
+        h.source.pageTitle = QStringLiteral("k2_百度搜索");
+        h.source.pageText = kPageWithMarker;
+        h.session.stop();
+        h.tick();
+        QCOMPARE(h.finished, 2);
+        QCOMPARE(h.listed, QList<QByteArray>{"13900000001"});
+        QCOMPARE(h.session.proposedStartPosition(), 2);
     }
 
     void stopBeforeACheckPageIsReadEndsTheRun()
@@ -1194,6 +1247,28 @@ private slots:
         QVERIFY(p.trayLine().isEmpty());
         QVERIFY2(p.summaryText().startsWith(QStringLiteral("共搜索 2 个关键字、3 页，找到 3 个号码，用时")),
                  qPrintable(p.summaryText()));
+    }
+
+    // A resumed run counts its share done from where it began, up to the
+    // last keyword of the list.
+    void aResumedRunBeginsWithNothingDone_data()
+    {
+        QTest::addColumn<qint32>("position");
+        QTest::newRow("keyword 1 of 3") << 0;
+        QTest::newRow("keyword 2 of 3") << 1;
+        QTest::newRow("keyword 3 of 3") << 2;
+    }
+    void aResumedRunBeginsWithNothingDone()
+    {
+        QFETCH(qint32, position);
+        Harness h({"k1", "k2", "k3"});
+        const RunProgress &p = h.session.progress();
+        h.start(position);
+        QCOMPARE(p.fractionDone(), 0.0);
+        // Its first keyword read: that keyword's share of the run.
+        h.source.pageText = kLastPage;
+        h.tick();
+        QCOMPARE(p.fractionDone(), 1.0 / (3 - position));
     }
 
     void theProgressWaitsWhileHeldAndStopEndsIt()

@@ -2,6 +2,7 @@
 // file will do.
 #include "base/SystemFile.h"
 
+#include "support/FailingSyncs.h"
 #include "support/Files.h"
 
 #include <QDir>
@@ -105,6 +106,67 @@ private slots:
         ::unlink(native.constData()); // QTemporaryDir cannot name it
 #else
         QSKIP("names are bytes on Unix only");
+#endif
+    }
+
+    // What is written reaches the disk before it counts as kept: the syncs
+    // are made, and one the system refuses is a failure, never success.
+    void syncsReachTheSystem_data()
+    {
+        QTest::addColumn<QString>("what"); // "data", "folder" or "byte-named file"
+        QTest::addColumn<int>("failing");
+        QTest::addColumn<bool>("synced");
+        QTest::addColumn<int>("fileSyncs");
+        QTest::addColumn<int>("folderSyncs");
+        using F = FailingSyncs::Failing;
+        QTest::newRow("a file's data") << QStringLiteral("data") << int(F::Nothing) << true << 1 << 0;
+        QTest::newRow("a file's data refused") << QStringLiteral("data") << int(F::FileSync) << false << 1 << 0;
+        QTest::newRow("a folder's entries") << QStringLiteral("folder") << int(F::Nothing) << true << 0 << 1;
+        QTest::newRow("a folder that cannot be opened") << QStringLiteral("folder") << int(F::FolderOpen) << false << 0
+                                                        << 0;
+        QTest::newRow("a folder's entries refused") << QStringLiteral("folder") << int(F::FolderSync) << false << 0
+                                                    << 1;
+        QTest::newRow("a byte-named file before its rename") << QStringLiteral("byte-named file") << int(F::Nothing)
+                                                             << true << 1 << 0;
+        QTest::newRow("a byte-named file refused, the old one stays")
+            << QStringLiteral("byte-named file") << int(F::FileSync) << false << 1 << 0;
+    }
+    void syncsReachTheSystem()
+    {
+#ifdef HARVELO_CAN_FAIL_SYNCS
+        QFETCH(QString, what);
+        QFETCH(int, failing);
+        QFETCH(bool, synced);
+        QFETCH(int, fileSyncs);
+        QFETCH(int, folderSyncs);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString target = dir.filePath(QStringLiteral("old.txt"));
+        QVERIFY(writeBytes(target, "old"));
+        QFile file(dir.filePath(QStringLiteral("data.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write("13800000001\r\n"), qint64(13));
+        SystemFile::ByteNamedSaveFile byteNamed(target);
+        QVERIFY(byteNamed.openNew());
+        QCOMPARE(byteNamed.write("new"), qint64(3));
+        bool result;
+        {
+            const SyncWatch watch{FailingSyncs::Failing(failing)};
+            if (what == u"data")
+                result = SystemFile::syncData(file);
+            else if (what == u"folder")
+                result = SystemFile::syncFolder(dir.path());
+            else
+                result = byteNamed.commit();
+            QCOMPARE(FailingSyncs::fileSyncs, fileSyncs);
+            QCOMPARE(FailingSyncs::folderSyncs, folderSyncs);
+            QCOMPARE(FailingSyncs::folderOpens, what == u"folder" ? 1 : 0);
+        }
+        QCOMPARE(result, synced);
+        if (what == u"byte-named file")
+            QCOMPARE(fileBytes(target), QByteArray(synced ? "new" : "old"));
+#else
+        QSKIP("needs the C library's fdatasync, fsync and open to stand in for");
 #endif
     }
 

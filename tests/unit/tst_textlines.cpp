@@ -4,6 +4,7 @@
 #include "base/SystemFile.h"
 #include "files/TextLines.h"
 
+#include "support/FailingClose.h"
 #include "support/FifoWriter.h"
 #include "support/Files.h"
 #include "support/RefusedNewFiles.h"
@@ -18,6 +19,8 @@
 #include <dirent.h>
 #include <sys/stat.h>
 #endif
+#include <optional>
+
 #ifdef Q_OS_LINUX
 #include <csignal>
 #include <sys/resource.h>
@@ -452,15 +455,19 @@ private slots:
     // A folder that takes no new files (the user may write the file but not
     // add one beside it): an existing file is written in place, both by
     // WriteTextLines (results, merge) and WriteTextFile (the builder); a new
-    // one still cannot be made.
+    // one still cannot be made. Written in place, the file is only written
+    // once it is closed.
     void folderClosedToNewFiles_data()
     {
         QTest::addColumn<bool>("wholeText");
         QTest::addColumn<bool>("exists");
-        QTest::newRow("lines over an existing file") << false << true;
-        QTest::newRow("whole text over an existing file") << true << true;
-        QTest::newRow("lines into a new file") << false << false;
-        QTest::newRow("whole text into a new file") << true << false;
+        QTest::addColumn<bool>("closeFails");
+        QTest::newRow("lines over an existing file") << false << true << false;
+        QTest::newRow("whole text over an existing file") << true << true << false;
+        QTest::newRow("lines into a new file") << false << false << false;
+        QTest::newRow("whole text into a new file") << true << false << false;
+        QTest::newRow("lines over an existing file, its close failing") << false << true << true;
+        QTest::newRow("whole text over an existing file, its close failing") << true << true << true;
     }
 
     void folderClosedToNewFiles()
@@ -468,6 +475,11 @@ private slots:
 #ifdef HARVELO_CAN_REFUSE_NEW_FILES
         QFETCH(bool, wholeText);
         QFETCH(bool, exists);
+        QFETCH(bool, closeFails);
+#ifndef HARVELO_CAN_FAIL_CLOSE
+        if (closeFails)
+            QSKIP("needs the C library's close to stand in for");
+#endif
         QTemporaryDir closed;
         QVERIFY(closed.isValid());
         const QString path = closed.filePath(QStringLiteral("out.txt"));
@@ -476,6 +488,11 @@ private slots:
         QString message;
         {
             const NewFileRefusal refusal(closed.path());
+#ifdef HARVELO_CAN_FAIL_CLOSE
+            std::optional<CloseFailure> closeFailure;
+            if (closeFails)
+                closeFailure.emplace(path);
+#endif
             message = failureOf([&] {
                 if (wholeText)
                     WriteTextFile(path, "15800000002\r\n");
@@ -483,7 +500,9 @@ private slots:
                     WriteTextLines(path, {"15800000002"});
             });
         }
-        if (exists) {
+        if (closeFails) {
+            QCOMPARE(message, QStringLiteral("无法写入 %1：磁盘读写出错").arg(QDir::toNativeSeparators(path)));
+        } else if (exists) {
             QCOMPARE(message, QStringLiteral("<no failure>"));
             QCOMPARE(fileBytes(path), QByteArray("15800000002\r\n"));
         } else {
