@@ -364,7 +364,13 @@ void TestDialogs::saveDialog()
         save = dialog->acceptMode() == QFileDialog::AcceptSave;
         confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
         qtDialog = dialog->testOption(QFileDialog::DontUseNativeDialog);
-        dialog->selectFile(dir.filePath(QStringLiteral("result")));
+        // Typed as a person types it: selectFile() leaves the name box alone
+        // while that box has the focus, which it has or not by what the
+        // dialog restored from the user's configuration and by the window
+        // manager; the dialog would then be accepted with no name and stay.
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->setText(dir.filePath(QStringLiteral("result")));
         QMetaObject::invokeMethod(dialog, "accept");
     });
     QString chosen;
