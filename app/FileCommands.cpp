@@ -5,6 +5,7 @@
 #include "app/KeywordBuilderDialog.h"
 #include "app/NumberListModel.h"
 #include "app/StatusPanels.h"
+#include "app/UnsavedList.h"
 #include "app/WorkAside.h"
 #include "base/AnsiText.h"
 #include "base/Error.h"
@@ -83,14 +84,28 @@ void FileCommands::importKeywords()
         });
         runWorkAside([&file, &chosen] { file = ReadKeywordFile(chosen); });
     }
+    // The new list empties the result list: numbers not yet saved are
+    // asked about first, and 取消 leaves everything as it was. Until the
+    // list is taken, the box names the file the list still comes from.
     showBefore.dismiss();
-    lastImportedFile = chosen;
-    m_controls.status->setPanelText(1, QString::number(file.count));
-    m_session->run().KeywordList = std::move(file.lines);
-    m_controls.results->clear();
+    m_controls.keywordFile->setText(shownBefore);
+    auto adopt = [this, chosen, file = std::make_shared<KeywordFile>(std::move(file))] {
+        m_controls.keywordFile->setText(QDir::toNativeSeparators(chosen));
+        lastImportedFile = chosen;
+        m_controls.status->setPanelText(1, QString::number(file->count));
+        m_session->run().KeywordList = std::move(file->lines);
+        m_controls.results->clear();
+        // The count beside "手机：" is the list's, never that of rows gone.
+        m_session->run().FoundCount = 0;
+        m_controls.status->setPanelText(5, QStringLiteral("0"));
+    };
+    if (m_controls.unsaved)
+        m_controls.unsaved->askBeforeEmptying(adopt);
+    else
+        adopt();
 }
 
-void FileCommands::saveResults()
+void FileCommands::saveResults(const std::function<void()> &saved)
 {
     QString path;
     if (!Dialogs::getSaveFileName(m_controls.window, QStringLiteral("搜索结果保存为"), QString(), QString(),
@@ -106,6 +121,8 @@ void FileCommands::saveResults()
     if (SystemFile::sameFile(path, settingsFilePath()))
         throw HarveloError(QStringLiteral("%1 是本程序的设置文件，不能用来保存搜索结果，请另选文件名")
                                .arg(QDir::toNativeSeparators(path)));
+    const UnsavedList::SavePoint written =
+        m_controls.unsaved ? m_controls.unsaved->savePoint() : UnsavedList::SavePoint();
     // The name says what the file holds: a ".csv" gets the rows with their
     // sources, anything else the numbers alone, as always.
     if (path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
@@ -113,6 +130,10 @@ void FileCommands::saveResults()
                        NumberHome::available() ? &NumberHome::shared() : nullptr);
     else
         WriteTextLines(path, m_controls.results->borrowedNumbers());
+    if (m_controls.unsaved)
+        m_controls.unsaved->markSaved(written);
+    if (saved)
+        saved();
 }
 
 void FileCommands::loadSettings()

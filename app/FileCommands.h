@@ -10,12 +10,15 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class KeywordBuilderDialog;
 class NumberListModel;
 class QLineEdit;
 class QToolButton;
 class SearchSession;
 class StatusPanels;
+class UnsavedList;
 
 class FileCommands : public QObject
 {
@@ -30,6 +33,8 @@ public:
         NumberListModel *results = nullptr;
         StatusPanels *status = nullptr;
         QToolButton *mergeButton = nullptr;
+        // Asked before an import empties numbers not yet saved; may be absent.
+        UnsavedList *unsaved = nullptr;
         // Switched off while a keyword list is read: a search, another
         // import or 进程 would meet the old list under the new file's name.
         QList<QToolButton *> offWhileImporting;
@@ -52,7 +57,10 @@ public:
     // Commands. Each may raise HarveloError; the connections route that to
     // the default error handler.
     void importKeywords();
-    void saveResults();
+    // Asks for a file and writes the list to it; `saved` is called once the
+    // file is written (never when the dialog is cancelled or the save
+    // fails), which is where an emptying that waited for the save goes on.
+    void saveResults(const std::function<void()> &saved = {});
     void saveProgressAndConfirm(); // 进程
     void showKeywordBuilder();
     void mergeDataFiles();

@@ -14,6 +14,7 @@
 #include "app/SearchCommands.h"
 #include "app/StatusPanels.h"
 #include "app/TrayCommands.h"
+#include "app/UnsavedList.h"
 #include "app/WelcomePage.h"
 #include "app/WrappingRow.h"
 #include "base/AnsiText.h"
@@ -299,6 +300,7 @@ void MainWindow::initialise()
                                    .exit = [this] { exitProgram(); }});
 
     const RunOptionBoxes options{speedBox, dedupeBox, pageLimitBox, autosaveBox};
+    unsavedList = new UnsavedList(resultModel, this, this);
     files = new FileCommands(m_env, session,
                              {.window = this,
                               .keywordFile = keywordFileEdit,
@@ -306,6 +308,7 @@ void MainWindow::initialise()
                               .results = resultModel,
                               .status = statusBar,
                               .mergeButton = mergeButton,
+                              .unsaved = unsavedList,
                               .offWhileImporting = {importButton, searchButton, progressButton}},
                              this);
     search = new SearchCommands(session,
@@ -319,8 +322,12 @@ void MainWindow::initialise()
                                  .status = statusBar,
                                  .reopenButton = reopenSearchButton,
                                  .tray = tray,
-                                 .progress = runProgress},
+                                 .progress = runProgress,
+                                 .unsaved = unsavedList},
                                 m_env.localAddress, [this] { files->saveProgress(); }, this);
+
+    // 保存 in the question opens the save dialog; the list goes once the file is written.
+    unsavedList->setSaver([this](std::function<void()> saved) { files->saveResults(saved); });
 
     const std::pair<QToolButton *, std::function<void()>> commands[] = {
         {importButton, [this] { files->importKeywords(); }},

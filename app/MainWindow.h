@@ -32,6 +32,7 @@ class SearchCommands;
 class SearchSession;
 class StatusPanels;
 class TrayCommands;
+class UnsavedList;
 
 class MainWindow : public QMainWindow
 {
@@ -89,6 +90,9 @@ public:
     HomeCommands *homes = nullptr; // the 归属地 column and its summary; null without the library
     // The notification-area icon and its menu; minimising hides to it.
     TrayCommands *tray = nullptr;
+    // Whether the list holds numbers no save has written, and the question
+    // before 导入 or 搜索 empties such a list.
+    UnsavedList *unsavedList = nullptr;
     // The result list's journal; absent when the environment keeps none.
     ResultJournal *journal = nullptr;
 

@@ -18,6 +18,7 @@ class QWidget;
 class SearchSession;
 class StatusPanels;
 class TrayCommands;
+class UnsavedList;
 
 class SearchCommands : public QObject
 {
@@ -37,6 +38,8 @@ public:
         QToolButton *reopenButton = nullptr; // shown while a check page holds the run
         TrayCommands *tray = nullptr; // may be absent
         RunProgressView *progress = nullptr; // may be absent
+        // Asked before a new run empties numbers not yet saved; may be absent.
+        UnsavedList *unsaved = nullptr;
     };
 
     // localAddress is the connectivity test's lookup; saveProgress writes
@@ -52,6 +55,8 @@ public:
     void reopenSearchPage();
 
 private:
+    // From the start position's question on, once the list may be emptied.
+    void startAfterAsking();
     void connectSession(std::function<void()> saveProgress);
     void listNumbers(const QList<QByteArray> &numbers, qint32 foundCount);
 

@@ -264,6 +264,34 @@ Answer::Button askYesNo(QWidget *parent, const QString &text)
     return runBox(parent, QMessageBox::Question, title, text, true);
 }
 
+Answer::Button askSaveOrDiscard(QWidget *parent, const QString &text)
+{
+    const QString title = QStringLiteral("确认");
+    if (currentHook()) {
+        Request request;
+        request.kind = Request::SaveOrDiscard;
+        request.title = title;
+        request.text = text;
+        const Answer::Button button = ask(request).button;
+        return button == Answer::Yes || button == Answer::No ? button : Answer::Cancel;
+    }
+    QuestionBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    auto *save = box.addButton(QStringLiteral("保存"), QMessageBox::AcceptRole);
+    auto *discard = box.addButton(QStringLiteral("不保存"), QMessageBox::DestructiveRole);
+    auto *cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    box.setDefaultButton(save);
+    box.setEscapeButton(cancel);
+    runModal(box);
+    if (box.closedByFrame)
+        return Answer::Cancel;
+    if (box.clickedButton() == save)
+        return Answer::Yes;
+    if (box.clickedButton() == discard)
+        return Answer::No;
+    return Answer::Cancel;
+}
+
 bool inputQuery(QWidget *parent, const QString &title, const QString &prompt, QString &value)
 {
     if (currentHook()) {
