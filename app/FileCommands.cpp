@@ -93,6 +93,8 @@ void FileCommands::importKeywords()
         m_controls.keywordFile->setText(QDir::toNativeSeparators(chosen));
         lastImportedFile = chosen;
         m_controls.status->setPanelText(1, QString::number(file->count));
+        if (file->fromUtf8)
+            m_controls.status->setPanelText(6, QStringLiteral("已按 UTF-8 读取关键字文件"));
         m_session->run().KeywordList = std::move(file->lines);
         m_controls.results->clear();
         // The count beside "手机：" is the list's, never that of rows gone.

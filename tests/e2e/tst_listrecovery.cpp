@@ -186,6 +186,7 @@ public:
     std::optional<Numbers> saveInDialog(const QString &name)
     {
         const QString path = m_dir.filePath(name + QStringLiteral(".txt"));
+        QFile::remove(path);
         const WindowBox dialog = waitForWindow(QStringLiteral("搜索结果保存为"), 15000);
         if (!dialog.id)
             return std::nullopt;
@@ -357,7 +358,8 @@ private slots:
         Program program(*m_dir, *m_server, false);
         const bool restores = QFileInfo::exists(program.journal()) && !ParseJournal(fileBytes(program.journal())).numbers.isEmpty();
         QVERIFY2(program.start(), "the program did not start");
-        QVERIFY(program.importKeywords(restores ? QStringLiteral("kept") : QString()));
+        static int tries = 0;
+        QVERIFY(program.importKeywords(restores ? QStringLiteral("kept-%1").arg(++tries) : QString()));
         m_server->searchRequests.clear();
         QVERIFY(program.search());
         QTest::qWait(moment);
