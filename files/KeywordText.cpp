@@ -2,6 +2,8 @@
 
 #include "base/AnsiText.h"
 
+#include <QStringList>
+
 
 namespace {
 
@@ -141,4 +143,15 @@ GbkText ToGbkText(QByteArray bytes)
     }
     takeLine(text.size());
     return result;
+}
+
+QString LineNumbersText(const QList<qsizetype> &lines)
+{
+    QStringList shown;
+    for (qsizetype line : lines.mid(0, 10))
+        shown.append(QString::number(line));
+    QString text = shown.join(QStringLiteral("、"));
+    if (lines.size() > shown.size())
+        text += QStringLiteral(" 等 %1 行").arg(lines.size());
+    return text;
 }

@@ -18,6 +18,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
+#include <QString>
 
 bool IsUtf8Text(QByteArrayView bytes);
 
@@ -32,3 +33,6 @@ struct GbkText
 
 // The file's text in GBK, by the rule above; a byte-order mark is dropped.
 GbkText ToGbkText(QByteArray bytes);
+
+// "2、5、9" for a message; past the first ten, " 等 N 行" is added.
+QString LineNumbersText(const QList<qsizetype> &lines);

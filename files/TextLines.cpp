@@ -302,16 +302,9 @@ KeywordFile ReadKeywordFile(const QString &path)
     // GBK like any others; one GBK cannot hold would go out as "?" and waste
     // every page of its search, so the file is refused, naming its lines.
     GbkText gbk = ToGbkText(std::move(text));
-    if (!gbk.unencodableLines.isEmpty()) {
-        QStringList shown;
-        for (qsizetype line : gbk.unencodableLines.mid(0, 10))
-            shown.append(QString::number(line));
-        QString lines = shown.join(QStringLiteral("、"));
-        if (gbk.unencodableLines.size() > shown.size())
-            lines += QStringLiteral(" 等 %1 行").arg(gbk.unencodableLines.size());
+    if (!gbk.unencodableLines.isEmpty())
         throw HarveloError(QStringLiteral("%1 第 %2 行有 GBK 编码无法表示的字符，未导入；请改写这些关键字后重新导入")
-                               .arg(shownPath(path), lines));
-    }
+                               .arg(shownPath(path), LineNumbersText(gbk.unencodableLines)));
     text = std::move(gbk.text);
     result.fromUtf8 = gbk.fromUtf8;
     result.count = qint32(textReaderLineCount(text));
