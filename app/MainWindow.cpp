@@ -30,6 +30,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -38,6 +39,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSpinBox>
 #include <QThreadPool>
 #include <QTimer>
@@ -361,7 +363,18 @@ void MainWindow::initialise()
         // while after the window is up (started at once, the thread still
         // competed with the window's first paint), so that neither start-up
         // nor the first page waits for them.
-        QTimer::singleShot(1500, this, [] { QThreadPool::globalInstance()->start([] { NumberHome::shared().preload(); }); });
+        QTimer::singleShot(1500, this, [this] {
+            QThreadPool::globalInstance()->start([window = QPointer<MainWindow>(this)] {
+                const QString problem = NumberHome::shared().loadProblem();
+                if (problem.isEmpty())
+                    return;
+                // Told on the window's thread, where the window may have gone meanwhile.
+                QMetaObject::invokeMethod(qApp, [window, problem] {
+                    if (window)
+                        window->tellHomeProblem(problem);
+                }, Qt::QueuedConnection);
+            });
+        });
     }
 
     // The journal lives beside the settings file, in the folder chosen at
@@ -373,6 +386,18 @@ void MainWindow::initialise()
                                     this);
         journal->restore();
     }
+    // A copy of the program without its 归属地 module lists no homes: said
+    // once, and why, instead of a column that is silently missing.
+    const QString homeProblem = NumberHome::moduleProblem();
+    if (!homeProblem.isEmpty())
+        tellHomeProblem(homeProblem);
+}
+
+void MainWindow::tellHomeProblem(const QString &problem)
+{
+    // Beside what the start has said already (a restored list), not over it.
+    const QString said = statusBar->panelText(6);
+    statusBar->setPanelText(6, said.isEmpty() || said == makerContactLine() ? problem : said + QStringLiteral("；") + problem);
 }
 
 void MainWindow::leaveWelcomePage()

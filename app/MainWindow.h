@@ -106,6 +106,9 @@ public:
     void showAbout();
     void exitProgram();
 
+    // Says in the status bar why the 归属地 cannot be listed.
+    void tellHomeProblem(const QString &problem);
+
     // Status bar panel i (0..6).
     QString panelText(int i) const;
     void setPanelText(int i, const QString &text);

@@ -13,6 +13,7 @@
 // NumberHome::available() false and lists no 归属地.
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QString>
 
 #include <memory>
 
@@ -22,8 +23,15 @@ public:
     // What a number the library calls not valid is shown with.
     static const QByteArray &unassigned(); // "号段未分配"
 
-    // False in a build without the library.
+    // False in a build without the library, or where its module is not found.
     static bool available();
+    // Why a build with the library has no 归属地: "归属地模块 … 无法载入：…"
+    // naming the folders looked in; empty where the module is found, or in
+    // a build without the library.
+    static QString moduleProblem();
+    // The same where the module was found but would not load (a library it
+    // needs is missing); loads it first (see preload()). Empty where it loaded.
+    QString loadProblem();
     // The one instance the program shares; safe to use from any thread.
     static NumberHome &shared();
 
