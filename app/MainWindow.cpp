@@ -262,7 +262,8 @@ void MainWindow::buildLayout()
     reopenSearchButton->setObjectName(QStringLiteral("reopenSearchButton"));
     reopenSearchButton->setText(QStringLiteral("重新打开搜索页"));
     reopenSearchButton->setToolTip(QStringLiteral("在右侧浏览器中重新打开暂停的搜索页"));
-    reopenSearchButton->setAutoRaise(true);
+    // Raised, so that it reads as a button beside the panels' plain text.
+    reopenSearchButton->setAutoRaise(false);
     reopenSearchButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     reopenSearchButton->hide();
     runProgress = new RunProgressView(statusBar, reopenSearchButton, client);
@@ -273,6 +274,13 @@ void MainWindow::buildLayout()
     bottom->addWidget(runProgress);
     bottom->addWidget(reopenSearchButton);
     column->addLayout(bottom);
+    // Where the window is too narrow for the progress beside the panels
+    // (a large scale factor on a small screen), it takes a row below them.
+    auto *progressRow = new QHBoxLayout;
+    progressRow->setContentsMargins(0, 0, 0, 0);
+    progressRow->setSpacing(0);
+    column->addLayout(progressRow);
+    runProgress->setRows(bottom, 1, progressRow);
 
     session = new SearchSession(m_browser.get(), this);
     if (m_env.readPagesAside)
