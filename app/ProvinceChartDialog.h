@@ -20,6 +20,7 @@ public:
     void setCounts(const QList<ProvinceCount> &counts);
     const QList<ProvinceCount> &counts() const { return m_counts; }
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -40,6 +41,8 @@ public:
     explicit ProvinceChartDialog(QWidget *parent = nullptr);
     // The counts of these numbers, shown now.
     void showCounts(const QList<ProvinceCount> &counts);
+    // The same, in the window as it is (shown or not), without bringing it up.
+    void setCounts(const QList<ProvinceCount> &counts);
     const QList<ProvinceCount> &counts() const;
 
 private:
