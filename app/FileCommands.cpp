@@ -109,20 +109,26 @@ void FileCommands::importKeywords()
 
 void FileCommands::saveResults(const std::function<void()> &saved)
 {
+    // The program's own files sit in the folder the dialog may open in, and
+    // look like any list: saved over, the journal would lose where each
+    // number was found and the settings file its keys. Refused in the
+    // dialog, before it asks whether to replace them, and again here.
+    const auto refusal = [this](const QString &path) {
+        if (SystemFile::sameFile(path, journalFilePath()))
+            return QStringLiteral("%1 是本程序的号码日志文件，不能用来保存搜索结果，请另选文件名")
+                .arg(QDir::toNativeSeparators(path));
+        if (SystemFile::sameFile(path, settingsFilePath()))
+            return QStringLiteral("%1 是本程序的设置文件，不能用来保存搜索结果，请另选文件名")
+                .arg(QDir::toNativeSeparators(path));
+        return QString();
+    };
     QString path;
     if (!Dialogs::getSaveFileName(m_controls.window, QStringLiteral("搜索结果保存为"), QString(), QString(),
                                   QStringLiteral("Text files(*.txt)|*.txt|CSV 文件(*.csv)|*.csv|All files(*.*)|*.*"),
-                                  QStringLiteral("txt"), path))
+                                  QStringLiteral("txt"), path, refusal))
         return;
-    // The program's own files sit in the folder the dialog may open in, and
-    // look like any list: saved over, the journal would lose where each
-    // number was found and the settings file its keys.
-    if (SystemFile::sameFile(path, journalFilePath()))
-        throw HarveloError(QStringLiteral("%1 是本程序的号码日志文件，不能用来保存搜索结果，请另选文件名")
-                               .arg(QDir::toNativeSeparators(path)));
-    if (SystemFile::sameFile(path, settingsFilePath()))
-        throw HarveloError(QStringLiteral("%1 是本程序的设置文件，不能用来保存搜索结果，请另选文件名")
-                               .arg(QDir::toNativeSeparators(path)));
+    if (const QString why = refusal(path); !why.isEmpty())
+        throw HarveloError(why);
     const UnsavedList::SavePoint written =
         m_controls.unsaved ? m_controls.unsaved->savePoint() : UnsavedList::SavePoint();
     // The name says what the file holds: a ".csv" gets the rows with their

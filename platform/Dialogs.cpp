@@ -22,6 +22,14 @@ namespace Dialogs {
 
 namespace {
 
+Hook &currentHook();
+
+} // namespace
+
+void showWarning(QWidget *parent, const QString &text);
+
+namespace {
+
 Hook &currentHook()
 {
     static Hook hook;
@@ -139,9 +147,31 @@ QStringList nameFilters(const QString &filter)
     return result;
 }
 
+// A file dialog that refuses some names at once, before Qt's own question
+// whether to replace an existing file.
+class RefusingFileDialog : public QFileDialog
+{
+public:
+    using QFileDialog::QFileDialog;
+    std::function<QString(const QString &)> refusal;
+
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        if (refusal && !files.isEmpty()) {
+            const QString why = refusal(files.first());
+            if (!why.isEmpty()) {
+                showWarning(this, why);
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+};
+
 bool runFileDialog(QWidget *parent, Request::Kind kind, const QString &title, const QString &directory,
                    const QString &fileName, const QString &filter, const QString &defaultSuffix,
-                   QStringList &chosen)
+                   QStringList &chosen, const std::function<QString(const QString &)> &refusal = {})
 {
     if (currentHook()) {
         Request request;
@@ -158,7 +188,8 @@ bool runFileDialog(QWidget *parent, Request::Kind kind, const QString &title, co
         return true;
     }
 
-    QFileDialog dialog(parent, title, directory);
+    RefusingFileDialog dialog(parent, title, directory);
+    dialog.refusal = refusal;
     // Qt's own dialog everywhere, so the program behaves the same on every desktop.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
@@ -339,10 +370,11 @@ bool getOpenFileNames(QWidget *parent, const QString &title, const QString &dire
 }
 
 bool getSaveFileName(QWidget *parent, const QString &title, const QString &directory, const QString &fileName,
-                     const QString &filter, const QString &defaultSuffix, QString &chosen)
+                     const QString &filter, const QString &defaultSuffix, QString &chosen,
+                     const std::function<QString(const QString &)> &refusal)
 {
     QStringList files;
-    if (!runFileDialog(parent, Request::SaveFile, title, directory, fileName, filter, defaultSuffix, files))
+    if (!runFileDialog(parent, Request::SaveFile, title, directory, fileName, filter, defaultSuffix, files, refusal))
         return false;
     chosen = files.first();
     return true;

@@ -66,8 +66,12 @@ bool getOpenFileName(QWidget *parent, const QString &title, const QString &direc
                      const QString &filter, const QString &defaultSuffix, QString &chosen);
 bool getOpenFileNames(QWidget *parent, const QString &title, const QString &directory, const QString &fileName,
                       const QString &filter, const QString &defaultSuffix, QStringList &chosen);
+// `refusal`, when given, says why a chosen name may not be written to (an
+// empty text where it may): the dialog then says so and stays open, before
+// it asks whether to replace the file.
 bool getSaveFileName(QWidget *parent, const QString &title, const QString &directory, const QString &fileName,
-                     const QString &filter, const QString &defaultSuffix, QString &chosen);
+                     const QString &filter, const QString &defaultSuffix, QString &chosen,
+                     const std::function<QString(const QString &path)> &refusal = {});
 
 // The application's default error handler: the error box with the message,
 // "." appended when its last character sorts above ".".

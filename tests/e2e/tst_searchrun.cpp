@@ -339,8 +339,10 @@ private slots:
         QTextDocument shown;
         shown.setHtml(QToolTip::text());
         const QString tip = shown.toPlainText().replace(QChar::Nbsp, QLatin1Char(' '));
-        QVERIFY2(tip.startsWith(QStringLiteral("关键词：%1\n页码：第 1 页（pn=0）\n网址：%2\n发现时间：")
-                                    .arg(keyword, QString::fromLatin1(address))),
+        // The address as read: its keyword decoded.
+        const QString readable = QString::fromLatin1(address).replace(QString::fromLatin1(word), keyword);
+        QVERIFY2(tip.startsWith(QStringLiteral("关键字：%1\n页码：第 1 页（pn=0）\n网址：%2\n发现时间：")
+                                    .arg(keyword, readable)),
                  qPrintable(tip));
         QToolTip::hideText();
 
