@@ -35,14 +35,14 @@ constexpr char ModuleFileName[] = "harvelo_geocoder.so";
 
 // Where the module that holds the library (search/geocoder) may be, first
 // to last: the library folder beside the executables' folder (the build
-// tree and the installed program), then beside the executable itself, so
-// that a copy of the bin folder finds it in a "harvelo" folder copied next
-// to the executable, or the module copied in with the executable.
+// tree and the installed program); then, for a copy of the bin folder, the
+// module's own folder ("harvelo") copied beside that copy, and the module
+// copied in with the executables.
 QStringList geocoderFolders()
 {
     const QString exe = ExecutableFolder();
     return {QDir::cleanPath(exe + u'/' + QStringLiteral(HARVELO_GEOCODER_FROM_BIN)),
-            QDir::cleanPath(exe + QStringLiteral("/harvelo")), exe};
+            QDir::cleanPath(exe + QStringLiteral("/../harvelo")), exe};
 }
 
 QString geocoderModule()

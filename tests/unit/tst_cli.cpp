@@ -127,11 +127,13 @@ void TestCli::homesInACopiedProgram_data()
     QTest::addColumn<QString>("moduleAt"); // under the copy's folder; empty: no module
     QTest::addColumn<QByteArray>("moduleBytes"); // empty: the real module
     QTest::addColumn<QString>("err");
-    QTest::newRow("module folder copied beside") << QStringLiteral("harvelo/harvelo_geocoder.so") << QByteArray() << QString();
-    QTest::newRow("module copied in") << QStringLiteral("harvelo_geocoder.so") << QByteArray() << QString();
+    // The copy of bin/ is copy/bin.
+    QTest::newRow("module folder copied beside bin") << QStringLiteral("harvelo/harvelo_geocoder.so") << QByteArray()
+                                                     << QString();
+    QTest::newRow("module copied into bin") << QStringLiteral("bin/harvelo_geocoder.so") << QByteArray() << QString();
     QTest::newRow("copied alone") << QString() << QByteArray()
                                   << QStringLiteral("归属地模块 harvelo_geocoder.so 无法载入：在 ");
-    QTest::newRow("module that will not load") << QStringLiteral("harvelo_geocoder.so") << QByteArray("not a module")
+    QTest::newRow("module that will not load") << QStringLiteral("bin/harvelo_geocoder.so") << QByteArray("not a module")
                                                << QStringLiteral("harvelo_geocoder.so 无法载入：");
 }
 
@@ -151,7 +153,8 @@ void TestCli::homesInACopiedProgram()
     QVERIFY2(!module.isEmpty(), "the build has no geocoder module");
     QTemporaryDir copy;
     QVERIFY(copy.isValid());
-    const QString program = copy.filePath(QStringLiteral("harvelo-cli"));
+    QVERIFY(QDir(copy.path()).mkdir(QStringLiteral("bin")));
+    const QString program = copy.filePath(QStringLiteral("bin/harvelo-cli"));
     QVERIFY(QFile::copy(m_program, program));
     if (!moduleAt.isEmpty()) {
         const QString target = copy.filePath(moduleAt);
