@@ -67,8 +67,13 @@ wait_window() {
 }
 wait_gone() { for _ in $(seq 100); do [ -z "$(window "$1")" ] && return 0; sleep 0.2; done; return 1; }
 wait_requests() { for _ in $(seq 600); do [ "$(requests)" -ge "$1" ] && return 0; sleep 0.2; done; return 1; }
-# The client area's top left, in screen pixels.
-origin() { eval "$(xdotool getwindowgeometry --shell "$main")"; echo "$X $Y"; }
+# A window's client area, in screen pixels (xwininfo's, not xdotool's,
+# which counts a reparenting window manager's frame in twice).
+client() {
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+        /^ *Width/ {w=$NF} /^ *Height/ {h=$NF} END {print x, y, w, h}'
+}
+origin() { client "$main" | cut -d' ' -f1,2; }
 click_at() { xdotool mousemove "$1" "$2" click 1; }
 # Command bar button i (0 = 导入): 56 pixels apart, 55 x 23, scaled.
 scale=${QT_SCALE_FACTOR:-1}
@@ -79,12 +84,11 @@ button() {
 answer() { xdotool windowfocus --sync "$1"; [ -n "${2:-}" ] && xdotool type --delay 10 "$2"; xdotool key Return; }
 # A picture of the main window with its frame, and whatever lies over it.
 shot() {
-    local frame
-    frame=$(xdotool getwindowgeometry --shell "$main" | tr '\n' ' ')
-    eval "$frame"
-    # openbox's frame: the title bar above, a border around.
-    local top=$(python3 -c "print(int(23))") side=1
-    import -window root -crop "$((WIDTH + 2 * side))x$((HEIGHT + top + side))+$((X - side))+$((Y - top))" +repage "$out/$1"
+    local x y w h
+    read -r x y w h < <(client "$main")
+    # openbox's frame: a title bar above the client area, a border around it.
+    local top=22 side=1
+    import -window root -crop "$((w + 2 * side))x$((h + top + side))+$((x - side))+$((y - top))" +repage "$out/$1"
     echo "took $1"
 }
 shot_window() { import -frame -window "$2" "$out/$1"; echo "took $1"; }
@@ -117,22 +121,23 @@ wait_requests 6
 sleep 4
 shot check-page.png
 # Passed by the person's own click: 重新打开搜索页, at the row's right end.
-read -r x y < <(origin)
-eval "$(xdotool getwindowgeometry --shell "$main")"
-click_at "$((X + WIDTH - 40))" "$((Y + HEIGHT - 9))"
+read -r x y w h < <(client "$main")
+click_at "$((x + w - 40))" "$((y + h - 9))"
 wait_requests 9
 sleep 2
 # 终止 after a few keywords; the run's sum and the province summary.
 button 2
 chart=$(wait_window '号码归属地统计')
 sleep 2
-shot finished.png
-shot_window province-chart.png "$chart"
-xdotool windowclose "$chart" 2>/dev/null || xdotool key --window "$chart" Escape
+shot province-chart.png
+answer "$chart"  # Enter: 关闭, its default button
+wait_gone '号码归属地统计' || xdotool windowclose "$chart" || true
 sleep 1
-# The list sorted by 归属地: its header's second section.
+shot finished.png
+# The list sorted by 归属地: its header's second section, below the command
+# bar (30) and the settings row (28).
 read -r x y < <(origin)
-click_at "$(python3 -c "print(int($x + 150 * $scale))")" "$(python3 -c "print(int($y + 70 * $scale))")"
+click_at "$(python3 -c "print(int($x + 175 * $scale))")" "$(python3 -c "print(int($y + 67 * $scale))")"
 sleep 1
 shot home-column.png
 
@@ -140,9 +145,9 @@ shot home-column.png
 button 5
 builder=$(wait_window '创建关键词列表文件')
 sleep 1
-shot_window builder.png "$builder"
-xdotool key --window "$builder" Escape
-wait_gone '创建关键词列表文件' || true
+shot builder.png
+xdotool windowfocus --sync "$builder" key Escape || true
+wait_gone '创建关键词列表文件' || xdotool windowclose "$builder" || true
 
 # 合并 two number files.
 printf '13900000001\r\n15800000002\r\n' >"$work/a.txt"
