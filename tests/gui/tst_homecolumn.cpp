@@ -428,6 +428,11 @@ void TestHomeColumn::sortingByHomeLeavesSaveInTheOrderFound()
     const QPoint homeHeader(header->sectionViewportPosition(NumberListModel::HomeColumn) + 20, header->height() / 2);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, homeHeader);
     QVERIFY(window->resultOrder->isSorted());
+    // The order shows in the column's caption, where a scroll bar cannot
+    // cover it (the style's arrow sits at the column's right end).
+    const auto caption = [list](int column) { return list->model()->headerData(column, Qt::Horizontal).toString(); };
+    QCOMPARE(caption(NumberListModel::HomeColumn), QStringLiteral("归属地 ▲"));
+    QCOMPARE(caption(NumberListModel::NumberColumn), QStringLiteral("手机号码列表"));
     QCOMPARE(currentNumber(), u"13912345678"_qs);
     QCOMPARE(list->currentIndex().row(), 2);
     QVERIFY(list->selectionModel()->isRowSelected(2, {}));
@@ -459,8 +464,10 @@ void TestHomeColumn::sortingByHomeLeavesSaveInTheOrderFound()
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, homeHeader);
     QCOMPARE(shownNumber(0), u"15012345678"_qs);
     QCOMPARE(shownNumber(5), u"13800138000"_qs);
+    QCOMPARE(caption(NumberListModel::HomeColumn), QStringLiteral("归属地 ▼"));
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, homeHeader);
     QVERIFY(!window->resultOrder->isSorted());
+    QCOMPARE(caption(NumberListModel::HomeColumn), QStringLiteral("归属地"));
     QCOMPARE(list->currentIndex().row(), 0);
     for (int row = 0; row < 6; ++row)
         QCOMPARE(shownNumber(row), Ansi::toUnicode(window->resultModel->numberAt(row)));
