@@ -5,6 +5,7 @@
 #include "app/KeywordBuilderDialog.h"
 #include "app/NumberListModel.h"
 #include "app/StatusPanels.h"
+#include "app/UnsavedList.h"
 #include "app/WorkAside.h"
 #include "base/AnsiText.h"
 #include "base/Error.h"
@@ -84,30 +85,54 @@ void FileCommands::importKeywords()
         });
         runWorkAside([&file, &chosen] { file = ReadKeywordFile(chosen); });
     }
+    // The new list empties the result list: numbers not yet saved are
+    // asked about first, and 取消 leaves everything as it was. Until the
+    // list is taken, the box names the file the list still comes from.
     showBefore.dismiss();
-    lastImportedFile = chosen;
-    m_controls.status->setPanelText(1, QString::number(file.count));
-    m_session->run().KeywordList = std::move(file.lines);
-    m_controls.results->clear();
+    m_controls.keywordFile->setText(shownBefore);
+    auto adopt = [this, chosen, file = std::make_shared<KeywordFile>(std::move(file))] {
+        m_controls.keywordFile->setText(QDir::toNativeSeparators(chosen));
+        lastImportedFile = chosen;
+        m_controls.status->setPanelText(1, QString::number(file->count));
+        if (file->fromUtf8)
+            m_controls.status->setPanelText(6, QStringLiteral("已按 UTF-8 读取关键字文件"));
+        m_session->run().KeywordList = std::move(file->lines);
+        m_controls.results->clear();
+        // The count beside "手机：" is the list's, never that of rows gone.
+        m_session->run().FoundCount = 0;
+        m_controls.status->setPanelText(5, QStringLiteral("0"));
+    };
+    if (m_controls.unsaved)
+        m_controls.unsaved->askBeforeEmptying(adopt);
+    else
+        adopt();
 }
 
-void FileCommands::saveResults(const RowFilter &keep)
+void FileCommands::saveResults(const RowFilter &keep, const std::function<void()> &saved)
 {
+    // The program's own files sit in the folder the dialog may open in, and
+    // look like any list: saved over, the journal would lose where each
+    // number was found and the settings file its keys. Refused in the
+    // dialog, before it asks whether to replace them, and again here.
+    const auto refusal = [this](const QString &path) {
+        if (SystemFile::sameFile(path, journalFilePath()))
+            return QStringLiteral("%1 是本程序的号码日志文件，不能用来保存搜索结果，请另选文件名")
+                .arg(QDir::toNativeSeparators(path));
+        if (SystemFile::sameFile(path, settingsFilePath()))
+            return QStringLiteral("%1 是本程序的设置文件，不能用来保存搜索结果，请另选文件名")
+                .arg(QDir::toNativeSeparators(path));
+        return QString();
+    };
     QString path;
     const QString title = keep ? QStringLiteral("所选地区的号码保存为") : QStringLiteral("搜索结果保存为");
     if (!Dialogs::getSaveFileName(m_controls.window, title, QString(), QString(),
                                   QStringLiteral("Text files(*.txt)|*.txt|CSV 文件(*.csv)|*.csv|All files(*.*)|*.*"),
-                                  QStringLiteral("txt"), path))
+                                  QStringLiteral("txt"), path, refusal))
         return;
-    // The program's own files sit in the folder the dialog may open in, and
-    // look like any list: saved over, the journal would lose where each
-    // number was found and the settings file its keys.
-    if (SystemFile::sameFile(path, journalFilePath()))
-        throw HarveloError(QStringLiteral("%1 是本程序的号码日志文件，不能用来保存搜索结果，请另选文件名")
-                               .arg(QDir::toNativeSeparators(path)));
-    if (SystemFile::sameFile(path, settingsFilePath()))
-        throw HarveloError(QStringLiteral("%1 是本程序的设置文件，不能用来保存搜索结果，请另选文件名")
-                               .arg(QDir::toNativeSeparators(path)));
+    if (const QString why = refusal(path); !why.isEmpty())
+        throw HarveloError(why);
+    const UnsavedList::SavePoint written =
+        m_controls.unsaved ? m_controls.unsaved->savePoint() : UnsavedList::SavePoint();
     // Some rows only: the rows chosen, with their sources, are saved as a
     // list of their own would be.
     QList<QByteArray> numbers = m_controls.results->borrowedNumbers();
@@ -130,6 +155,13 @@ void FileCommands::saveResults(const RowFilter &keep)
         WriteResultCsv(path, numbers, *sources, NumberHome::available() ? &NumberHome::shared() : nullptr);
     else
         WriteTextLines(path, numbers);
+    // A save of some regions leaves the rest of the list as unsaved as it was.
+    if (!keep) {
+        if (m_controls.unsaved)
+            m_controls.unsaved->markSaved(written);
+        if (saved)
+            saved();
+    }
 }
 
 void FileCommands::loadSettings()

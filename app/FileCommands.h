@@ -18,6 +18,7 @@ class QLineEdit;
 class QToolButton;
 class SearchSession;
 class StatusPanels;
+class UnsavedList;
 
 class FileCommands : public QObject
 {
@@ -32,6 +33,8 @@ public:
         NumberListModel *results = nullptr;
         StatusPanels *status = nullptr;
         QToolButton *mergeButton = nullptr;
+        // Asked before an import empties numbers not yet saved; may be absent.
+        UnsavedList *unsaved = nullptr;
         // Switched off while a keyword list is read: a search, another
         // import or 进程 would meet the old list under the new file's name.
         QList<QToolButton *> offWhileImporting;
@@ -56,8 +59,11 @@ public:
     void importKeywords();
     // 保存 of the whole list, or, with `keep`, of the rows it chooses (by
     // their row in the order found), in that order and in the same formats.
+    // `saved` is called once the whole list is written (never when the
+    // dialog is cancelled or the save fails), which is where an emptying
+    // that waited for the save goes on.
     using RowFilter = std::function<bool(qint32 row)>;
-    void saveResults(const RowFilter &keep = {});
+    void saveResults(const RowFilter &keep = {}, const std::function<void()> &saved = {});
     void saveProgressAndConfirm(); // 进程
     void showKeywordBuilder();
     void mergeDataFiles();

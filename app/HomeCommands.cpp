@@ -24,6 +24,12 @@ HomeCommands::HomeCommands(Controls controls, std::function<QString()> settingsP
             runGuarded([&] { columnToggled(shown); });
     });
     connect(session, &SearchSession::runFinished, this, [this] { runGuarded([this] { runFinished(); }); });
+    // Open while a new run empties the list, the summary is of no list any
+    // more: it shows the emptied one, not the last run's counts.
+    connect(m_controls.results, &NumberListModel::modelReset, this, [this] {
+        if (m_chart && m_chart->isVisible())
+            m_chart->setCounts({});
+    });
 }
 
 void HomeCommands::addListActions(QMenu &menu)

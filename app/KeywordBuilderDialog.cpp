@@ -123,7 +123,7 @@ void KeywordBuilderDialog::setBoxText(QPlainTextEdit *box, const QByteArray &tex
     // The conversion gives nothing for a text past its limits; a box left
     // empty without a word would pass for a list of nothing.
     if (shown.isEmpty() && !text.isEmpty())
-        throw HarveloError(QStringLiteral("关键词列表有 %1 字节，无法显示").arg(text.size()));
+        throw HarveloError(QStringLiteral("关键字列表有 %1 字节，无法显示").arg(text.size()));
     box->setPlainText(shown); // CR LF becomes one break
 }
 

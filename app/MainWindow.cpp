@@ -15,6 +15,7 @@
 #include "app/SearchCommands.h"
 #include "app/StatusPanels.h"
 #include "app/TrayCommands.h"
+#include "app/UnsavedList.h"
 #include "app/WelcomePage.h"
 #include "app/WrappingRow.h"
 #include "base/AnsiText.h"
@@ -31,6 +32,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -40,6 +42,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSpinBox>
 #include <QThreadPool>
 #include <QTimer>
@@ -272,7 +275,8 @@ void MainWindow::buildLayout()
     reopenSearchButton->setObjectName(QStringLiteral("reopenSearchButton"));
     reopenSearchButton->setText(QStringLiteral("重新打开搜索页"));
     reopenSearchButton->setToolTip(QStringLiteral("在右侧浏览器中重新打开暂停的搜索页"));
-    reopenSearchButton->setAutoRaise(true);
+    // Raised, so that it reads as a button beside the panels' plain text.
+    reopenSearchButton->setAutoRaise(false);
     reopenSearchButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     reopenSearchButton->hide();
     runProgress = new RunProgressView(statusBar, reopenSearchButton, client);
@@ -283,6 +287,13 @@ void MainWindow::buildLayout()
     bottom->addWidget(runProgress);
     bottom->addWidget(reopenSearchButton);
     column->addLayout(bottom);
+    // Where the window is too narrow for the progress beside the panels
+    // (a large scale factor on a small screen), it takes a row below them.
+    auto *progressRow = new QHBoxLayout;
+    progressRow->setContentsMargins(0, 0, 0, 0);
+    progressRow->setSpacing(0);
+    column->addLayout(progressRow);
+    runProgress->setRows(bottom, 1, progressRow);
 
     session = new SearchSession(m_browser.get(), this);
     if (m_env.readPagesAside)
@@ -312,6 +323,7 @@ void MainWindow::initialise()
                                    .exit = [this] { exitProgram(); }});
 
     const RunOptionBoxes options{speedBox, dedupeBox, pageLimitBox, autosaveBox, completeBox};
+    unsavedList = new UnsavedList(resultModel, this, this);
     files = new FileCommands(m_env, session,
                              {.window = this,
                               .keywordFile = keywordFileEdit,
@@ -319,6 +331,7 @@ void MainWindow::initialise()
                               .results = resultModel,
                               .status = statusBar,
                               .mergeButton = mergeButton,
+                              .unsaved = unsavedList,
                               .offWhileImporting = {importButton, searchButton, progressButton}},
                              this);
     exclusion = new ExclusionCommands(this, [this] { return files->settingsFilePath(); }, this);
@@ -334,8 +347,12 @@ void MainWindow::initialise()
                                  .reopenButton = reopenSearchButton,
                                  .tray = tray,
                                  .progress = runProgress,
-                                 .exclusion = exclusion},
+                                 .exclusion = exclusion,
+                                 .unsaved = unsavedList},
                                 m_env.localAddress, [this] { files->saveProgress(); }, this);
+
+    // 保存 in the question opens the save dialog; the list goes once the file is written.
+    unsavedList->setSaver([this](std::function<void()> saved) { files->saveResults({}, saved); });
 
     const std::pair<QToolButton *, std::function<void()>> commands[] = {
         {importButton, [this] { files->importKeywords(); }},
@@ -371,7 +388,18 @@ void MainWindow::initialise()
         // while after the window is up (started at once, the thread still
         // competed with the window's first paint), so that neither start-up
         // nor the first page waits for them.
-        QTimer::singleShot(1500, this, [] { QThreadPool::globalInstance()->start([] { NumberHome::shared().preload(); }); });
+        QTimer::singleShot(1500, this, [this] {
+            QThreadPool::globalInstance()->start([window = QPointer<MainWindow>(this)] {
+                const QString problem = NumberHome::shared().loadProblem();
+                if (problem.isEmpty())
+                    return;
+                // Told on the window's thread, where the window may have gone meanwhile.
+                QMetaObject::invokeMethod(qApp, [window, problem] {
+                    if (window)
+                        window->tellHomeProblem(problem);
+                }, Qt::QueuedConnection);
+            });
+        });
     }
 
     // The list's menu: the summary by province (with the homes) and the
@@ -398,6 +426,18 @@ void MainWindow::initialise()
                                     this);
         journal->restore();
     }
+    // A copy of the program without its 归属地 module lists no homes: said
+    // once, and why, instead of a column that is silently missing.
+    const QString homeProblem = NumberHome::moduleProblem();
+    if (!homeProblem.isEmpty())
+        tellHomeProblem(homeProblem);
+}
+
+void MainWindow::tellHomeProblem(const QString &problem)
+{
+    // Beside what the start has said already (a restored list), not over it.
+    const QString said = statusBar->panelText(6);
+    statusBar->setPanelText(6, said.isEmpty() || said == makerContactLine() ? problem : said + QStringLiteral("；") + problem);
 }
 
 void MainWindow::leaveWelcomePage()

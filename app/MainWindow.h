@@ -33,6 +33,7 @@ class SearchCommands;
 class SearchSession;
 class StatusPanels;
 class TrayCommands;
+class UnsavedList;
 
 class MainWindow : public QMainWindow
 {
@@ -92,6 +93,9 @@ public:
     ExclusionCommands *exclusion = nullptr; // the files whose numbers a run never lists
     // The notification-area icon and its menu; minimising hides to it.
     TrayCommands *tray = nullptr;
+    // Whether the list holds numbers no save has written, and the question
+    // before 导入 or 搜索 empties such a list.
+    UnsavedList *unsavedList = nullptr;
     // The result list's journal; absent when the environment keeps none.
     ResultJournal *journal = nullptr;
 
@@ -104,6 +108,9 @@ public:
     void openContactMail(); // tray menu
     void showAbout();
     void exitProgram();
+
+    // Says in the status bar why the 归属地 cannot be listed.
+    void tellHomeProblem(const QString &problem);
 
     // Status bar panel i (0..6).
     QString panelText(int i) const;

@@ -164,9 +164,15 @@ QString NumberListModel::sourceText(int row) const
     if (keyword.size() > Shown)
         keyword = keyword.left(Shown) + QStringLiteral("…");
     // One arg() for all: a keyword holding "%2" stays as it is.
-    QString text = QStringLiteral("关键词：%1\n页码：第 %2 页（pn=%3）\n网址：%4")
+    // The address as a person reads it: its keyword in Chinese, not in
+    // %XX escapes ("+" is the blank of a query). Only shown; saved files
+    // keep the address as it was asked for.
+    QByteArray address = source.address;
+    if (const qsizetype query = address.indexOf('?'); query >= 0)
+        std::replace(address.begin() + query, address.end(), '+', ' ');
+    QString text = QStringLiteral("关键字：%1\n页码：第 %2 页（pn=%3）\n网址：%4")
                        .arg(keyword, QString::number(source.page), QString::number(source.pageOffset()),
-                            Ansi::toUnicode(source.address));
+                            Ansi::toUnicode(QByteArray::fromPercentEncoding(address)));
     if (source.foundAt != 0)
         text += QStringLiteral("\n发现时间：") + QString::fromLatin1(FoundTimeText(source.foundAt));
     return text;

@@ -155,6 +155,15 @@ void NumberListOrder::sort(int column, Qt::SortOrder order)
         after.append(mapFromSource(index));
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+}
+
+QVariant NumberListOrder::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    QVariant data = QAbstractProxyModel::headerData(section, orientation, role);
+    if (role == Qt::DisplayRole && orientation == Qt::Horizontal && section == m_column)
+        return QString(data.toString() + (m_order == Qt::AscendingOrder ? QStringLiteral(" ▲") : QStringLiteral(" ▼")));
+    return data;
 }
 
 void NumberListOrder::setShown(std::vector<Entry> entries)

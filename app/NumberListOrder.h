@@ -33,6 +33,10 @@ public:
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QModelIndex mapToSource(const QModelIndex &proxyIndex) const override;
     QModelIndex mapFromSource(const QModelIndex &sourceIndex) const override;
+    // The sorted column's caption carries the order ("归属地 ▲"): the
+    // header's own arrow sits at the column's right end, under the scroll
+    // bar in a list that scrolls.
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
     struct Entry

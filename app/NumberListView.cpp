@@ -19,7 +19,9 @@ NumberListView::NumberListView(QWidget *parent) : QAbstractItemView(parent)
     m_header->setObjectName(QStringLiteral("resultListHeader"));
     m_header->setSectionsMovable(false);
     m_header->setSectionsClickable(true);
-    m_header->setSortIndicatorShown(true);
+    // The order is in the sorted column's caption (NumberListOrder): the
+    // style's arrow would sit under the scroll bar.
+    m_header->setSortIndicatorShown(false);
     m_header->setSortIndicatorClearable(true);
     m_header->setSortIndicator(-1, Qt::AscendingOrder);
     m_header->setHighlightSections(false);

@@ -1,6 +1,7 @@
 #include "app/ProvinceChartDialog.h"
 
 #include "base/AnsiText.h"
+#include "platform/ScreenFit.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -12,6 +13,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -127,6 +129,12 @@ void ProvinceBars::keyPressEvent(QKeyEvent *event)
     }
 }
 
+QSize ProvinceBars::minimumSizeHint() const
+{
+    // The scroll area makes the bars no smaller than their rows need.
+    return sizeHint();
+}
+
 QSize ProvinceBars::sizeHint() const
 {
     return QSize(Gap + checkWidth() + Gap + nameWidth() + Gap + BarAreaWidth + Gap + CountWidth,
@@ -177,7 +185,9 @@ ProvinceChartDialog::ProvinceChartDialog(QWidget *parent) : QDialog(parent)
     m_scroll = new QScrollArea(this);
     m_bars = new ProvinceBars;
     m_scroll->setWidget(m_bars);
-    m_scroll->setWidgetResizable(false);
+    // The bars fill the view however few they are: a list refreshed with
+    // fewer rows leaves no grey below them.
+    m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(m_scroll, 1);
     auto *buttons = new QDialogButtonBox(this);
@@ -204,19 +214,50 @@ ProvinceChartDialog::ProvinceChartDialog(QWidget *parent) : QDialog(parent)
 
 void ProvinceChartDialog::showCounts(const QList<ProvinceCount> &counts)
 {
+    setCounts(counts);
+    show();
+    raise();
+    activateWindow();
+}
+
+void ProvinceChartDialog::setCounts(const QList<ProvinceCount> &counts)
+{
     qint64 total = 0;
     for (const ProvinceCount &c : counts)
         total += c.count;
     m_total->setText(QStringLiteral("共 %1 个号码，按归属地的省份统计：").arg(total));
     m_bars->setCounts(counts);
     const QSize bars = m_bars->sizeHint();
-    const int rows = std::min<int>(VisibleRows, std::max<int>(1, int(counts.size())));
-    m_scroll->setMinimumSize(bars.width() + m_scroll->verticalScrollBar()->sizeHint().width() + 2 * m_scroll->frameWidth(),
-                             bars.height() * rows / std::max<int>(1, int(counts.size())) + 2 * m_scroll->frameWidth());
-    adjustSize();
-    show();
-    raise();
-    activateWindow();
+    const int rowCount = std::max<int>(1, int(counts.size()));
+    const int row = bars.height() / rowCount;
+    const int frames = 2 * m_scroll->frameWidth();
+    const int width = bars.width() + m_scroll->verticalScrollBar()->sizeHint().width() + frames;
+    // Room for a few rows at least; the rest scrolls where the screen is
+    // short (a large scale factor on a small screen), so that the buttons
+    // below stay on it.
+    m_scroll->setMinimumSize(width, row * std::min(rowCount, 3) + frames);
+    const int wanted = bars.height() * std::min(VisibleRows, rowCount) / rowCount + frames;
+    const int scrollHint = m_scroll->sizeHint().expandedTo(m_scroll->minimumSize()).height();
+    const QSize designed = sizeHint() + QSize(0, wanted - scrollHint);
+    if (!isVisible()) {
+        openOnScreen(this, designed);
+        return;
+    }
+    // Open already: the new size, kept on the screen it is on.
+    const QScreen *on = screen();
+    if (!on) {
+        resize(designed);
+        return;
+    }
+    const QRect area = on->availableGeometry();
+    const QRect place = fitOnScreen(designed, minimumSizeHint(), DesignedFrame, area);
+    resize(place.size());
+    QRect frame = frameGeometry();
+    frame.setSize(place.size().grownBy(DesignedFrame));
+    const QPoint topLeft(std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() - frame.width() + 1)),
+                         std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() - frame.height() + 1)));
+    if (topLeft != frameGeometry().topLeft())
+        move(topLeft);
 }
 
 const QList<ProvinceCount> &ProvinceChartDialog::counts() const

@@ -22,6 +22,7 @@ public:
     void setCounts(const QList<ProvinceCount> &counts);
     const QList<ProvinceCount> &counts() const { return m_counts; }
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
     // The ticked rows' provinces, in the rows' order. A province stays
     // ticked when the counts are shown again.
@@ -58,6 +59,8 @@ public:
     explicit ProvinceChartDialog(QWidget *parent = nullptr);
     // The counts of these numbers, shown now.
     void showCounts(const QList<ProvinceCount> &counts);
+    // The same, in the window as it is (shown or not), without bringing it up.
+    void setCounts(const QList<ProvinceCount> &counts);
     const QList<ProvinceCount> &counts() const;
     ProvinceBars *bars() const { return m_bars; }
 

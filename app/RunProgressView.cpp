@@ -4,6 +4,7 @@
 #include "search/RunProgress.h"
 
 #include <QEvent>
+#include <QBoxLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -54,6 +55,13 @@ QSize RunProgressView::minimumSizeHint() const
     return QSize(0, RowHeight);
 }
 
+void RunProgressView::setRows(QBoxLayout *besidePanels, int index, QBoxLayout *ownRow)
+{
+    m_besidePanels = besidePanels;
+    m_besideIndex = index;
+    m_ownRow = ownRow;
+}
+
 void RunProgressView::showProgress(const RunProgress &progress)
 {
     using State = RunProgress::State;
@@ -79,9 +87,34 @@ bool RunProgressView::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+void RunProgressView::placeIn(bool ownRow)
+{
+    if (ownRow == m_inOwnRow || !m_besidePanels)
+        return;
+    m_inOwnRow = ownRow;
+    // The way back goes with the progress: beside the panels it would cut
+    // the message the progress stepped down for.
+    if (ownRow) {
+        m_besidePanels->removeWidget(this);
+        m_ownRow->addWidget(this, 1);
+        if (m_after) {
+            m_besidePanels->removeWidget(m_after);
+            m_ownRow->addWidget(m_after);
+        }
+    } else {
+        if (m_after) {
+            m_ownRow->removeWidget(m_after);
+            m_besidePanels->insertWidget(m_besideIndex, m_after);
+        }
+        m_ownRow->removeWidget(this);
+        m_besidePanels->insertWidget(m_besideIndex, this);
+    }
+}
+
 void RunProgressView::fit()
 {
     if (!m_wanted) {
+        placeIn(false);
         hide();
         return;
     }
@@ -89,14 +122,22 @@ void RunProgressView::fit()
     const int message = m_panels->panelRect(last).left()
                         + m_panels->fontMetrics().horizontalAdvance(m_panels->panelText(last)) + MessageSlack;
     const int after = m_after && !m_after->isHidden() ? m_after->sizeHint().width() : 0;
-    const int room = parentWidget()->width() - after - message;
     const QMargins margins = layout()->contentsMargins();
     const int barPart = bar->isHidden() ? 0 : bar->minimumWidth() + layout()->spacing();
-    // QLabel's own hint rounds the text's width up by a pixel or two.
-    const int labelRoom = room - margins.left() - margins.right() - barPart - 2;
     const QFontMetrics metrics = label->fontMetrics();
     const int whole = metrics.horizontalAdvance(m_labelText);
-    if (labelRoom < std::min(whole, metrics.horizontalAdvance(QStringLiteral("关键字 1…")))) {
+    const int shortest = std::min(whole, metrics.horizontalAdvance(QStringLiteral("关键字 1…")));
+    // QLabel's own hint rounds the text's width up by a pixel or two.
+    const auto labelRoomIn = [&](int room) { return room - margins.left() - margins.right() - barPart - 2; };
+    const int besideRoom = parentWidget()->width() - after - message;
+    int labelRoom = labelRoomIn(besideRoom);
+    // Beside the panels while the whole label fits there (or, without a row
+    // of its own, while a shortened one does); below them otherwise.
+    const bool ownRow = m_ownRow && labelRoom < whole;
+    placeIn(ownRow);
+    if (ownRow)
+        labelRoom = labelRoomIn(parentWidget()->width() - after);
+    if (labelRoom < shortest) {
         hide();
         return;
     }

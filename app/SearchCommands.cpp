@@ -6,6 +6,7 @@
 #include "app/RunProgressView.h"
 #include "app/StatusPanels.h"
 #include "app/TrayCommands.h"
+#include "app/UnsavedList.h"
 #include "base/AnsiText.h"
 #include "base/Error.h"
 #include "platform/Dialogs.h"
@@ -149,6 +150,15 @@ void SearchCommands::startSearch()
     if (m_session->run().KeywordList.isEmpty())
         throw HarveloError(QStringLiteral("请先导入关键字列表文件"));
 
+    // The run empties the list as it starts.
+    if (m_controls.unsaved)
+        m_controls.unsaved->askBeforeEmptying([this] { startAfterAsking(); });
+    else
+        startAfterAsking();
+}
+
+void SearchCommands::startAfterAsking()
+{
     QString answer = QString::number(m_session->proposedStartPosition());
     if (!Dialogs::inputQuery(m_controls.window, QStringLiteral("搜索参数设置"), QStringLiteral("请输入关键字搜索断点位置        "), answer))
         return;

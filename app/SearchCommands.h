@@ -19,6 +19,7 @@ class QWidget;
 class SearchSession;
 class StatusPanels;
 class TrayCommands;
+class UnsavedList;
 
 class SearchCommands : public QObject
 {
@@ -39,6 +40,8 @@ public:
         TrayCommands *tray = nullptr; // may be absent
         RunProgressView *progress = nullptr; // may be absent
         ExclusionCommands *exclusion = nullptr; // may be absent: no number is left out
+        // Asked before a new run empties numbers not yet saved; may be absent.
+        UnsavedList *unsaved = nullptr;
     };
 
     // localAddress is the connectivity test's lookup; saveProgress writes
@@ -54,6 +57,8 @@ public:
     void reopenSearchPage();
 
 private:
+    // From the start position's question on, once the list may be emptied.
+    void startAfterAsking();
     void connectSession(std::function<void()> saveProgress);
     void listNumbers(const QList<QByteArray> &numbers, qint32 foundCount);
 

@@ -205,8 +205,13 @@ int runExtract(std::span<char *const> args)
             } else if (a == "--keep-duplicates") {
                 keepDuplicates = true;
             } else if (a == "--where") {
-                if (!NumberHome::available())
-                    return usageError("extract: --where needs a build with libphonenumber's geocoder");
+                if (!NumberHome::available()) {
+                    if (NumberHome::moduleProblem().isEmpty())
+                        return usageError("extract: --where needs a build with libphonenumber's geocoder");
+                    return usageError(SystemFile::nameToBytes(NumberHome::moduleProblem()).constData());
+                }
+                if (const QString problem = NumberHome::shared().loadProblem(); !problem.isEmpty())
+                    return usageError(SystemFile::nameToBytes(problem).constData());
                 where = true;
             } else if (a == "--complete") {
                 if (!MobileRanges::available())

@@ -38,7 +38,7 @@ QByteArray BuildKeywordList(const QList<QByteArray> &words, const QList<QByteArr
     const qint64 size = KeywordListSize(words, markers);
     const qint64 lines = qint64(words.size()) * markers.size();
     if (lines > MaxBuiltKeywordLines || size > MaxBuiltKeywordListSize) {
-        throw HarveloError(QStringLiteral("关键词列表将有 %1 行、%2 字节，超过了 %3 行或 %4 字节的上限，未创建")
+        throw HarveloError(QStringLiteral("关键字列表将有 %1 行、%2 字节，超过了 %3 行或 %4 字节的上限，未创建")
                                .arg(lines)
                                .arg(size)
                                .arg(MaxBuiltKeywordLines)

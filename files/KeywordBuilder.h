@@ -29,5 +29,5 @@ constexpr qint64 MaxBuiltKeywordListSize = qint64(64) << 20;
 // CR LF. Nothing is trimmed. No words or no markers give an empty text. A
 // list of more than MaxBuiltKeywordLines lines or MaxBuiltKeywordListSize
 // bytes is not made: that raises
-// "关键词列表将有 %d 行、%d 字节，超过了 %d 行或 %d 字节的上限，未创建".
+// "关键字列表将有 %d 行、%d 字节，超过了 %d 行或 %d 字节的上限，未创建".
 QByteArray BuildKeywordList(const QList<QByteArray> &words, const QList<QByteArray> &markers);

@@ -4,6 +4,8 @@
 // cannot be opened or read. The writing half is TextLineWriter.cpp.
 #include "files/TextLines.h"
 
+#include "files/KeywordText.h"
+
 #include "base/AnsiText.h"
 #include "base/Error.h"
 #include "base/SystemFile.h"
@@ -296,6 +298,15 @@ KeywordFile ReadKeywordFile(const QString &path)
     text.resize(used);
 
     KeywordFile result;
+    // Saved as UTF-8 (as Linux editors save), the keywords are searched in
+    // GBK like any others; one GBK cannot hold would go out as "?" and waste
+    // every page of its search, so the file is refused, naming its lines.
+    GbkText gbk = ToGbkText(std::move(text));
+    if (!gbk.unencodableLines.isEmpty())
+        throw HarveloError(QStringLiteral("%1 第 %2 行有 GBK 编码无法表示的字符，未导入；请改写这些关键字后重新导入")
+                               .arg(shownPath(path), LineNumbersText(gbk.unencodableLines)));
+    text = std::move(gbk.text);
+    result.fromUtf8 = gbk.fromUtf8;
     result.count = qint32(textReaderLineCount(text));
 
     // The list rule byte by byte rather than a search per line: a file of

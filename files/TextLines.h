@@ -34,10 +34,16 @@ QList<QByteArray> ReadTextLines(const QString &path);
 // MaxKeywordFileSize bytes is refused too. Raises what CountFileLines raises
 // when the file cannot be opened or read, "%s 不是普通文件，不能作为关键字列表文件导入"
 // or "%s 有 %d 字节，超过了关键字列表文件 %d 字节的上限，未导入".
+//
+// A file saved as UTF-8 is turned into GBK first (files/KeywordText.h says
+// how it is told from GBK), and refused with
+// "%s 第 %s 行有 GBK 编码无法表示的字符，未导入；请改写这些关键字后重新导入"
+// when a line holds a character GBK cannot hold.
 struct KeywordFile
 {
     qint32 count = 0;
     LineList lines;
+    bool fromUtf8 = false; // read as UTF-8 and turned into GBK
 };
 // 256 MiB: ten million keywords and more at the usual twenty-odd bytes, far
 // more than a run ever gets through at one page per second or slower, and

@@ -22,6 +22,14 @@ namespace Dialogs {
 
 namespace {
 
+Hook &currentHook();
+
+} // namespace
+
+void showWarning(QWidget *parent, const QString &text);
+
+namespace {
+
 Hook &currentHook()
 {
     static Hook hook;
@@ -139,9 +147,31 @@ QStringList nameFilters(const QString &filter)
     return result;
 }
 
+// A file dialog that refuses some names at once, before Qt's own question
+// whether to replace an existing file.
+class RefusingFileDialog : public QFileDialog
+{
+public:
+    using QFileDialog::QFileDialog;
+    std::function<QString(const QString &)> refusal;
+
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        if (refusal && !files.isEmpty()) {
+            const QString why = refusal(files.first());
+            if (!why.isEmpty()) {
+                showWarning(this, why);
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+};
+
 bool runFileDialog(QWidget *parent, Request::Kind kind, const QString &title, const QString &directory,
                    const QString &fileName, const QString &filter, const QString &defaultSuffix,
-                   QStringList &chosen)
+                   QStringList &chosen, const std::function<QString(const QString &)> &refusal = {})
 {
     if (currentHook()) {
         Request request;
@@ -158,7 +188,8 @@ bool runFileDialog(QWidget *parent, Request::Kind kind, const QString &title, co
         return true;
     }
 
-    QFileDialog dialog(parent, title, directory);
+    RefusingFileDialog dialog(parent, title, directory);
+    dialog.refusal = refusal;
     // Qt's own dialog everywhere, so the program behaves the same on every desktop.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
@@ -264,6 +295,34 @@ Answer::Button askYesNo(QWidget *parent, const QString &text)
     return runBox(parent, QMessageBox::Question, title, text, true);
 }
 
+Answer::Button askSaveOrDiscard(QWidget *parent, const QString &text)
+{
+    const QString title = QStringLiteral("确认");
+    if (currentHook()) {
+        Request request;
+        request.kind = Request::SaveOrDiscard;
+        request.title = title;
+        request.text = text;
+        const Answer::Button button = ask(request).button;
+        return button == Answer::Yes || button == Answer::No ? button : Answer::Cancel;
+    }
+    QuestionBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    auto *save = box.addButton(QStringLiteral("保存"), QMessageBox::AcceptRole);
+    auto *discard = box.addButton(QStringLiteral("不保存"), QMessageBox::DestructiveRole);
+    auto *cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    box.setDefaultButton(save);
+    box.setEscapeButton(cancel);
+    runModal(box);
+    if (box.closedByFrame)
+        return Answer::Cancel;
+    if (box.clickedButton() == save)
+        return Answer::Yes;
+    if (box.clickedButton() == discard)
+        return Answer::No;
+    return Answer::Cancel;
+}
+
 bool inputQuery(QWidget *parent, const QString &title, const QString &prompt, QString &value)
 {
     if (currentHook()) {
@@ -311,10 +370,11 @@ bool getOpenFileNames(QWidget *parent, const QString &title, const QString &dire
 }
 
 bool getSaveFileName(QWidget *parent, const QString &title, const QString &directory, const QString &fileName,
-                     const QString &filter, const QString &defaultSuffix, QString &chosen)
+                     const QString &filter, const QString &defaultSuffix, QString &chosen,
+                     const std::function<QString(const QString &)> &refusal)
 {
     QStringList files;
-    if (!runFileDialog(parent, Request::SaveFile, title, directory, fileName, filter, defaultSuffix, files))
+    if (!runFileDialog(parent, Request::SaveFile, title, directory, fileName, filter, defaultSuffix, files, refusal))
         return false;
     chosen = files.first();
     return true;

@@ -25,6 +25,7 @@ struct Request
         OpenFile,      // one existing-or-typed file
         OpenFiles,     // several existing files
         SaveFile,      // a file to write, with an overwrite prompt
+        SaveOrDiscard, // title "确认", buttons "保存" "不保存" "取消"; Enter = 保存, Esc = 取消
     };
     Kind kind = Plain;
     QString title;
@@ -53,6 +54,9 @@ void showWarning(QWidget *parent, const QString &text);
 void showMessage(QWidget *parent, const QString &text); // plain box
 // Yes/No confirmation: Yes, No, or Closed when the box itself was closed.
 Answer::Button askYesNo(QWidget *parent, const QString &text);
+// Before something unsaved goes: Yes for 保存, No for 不保存, Cancel for
+// 取消 or for closing the question (nothing may go then).
+Answer::Button askSaveOrDiscard(QWidget *parent, const QString &text);
 // The one-line input box; false when cancelled.
 bool inputQuery(QWidget *parent, const QString &title, const QString &prompt, QString &value);
 
@@ -62,8 +66,12 @@ bool getOpenFileName(QWidget *parent, const QString &title, const QString &direc
                      const QString &filter, const QString &defaultSuffix, QString &chosen);
 bool getOpenFileNames(QWidget *parent, const QString &title, const QString &directory, const QString &fileName,
                       const QString &filter, const QString &defaultSuffix, QStringList &chosen);
+// `refusal`, when given, says why a chosen name may not be written to (an
+// empty text where it may): the dialog then says so and stays open, before
+// it asks whether to replace the file.
 bool getSaveFileName(QWidget *parent, const QString &title, const QString &directory, const QString &fileName,
-                     const QString &filter, const QString &defaultSuffix, QString &chosen);
+                     const QString &filter, const QString &defaultSuffix, QString &chosen,
+                     const std::function<QString(const QString &path)> &refusal = {});
 
 // The application's default error handler: the error box with the message,
 // "." appended when its last character sorts above ".".

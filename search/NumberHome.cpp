@@ -3,7 +3,9 @@
 #include "base/AnsiText.h"
 #include "base/ExecutableFolder.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QStringList>
 #include <QHash>
 #include <QLibrary>
 
@@ -25,18 +27,28 @@ constexpr int PrefixCount = 1000000;
 constexpr int MaxDescriptions = 4096;
 constexpr int UnassignedId = 0;
 
-// The module that holds the library (search/geocoder): in the library
-// folder beside the executables' folder, or beside the executable itself.
+#ifdef Q_OS_WIN
+constexpr char ModuleFileName[] = "harvelo_geocoder.dll";
+#else
+constexpr char ModuleFileName[] = "harvelo_geocoder.so";
+#endif
+
+// Where the module that holds the library (search/geocoder) may be, first
+// to last: the library folder beside the executables' folder (the build
+// tree and the installed program); then, for a copy of the bin folder, the
+// module's own folder ("harvelo") copied beside that copy, and the module
+// copied in with the executables.
+QStringList geocoderFolders()
+{
+    const QString exe = ExecutableFolder();
+    return {QDir::cleanPath(exe + u'/' + QStringLiteral(HARVELO_GEOCODER_FROM_BIN)),
+            QDir::cleanPath(exe + QStringLiteral("/../harvelo")), exe};
+}
+
 QString geocoderModule()
 {
-#ifdef Q_OS_WIN
-    const QString suffix = QStringLiteral(".dll");
-#else
-    const QString suffix = QStringLiteral(".so");
-#endif
-    const QString exe = ExecutableFolder();
-    for (const QString &folder : {QString(exe + u'/' + QStringLiteral(HARVELO_GEOCODER_FROM_BIN)), exe}) {
-        const QString path = folder + QStringLiteral("/harvelo_geocoder") + suffix;
+    for (const QString &folder : geocoderFolders()) {
+        const QString path = folder + u'/' + QLatin1String(ModuleFileName);
         if (QFileInfo::exists(path))
             return path;
     }
@@ -75,6 +87,17 @@ const QByteArray &NumberHome::unassigned()
     return text;
 }
 
+QString NumberHome::moduleProblem()
+{
+    if (HARVELO_HAS_NUMBER_HOME == 0 || available())
+        return {};
+    QStringList folders;
+    for (const QString &folder : geocoderFolders())
+        folders.append(QDir::toNativeSeparators(folder));
+    return QStringLiteral("归属地模块 %1 无法载入：在 %2 中都没有找到它")
+        .arg(QLatin1String(ModuleFileName), folders.join(QStringLiteral("、")));
+}
+
 bool NumberHome::available()
 {
     // Looked for once; only loaded on the first lookup.
@@ -108,10 +131,15 @@ struct NumberHome::State
     std::mutex asking; // around the library and the additions
     QHash<QByteArray, int> ids;
 
+    QString problem; // why the module would not load; written once, in load()
+
     void load()
     {
         module.setFileName(geocoderModule());
         home = reinterpret_cast<HomeFunction>(module.resolve("harvelo_geocoder_home"));
+        if (!home)
+            problem = QStringLiteral("归属地模块 %1 无法载入：%2")
+                          .arg(QDir::toNativeSeparators(module.fileName()), module.errorString());
         // The geocoder reads a language's data on its first question.
         if (home)
             ask(13800138000ULL);
@@ -152,6 +180,12 @@ struct NumberHome::State
 NumberHome::NumberHome() : m_state(std::make_unique<State>()) {}
 
 NumberHome::~NumberHome() = default;
+
+QString NumberHome::loadProblem()
+{
+    preload();
+    return m_state->problem;
+}
 
 void NumberHome::preload()
 {

@@ -23,11 +23,18 @@ public:
     // What a number the library calls not valid is shown with.
     static const QByteArray &unassigned(); // "号段未分配"
 
-    // False in a build without the library.
+    // False in a build without the library, or where its module is not found.
     static bool available();
     // Where the module holding the library is; empty where it is missing.
     // Other users of the library load the same module.
     static QString modulePath();
+    // Why a build with the library has no 归属地: "归属地模块 … 无法载入：…"
+    // naming the folders looked in; empty where the module is found, or in
+    // a build without the library.
+    static QString moduleProblem();
+    // The same where the module was found but would not load (a library it
+    // needs is missing); loads it first (see preload()). Empty where it loaded.
+    QString loadProblem();
     // The one instance the program shares; safe to use from any thread.
     static NumberHome &shared();
 

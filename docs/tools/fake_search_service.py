@@ -56,6 +56,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             pn = int(query.get('pn', ['0'])[0] or 0)
             global requests
             requests += 1
+            # One line a search request, for whoever drives the program.
+            print(requests, word, pn, flush=True)
             if requests == CHECK_AT:
                 page = check_page(self.path)
             else:

@@ -6,6 +6,7 @@
 
 #include "base/Error.h"
 #include "base/SystemFile.h"
+#include "files/KeywordText.h"
 #include "files/TextLines.h"
 #include "files/merge/MergeWatch.h"
 #include "files/merge/Merger.h"
@@ -38,11 +39,18 @@ MergeResult MergeDataFiles(const QStringList &sources, const QString &output, co
             try {
                 watch.check();
                 try {
-                    texts.push_back(ReadTextFile(sources[i], [&](qint64 got) {
+                    // A file saved as UTF-8 is merged in GBK, the merge's
+                    // text; one with characters GBK cannot hold is not
+                    // merged, since "?" in their place would change its lines.
+                    GbkText gbk = ToGbkText(ReadTextFile(sources[i], [&](qint64 got) {
                         done += got;
                         watch.report(MergeStage::Reading, done, total);
                         watch.check();
                     }));
+                    if (!gbk.unencodableLines.isEmpty())
+                        throw HarveloError(QStringLiteral("%1 第 %2 行有 GBK 编码无法表示的字符，不能合并")
+                                               .arg(QDir::toNativeSeparators(sources[i]), LineNumbersText(gbk.unencodableLines)));
+                    texts.push_back(std::move(gbk.text));
                 } catch (const std::bad_alloc &) {
                     throw OutOfMemoryReading(sources[i]);
                 }

@@ -97,6 +97,15 @@ QString pageList(const QList<int> &pages)
     return QLatin1Char('[') + out.join(QLatin1Char(' ')) + QLatin1Char(']');
 }
 
+Numbers fileNumbers(const QString &path)
+{
+    Numbers numbers = fileBytes(path).split('\n');
+    numbers.removeLast();
+    for (QByteArray &n : numbers)
+        n.chop(1);
+    return numbers;
+}
+
 QString describe(const Numbers &numbers)
 {
     return QString::fromLatin1(numbers.join(' '));
@@ -136,13 +145,27 @@ public:
     }
     QPoint origin() const { return m_main.rect.topLeft(); }
 
-    bool importKeywords()
+    // 导入 the keyword file. A list holding numbers not yet saved is asked
+    // about once the file is read: with `saveAs`, the question is expected
+    // and answered 保存 (its default button, Enter), and the list saved to
+    // that name in the folder before it is emptied.
+    bool importKeywords(const QString &saveAs = QString())
     {
         const WindowBox dialog = clickFor(button(origin(), 0), QStringLiteral("导入关键字列表文件"));
         if (!dialog.id)
             return false;
         answer(dialog.id, keywords());
-        return windowGone(QStringLiteral("导入关键字列表文件"));
+        if (!windowGone(QStringLiteral("导入关键字列表文件")))
+            return false;
+        if (saveAs.isEmpty())
+            return true;
+        const WindowBox question = waitForWindow(QStringLiteral("确认"), 15000);
+        if (!question.id)
+            return false;
+        answer(question.id, QString());
+        if (!windowGone(QStringLiteral("确认")))
+            return false;
+        return saveInDialog(saveAs).has_value();
     }
     // 搜索 from the proposed position.
     bool search()
@@ -156,21 +179,24 @@ public:
     // 保存 to `name` in the folder; the file's numbers.
     std::optional<Numbers> save(const QString &name)
     {
+        QFile::remove(m_dir.filePath(name + QStringLiteral(".txt")));
+        if (!clickFor(button(origin(), 3), QStringLiteral("搜索结果保存为")).id)
+            return std::nullopt;
+        return saveInDialog(name);
+    }
+    // The save dialog, open or about to open: `name` typed in it; the file's numbers.
+    std::optional<Numbers> saveInDialog(const QString &name)
+    {
         const QString path = m_dir.filePath(name + QStringLiteral(".txt"));
         QFile::remove(path);
-        const WindowBox dialog = clickFor(button(origin(), 3), QStringLiteral("搜索结果保存为"));
+        const WindowBox dialog = waitForWindow(QStringLiteral("搜索结果保存为"), 15000);
         if (!dialog.id)
             return std::nullopt;
         answer(dialog.id, m_dir.filePath(name));
         if (!QTest::qWaitFor([&] { return QFileInfo::exists(path) && windowGone(QStringLiteral("搜索结果保存为"), 100); }, 15000))
             return std::nullopt;
         QTest::qWait(300);
-        QByteArray bytes = fileBytes(path);
-        Numbers numbers = bytes.split('\n');
-        numbers.removeLast();
-        for (QByteArray &n : numbers)
-            n.chop(1);
-        return numbers;
+        return fileNumbers(path);
     }
     // kill -9.
     void kill()
@@ -257,6 +283,50 @@ private slots:
         QCOMPARE(*resumed, expected);
     }
 
+    // The way the guide tells it: killed mid-run, started again, 导入 the
+    // same list (which asks about the numbers given back; 保存), 搜索 again.
+    // Every number of the earlier run is in the file saved in the question,
+    // and that file and the resumed run's list hold every number there is.
+    void killedMidRunThenImportedAgainSavesFirst()
+    {
+        FakeSearchServer server(respond);
+        QVERIFY(server.listen());
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QList<QByteArray> before;
+        {
+            Program program(dir, server, true);
+            QVERIFY2(program.start(), "the program did not start");
+            QVERIFY(program.importKeywords());
+            QVERIFY(program.search());
+            QTRY_VERIFY_WITH_TIMEOUT(server.searchRequests.size() >= 4, 60000);
+            program.kill();
+            before = server.searchRequests;
+        }
+
+        Program again(dir, server, true);
+        QVERIFY2(again.start(), "the program did not start again");
+        QVERIFY2(again.importKeywords(QStringLiteral("before-import")), "导入 did not ask to save the list given back");
+        const Numbers saved = fileNumbers(dir.filePath(QStringLiteral("before-import.txt")));
+        for (const QByteArray &number : listedFor(before.mid(0, before.size() - 1), true))
+            QVERIFY2(saved.contains(number), qPrintable(QStringLiteral("%1 is not in the saved file %2")
+                                                            .arg(QLatin1String(number), describe(saved))));
+        for (const QByteArray &number : saved)
+            QVERIFY2(listedFor(before, true).contains(number), number.constData());
+
+        server.searchRequests.clear();
+        QVERIFY(again.search());
+        QTRY_VERIFY_WITH_TIMEOUT(runEnded(dir), 60000);
+        const std::optional<Numbers> resumed = again.save(QStringLiteral("resumed"));
+        QVERIFY2(resumed, "保存 did not write the list");
+        Numbers everything = listedFor(server.searchRequests, true);
+        std::sort(everything.begin(), everything.end());
+        Numbers kept = saved + *resumed;
+        std::sort(kept.begin(), kept.end());
+        kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+        QCOMPARE(kept, everything);
+    }
+
     // Killed at random moments of a run, one row a try: the journal (what
     // the next start lists) holds whole pages only, at least every page read
     // before the page the service saw asked for last, in the order read.
@@ -285,10 +355,13 @@ private slots:
             m_dir = std::make_unique<QTemporaryDir>();
             QVERIFY(m_dir->isValid());
         }
-        // Each start finds the journal the try before it left.
+        // Each start finds the journal the try before it left; the list it
+        // gives back is saved when 导入 asks about it.
         Program program(*m_dir, *m_server, false);
+        const bool restores = QFileInfo::exists(program.journal()) && !ParseJournal(fileBytes(program.journal())).numbers.isEmpty();
         QVERIFY2(program.start(), "the program did not start");
-        QVERIFY(program.importKeywords());
+        static int tries = 0;
+        QVERIFY(program.importKeywords(restores ? QStringLiteral("kept-%1").arg(++tries) : QString()));
         m_server->searchRequests.clear();
         QVERIFY(program.search());
         QTest::qWait(moment);

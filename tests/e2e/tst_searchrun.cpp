@@ -25,6 +25,7 @@
 #include <QHelpEvent>
 #include <QTextDocument>
 #include <QToolTip>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -237,6 +238,66 @@ private slots:
         QVERIFY(settingsFile().contains("process=2\r\n"));
     }
 
+    // Keyword files as Linux saves them (UTF-8, with or without a mark, LF
+    // ends) are searched in GBK, as the service's log shows; GBK that is
+    // valid UTF-8 by chance stays GBK; a keyword GBK cannot hold stops the
+    // import, naming its line, and nothing is asked of the service.
+    void keywordFilesAsLinuxSavesThem_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QList<QByteArray>>("requested");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("error");
+        const QList<QByteArray> guangzhou{searchTarget("%B9%E3%D6%DD+%B7%FE%D7%B0", 0),
+                                          searchTarget("%B9%E3%D6%DD+%B7%FE%D7%B0", 10)};
+        const QString readAsUtf8 = QStringLiteral("已按 UTF-8 读取关键字文件");
+        QTest::newRow("UTF-8") << QStringLiteral("广州 服装\n").toUtf8() << guangzhou << readAsUtf8 << QString();
+        QTest::newRow("UTF-8 with a mark") << "\xEF\xBB\xBF" + QStringLiteral("广州 服装\n").toUtf8() << guangzhou << readAsUtf8
+                                           << QString();
+        // "卢楼" in GBK is C2 AC C2 A5, valid UTF-8 for "¬¥".
+        QTest::newRow("GBK that is valid UTF-8") << Ansi::fromUnicode(u"ab 卢楼\r\n")
+                                                 << QList<QByteArray>{searchTarget("ab+%C2%AC%C2%A5", 0)} << kDone << QString();
+        QTest::newRow("a keyword GBK cannot hold") << QStringLiteral("广州 服装\n鞋\u9FB4\n").toUtf8() << QList<QByteArray>{}
+                                                   << QString() << QStringLiteral("第 2 行有 GBK 编码无法表示的字符，未导入");
+    }
+
+    void keywordFilesAsLinuxSavesThem()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QList<QByteArray>, requested);
+        QFETCH(QString, status);
+        QFETCH(QString, error);
+        const QString keywords = m_dir.filePath(QStringLiteral("linux.txt"));
+        QVERIFY(writeBytes(keywords, file));
+        const QString before = m_keywordFile;
+        m_keywordFile = keywords;
+        const auto restore = qScopeGuard([&] { m_keywordFile = before; });
+        m_startAnswer = QStringLiteral("0");
+        m_shown.clear();
+        m_server->searchRequests.clear();
+        auto w = startProgram();
+        w->importButton->click();
+        QStringList errors;
+        for (const auto &r : m_shown)
+            if (r.kind == Dialogs::Request::Error)
+                errors.append(r.text);
+        if (!error.isEmpty()) {
+            QCOMPARE(errors.size(), 1);
+            QVERIFY2(errors.first().contains(error), qPrintable(errors.first()));
+            QVERIFY(w->run().KeywordList.isEmpty());
+            w->searchButton->click();
+            QTest::qWait(500);
+            QCOMPARE(m_server->searchRequests, requested);
+            return;
+        }
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+        if (status != kDone)
+            QCOMPARE(w->panelText(6), status);
+        w->searchButton->click();
+        QTRY_COMPARE_WITH_TIMEOUT(w->panelText(6), kDone, 60000);
+        QCOMPARE(m_server->searchRequests, requested);
+    }
+
     // The progress beside the status bar and the tray icon's line, read as
     // a real run goes: one keyword of two pages.
     void theProgressAndTheTrayLineFollowTheRun()
@@ -312,8 +373,10 @@ private slots:
         QTextDocument shown;
         shown.setHtml(QToolTip::text());
         const QString tip = shown.toPlainText().replace(QChar::Nbsp, QLatin1Char(' '));
-        QVERIFY2(tip.startsWith(QStringLiteral("关键词：%1\n页码：第 1 页（pn=0）\n网址：%2\n发现时间：")
-                                    .arg(keyword, QString::fromLatin1(address))),
+        // The address as read: its keyword decoded.
+        const QString readable = QString::fromLatin1(address).replace(QString::fromLatin1(word), keyword);
+        QVERIFY2(tip.startsWith(QStringLiteral("关键字：%1\n页码：第 1 页（pn=0）\n网址：%2\n发现时间：")
+                                    .arg(keyword, readable)),
                  qPrintable(tip));
         QToolTip::hideText();
 

@@ -174,6 +174,9 @@ private slots:
             }
             if (r.kind == Dialogs::Request::Confirmation)
                 a.button = m_exitAnswer;
+            // A new search lets the last one's numbers go.
+            if (r.kind == Dialogs::Request::SaveOrDiscard)
+                a.button = Dialogs::Answer::No;
             return a;
         });
     }

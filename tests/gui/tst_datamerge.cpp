@@ -435,8 +435,11 @@ private slots:
                                           gbk(u"１３９０００００００１"), "ab", "a\x1A" "b", "a\x01" "b", "x", "x\x7F",
                                           "ABC"};
         QTest::newRow("only letter case makes repeats") << QList<QByteArray>{crlf(widths)} << -1 << 12 << QString();
+        // In files that are not all UTF-8 (a byte no UTF-8 has), which are
+        // read as GBK; a file all UTF-8 is read as UTF-8.
         QTest::newRow("UTF-8 lines stay apart")
-            << QList<QByteArray>{crlf({"\xE4\xB8\xAD", "\xE4\xB8\x8D"}), crlf({"\xE4\xB8\xAD"})} << -1 << 2 << QString();
+            << QList<QByteArray>{crlf({"\xE4\xB8\xAD", "\xE4\xB8\x8D", "\xFF"}), crlf({"\xE4\xB8\xAD", "\xFF"})} << -1 << 3
+            << QString();
         QTest::newRow("an output not yet read when a source fails is kept")
             << QList<QByteArray>{"2\r\n", "<missing>", "3\r\n"} << 2 << -1 << QStringLiteral("Cannot open file");
         QTest::newRow("an output read before a source fails is written")

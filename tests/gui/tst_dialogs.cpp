@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -89,6 +90,7 @@ private slots:
     void everyBoxHoldsItsTitleWhole_data();
     void everyBoxHoldsItsTitleWhole();
     void saveDialog();
+    void saveDialogRefusesANameAtOnce();
     void saveDialogSuffixFollowsTheChosenType_data();
     void saveDialogSuffixFollowsTheChosenType();
     void openDialogs_data();
@@ -364,7 +366,13 @@ void TestDialogs::saveDialog()
         save = dialog->acceptMode() == QFileDialog::AcceptSave;
         confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
         qtDialog = dialog->testOption(QFileDialog::DontUseNativeDialog);
-        dialog->selectFile(dir.filePath(QStringLiteral("result")));
+        // Typed as a person types it: selectFile() leaves the name box alone
+        // while that box has the focus, which it has or not by what the
+        // dialog restored from the user's configuration and by the window
+        // manager; the dialog would then be accepted with no name and stay.
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->setText(dir.filePath(QStringLiteral("result")));
         QMetaObject::invokeMethod(dialog, "accept");
     });
     QString chosen;
@@ -377,6 +385,57 @@ void TestDialogs::saveDialog()
     QVERIFY(save);
     QVERIFY(confirmsOverwrite);
     QVERIFY(qtDialog);
+}
+
+// A name the caller refuses (the program's own journal) is refused in the
+// dialog, at once: no question whether to replace the file, and the dialog
+// stays open for another name.
+void TestDialogs::saveDialogRefusesANameAtOnce()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString journal = dir.filePath(QStringLiteral("journal.txt"));
+    {
+        QFile file(journal);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QStringList boxes;
+    bool stayedOpen = false;
+    whenModal([&](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        QVERIFY(dialog);
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        // The box the refusal opens, answered as it comes up.
+        auto *timer = new QTimer;
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, &boxes] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            boxes.append(box->windowTitle() + u'|' + box->text());
+            if (QAbstractButton *ok = box->buttons().value(0))
+                ok->click();
+            else
+                box->reject();
+        });
+        timer->start();
+        name->setText(journal);
+        QMetaObject::invokeMethod(dialog, "accept");
+        stayedOpen = dialog->isVisible();
+        timer->deleteLater();
+        QMetaObject::invokeMethod(dialog, "reject");
+    });
+    QString chosen;
+    QVERIFY(!Dialogs::getSaveFileName(nullptr, QStringLiteral("搜索结果保存为"), dir.path(), QString(),
+                                      QStringLiteral("Text files(*.txt)|*.txt"), QStringLiteral("txt"), chosen,
+                                      [&journal](const QString &path) {
+                                          return path == journal ? QStringLiteral("不能用这个文件") : QString();
+                                      }));
+    QVERIFY(stayedOpen);
+    QVERIFY(chosen.isEmpty());
+    // The refusal alone: no question whether to replace the file.
+    QCOMPARE(boxes, QStringList{QStringLiteral("警告|不能用这个文件")});
 }
 
 // A name typed without an extension takes the type chosen in the list, as

@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -148,6 +149,7 @@ private slots:
     void provinceSummaryAtTheEndOfARunAndFromTheMenu();
     void tickedProvincesAreSavedAloneInTheOrderFound_data();
     void tickedProvincesAreSavedAloneInTheOrderFound();
+    void provinceSummaryFitsTheScreenAndFollowsTheList();
 
 private:
     void open()
@@ -428,6 +430,11 @@ void TestHomeColumn::sortingByHomeLeavesSaveInTheOrderFound()
     const QPoint homeHeader(header->sectionViewportPosition(NumberListModel::HomeColumn) + 20, header->height() / 2);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, homeHeader);
     QVERIFY(window->resultOrder->isSorted());
+    // The order shows in the column's caption, where a scroll bar cannot
+    // cover it (the style's arrow sits at the column's right end).
+    const auto caption = [list](int column) { return list->model()->headerData(column, Qt::Horizontal).toString(); };
+    QCOMPARE(caption(NumberListModel::HomeColumn), QStringLiteral("归属地 ▲"));
+    QCOMPARE(caption(NumberListModel::NumberColumn), QStringLiteral("手机号码列表"));
     QCOMPARE(currentNumber(), u"13912345678"_qs);
     QCOMPARE(list->currentIndex().row(), 2);
     QVERIFY(list->selectionModel()->isRowSelected(2, {}));
@@ -459,8 +466,10 @@ void TestHomeColumn::sortingByHomeLeavesSaveInTheOrderFound()
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, homeHeader);
     QCOMPARE(shownNumber(0), u"15012345678"_qs);
     QCOMPARE(shownNumber(5), u"13800138000"_qs);
+    QCOMPARE(caption(NumberListModel::HomeColumn), QStringLiteral("归属地 ▼"));
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, homeHeader);
     QVERIFY(!window->resultOrder->isSorted());
+    QCOMPARE(caption(NumberListModel::HomeColumn), QStringLiteral("归属地"));
     QCOMPARE(list->currentIndex().row(), 0);
     for (int row = 0; row < 6; ++row)
         QCOMPARE(shownNumber(row), Ansi::toUnicode(window->resultModel->numberAt(row)));
@@ -583,6 +592,70 @@ void TestHomeColumn::tickedProvincesAreSavedAloneInTheOrderFound()
         QCOMPARE(lines[i].left(12), chosen[i] + ',');
         QVERIFY2(lines[i].contains(QByteArray(',' + (i < 2 ? firstPage : secondPage) + ',')), lines[i].constData());
     }
+}
+
+// However many provinces and however large the text (a scale factor of 2
+// on a small screen), the summary opens on the screen with its buttons on
+// it; refreshed with fewer rows, the bars fill the view; a new run that
+// empties the list empties the summary that is open.
+void TestHomeColumn::provinceSummaryFitsTheScreenAndFollowsTheList()
+{
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    listPage({"13912345678"});
+    emit window->session->runFinished();
+    ProvinceChartDialog *chart = window->homes->provinceChart();
+    QVERIFY(chart);
+    QTRY_VERIFY(chart->isVisible());
+    chart->close();
+
+    // Text twice the size: rows enough to outgrow the screen.
+    QFont big = chart->font();
+    big.setPixelSize(64);
+    chart->setFont(big);
+    QList<ProvinceCount> many;
+    for (int i = 0; i < 34; ++i)
+        many.append({gbk(u"省份"_qs) + QByteArray::number(i), 100 - i});
+    chart->showCounts(many);
+    QTRY_VERIFY(chart->isVisible());
+    const QRect area = chart->screen()->availableGeometry();
+    QVERIFY2(area.contains(chart->geometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                              .arg(chart->x()).arg(chart->y())
+                                                              .arg(chart->width()).arg(chart->height())));
+    for (const char *name : {"provinceChartCopyButton", "provinceChartCloseButton"}) {
+        auto *button = chart->findChild<QPushButton *>(QLatin1String(name));
+        QVERIFY(button && button->isVisible());
+        const QRect onScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
+        QVERIFY2(area.contains(onScreen), name);
+    }
+
+    // Fewer rows: the bars still fill the view.
+    chart->setFont(QFont());
+    chart->showCounts(many);
+    chart->showCounts(many.mid(0, 2));
+    auto *bars = chart->findChild<ProvinceBars *>();
+    QVERIFY(bars);
+    QTRY_VERIFY(bars->height() >= bars->parentWidget()->height());
+
+    // A new run empties the list: the open summary is of the empty list.
+    QVERIFY(chart->isVisible());
+    Dialogs::setHook([](const Request &r) {
+        Answer a;
+        if (r.kind == Request::SaveOrDiscard)
+            a.button = Answer::No;
+        if (r.kind == Request::Input)
+            a.value = QStringLiteral("0");
+        return a;
+    });
+    window->run().KeywordList = {"k"};
+    window->searchButton->click();
+    Dialogs::setHook({});
+    QCOMPARE(window->resultModel->count(), 0);
+    QCOMPARE(chart->counts(), QList<ProvinceCount>{});
+    QCOMPARE(chart->findChild<QLabel *>(QStringLiteral("provinceChartTotal"))->text(),
+             QStringLiteral("共 0 个号码，按归属地的省份统计："));
+    window->stopButton->click();
+    chart->close();
 }
 
 QTEST_MAIN(TestHomeColumn)

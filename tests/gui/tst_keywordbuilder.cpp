@@ -281,7 +281,7 @@ private slots:
         m_builder->buildButton->click();
         const QList<Request> errors = requestsOf(Request::Error);
         QCOMPARE(errors.size(), 1);
-        QVERIFY2(errors.first().text.startsWith(QStringLiteral("关键词列表将有 45000000 行、")), qPrintable(errors.first().text));
+        QVERIFY2(errors.first().text.startsWith(QStringLiteral("关键字列表将有 45000000 行、")), qPrintable(errors.first().text));
         QCOMPARE(m_builder->listEdit->toPlainText(), before);
     }
 

@@ -78,6 +78,9 @@ private slots:
                 if (!file.isEmpty())
                     a.files = QStringList{file};
             }
+            // The list of fillWindow() is let go; the question has tests of its own.
+            if (r.kind == Request::SaveOrDiscard)
+                a.button = Answer::No;
             return a;
         });
         m_window = std::make_unique<MainWindow>(scriptedEnvironment(m_browser, m_dir.path()));
@@ -120,11 +123,12 @@ private slots:
         QCOMPARE(m_window->panelText(1), count);
         QCOMPARE(m_window->run().KeywordList.toList(), lines);
         QCOMPARE(m_window->resultModel->count(), 0);
+        // The count beside "手机：" is the emptied list's.
+        QCOMPARE(m_window->run().FoundCount, 0);
+        QCOMPARE(m_window->panelText(5), QStringLiteral("0"));
         // What the import leaves alone.
         QCOMPARE(m_window->run().KeywordIndex, 37);
-        QCOMPARE(m_window->run().FoundCount, 1);
         QCOMPARE(m_window->panelText(3), QStringLiteral("37"));
-        QCOMPARE(m_window->panelText(5), QStringLiteral("1"));
         QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("harvelo.ini"))));
     }
 

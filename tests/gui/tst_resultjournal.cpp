@@ -66,6 +66,9 @@ struct Harness
                 a.button = exitAnswer;
             if (r.kind == Dialogs::Request::OpenFile)
                 a.files = {importFile};
+            // The user lets the unsaved list go; keeping it is tested with the question.
+            if (r.kind == Dialogs::Request::SaveOrDiscard)
+                a.button = Dialogs::Answer::No;
             return a;
         });
     }

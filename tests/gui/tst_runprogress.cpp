@@ -144,16 +144,28 @@ private slots:
         QVERIFY(h.messageWhole());
         QVERIFY(h.panelsWhole());
 
-        // Where the row is short, the sum is shortened; its tooltip has it whole.
+        // Where the row beside the panels is short, the sum takes a row of
+        // its own below them, whole (its tooltip has it too); only a window
+        // too narrow even for that shortens it.
         const QString sum = h.w->runProgress->labelText();
         QCOMPARE(h.label()->text(), sum);
+        QVERIFY(!h.w->runProgress->inOwnRow());
         h.resizeTo(600);
         QVERIFY(h.progressShown());
-        QVERIFY2(h.label()->text().endsWith(u'…'), qPrintable(h.label()->text()));
-        QVERIFY(sum.startsWith(h.label()->text().chopped(1)));
+        QVERIFY(h.w->runProgress->inOwnRow());
+        QCOMPARE(h.label()->text(), sum);
+        QVERIFY(h.w->runProgress->geometry().top() >= h.w->statusBar->geometry().bottom());
         QCOMPARE(h.w->runProgress->toolTip(), sum);
         QVERIFY(h.messageWhole());
         QVERIFY(h.panelsWhole());
+        h.resizeTo(h.w->minimumSizeHint().width());
+        if (h.label()->fontMetrics().horizontalAdvance(sum) > h.w->centralWidget()->width() - 16) {
+            QVERIFY2(h.label()->text().endsWith(u'…'), qPrintable(h.label()->text()));
+            QVERIFY(sum.startsWith(h.label()->text().chopped(1)));
+        }
+        h.resizeTo(1200);
+        QVERIFY(!h.w->runProgress->inOwnRow());
+        QCOMPARE(h.label()->text(), sum);
     }
 
     // Held by the check page: the progress says it waits where the check
@@ -162,14 +174,14 @@ private slots:
     void aHeldRunWaitsWithoutCuttingTheMessage_data()
     {
         QTest::addColumn<int>("width");
-        QTest::addColumn<bool>("shown");
-        QTest::newRow("the window's own width: the message needs the row") << 688 << false;
-        QTest::newRow("a wide window: room for both") << 1200 << true;
+        QTest::addColumn<bool>("ownRow");
+        QTest::newRow("the window's own width: the message needs the row, the progress goes below") << 688 << true;
+        QTest::newRow("a wide window: room for both") << 1200 << false;
     }
     void aHeldRunWaitsWithoutCuttingTheMessage()
     {
         QFETCH(int, width);
-        QFETCH(bool, shown);
+        QFETCH(bool, ownRow);
         Harness h;
         QVERIFY(QTest::qWaitForWindowExposed(h.w.get()));
         h.resizeTo(width);
@@ -177,21 +189,31 @@ private slots:
         h.showCheckPage();
         QVERIFY(h.w->session->isHeldForCheck());
         QTRY_VERIFY(h.w->reopenSearchButton->isVisible());
-        QTRY_COMPARE(h.progressShown(), shown);
+        QTRY_VERIFY(h.progressShown());
+        QCOMPARE(h.w->runProgress->inOwnRow(), ownRow);
         QCOMPARE(h.trayTip(), QStringLiteral("等待安全验证 1/2 · 手机 0"));
         // Beside the way back, at any width from there on.
         for (int wider = width; wider <= width + 600; wider += 6) {
             h.resizeTo(wider);
-            QVERIFY2(!h.progressShown() || h.messageWhole(), qPrintable(QString::number(wider)));
+            QVERIFY2(h.progressShown(), qPrintable(QString::number(wider)));
+            QVERIFY2(h.messageWhole(), qPrintable(QString::number(wider)));
         }
         h.resizeTo(width);
         QCOMPARE(h.bar()->text(), QStringLiteral("等待安全验证"));
         QVERIFY(!h.w->runProgress->toolTip().contains(QStringLiteral("剩余约")));
         QVERIFY(h.panelsWhole());
-        if (shown)
-            QVERIFY(h.messageWhole());
-        else // the row as it was: the panels, then the way back
-            QCOMPARE(h.w->statusBar->width(), h.w->centralWidget()->width() - h.w->reopenSearchButton->width());
+        QVERIFY(h.messageWhole());
+        if (ownRow) {
+            // The panels take the whole row; the progress and the way back,
+            // a button one can see and reach, go below them.
+            QCOMPARE(h.w->statusBar->width(), h.w->centralWidget()->width());
+            QVERIFY(h.w->reopenSearchButton->isVisible());
+            QVERIFY(h.w->reopenSearchButton->geometry().top() >= h.w->statusBar->geometry().bottom());
+            QVERIFY(h.w->reopenSearchButton->geometry().right() <= h.w->centralWidget()->width());
+        } else {
+            QCOMPARE(h.w->statusBar->width(), h.w->centralWidget()->width() - h.w->runProgress->width()
+                                                  - h.w->reopenSearchButton->width());
+        }
 
         // Passed: the pace counts again, and the time left with it.
         h.browser->pageAddress = h.browser->navigations.last();
@@ -221,7 +243,8 @@ private slots:
         for (int width = smallest.width(); width <= 1400; width += 6) {
             h.resizeTo(width);
             QVERIFY2(h.panelsWhole(), qPrintable(QString::number(width)));
-            if (h.progressShown())
+            // Beside the panels only where it leaves the message whole.
+            if (h.progressShown() && !h.w->runProgress->inOwnRow())
                 QVERIFY2(h.messageWhole(), qPrintable(QString::number(width)));
         }
         // Wide enough, it is there.

@@ -278,7 +278,8 @@ private slots:
         QCOMPARE(h.browser->navigations.mid(0, 2), (QList<QString>{pageAddress(word, 0), pageAddress(word, 10)}));
 
         const QString second = h.w->resultModel->sourceText(1);
-        const QString expected = QStringLiteral("关键词：%1\n页码：第 2 页（pn=10）\n网址：%2\n发现时间：").arg(keyword, pageAddress(word, 10));
+        // The address shown as read, its keyword decoded.
+        const QString expected = QStringLiteral("关键字：%1\n页码：第 2 页（pn=10）\n网址：%2\n发现时间：").arg(keyword, pageAddress(keyword, 10));
         QVERIFY2(second.startsWith(expected), qPrintable(second));
         QVERIFY2(QRegularExpression(QStringLiteral("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$")).match(second).hasMatch(),
                  qPrintable(second));
@@ -293,7 +294,7 @@ private slots:
         shown.setHtml(QToolTip::text());
         QString plain = shown.toPlainText();
         plain.replace(QChar::Nbsp, QLatin1Char(' '));
-        QVERIFY2(plain.startsWith(QStringLiteral("关键词：%1\n页码：第 1 页（pn=0）\n网址：%2\n").arg(keyword, pageAddress(word, 0))),
+        QVERIFY2(plain.startsWith(QStringLiteral("关键字：%1\n页码：第 1 页（pn=0）\n网址：%2\n").arg(keyword, pageAddress(keyword, 0))),
                  qPrintable(plain));
         QToolTip::hideText();
 

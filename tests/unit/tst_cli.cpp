@@ -6,6 +6,7 @@
 #include "tests/support/CompleteNumberRows.h"
 
 #include <QFile>
+#include <QDirIterator>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,6 +23,8 @@ private slots:
     void extract();
     void extractComplete_data();
     void extractComplete();
+    void homesInACopiedProgram_data();
+    void homesInACopiedProgram();
     void merge_data();
     void merge();
     void mergeKeepsAnOutputNotRead();
@@ -230,6 +233,74 @@ void TestCli::extractComplete()
         QCOMPARE(process.readAllStandardOutput(), expected);
         QCOMPARE(process.exitCode(), 0);
     }
+}
+
+// A copy of bin/ elsewhere finds the 归属地 module in a "harvelo" folder
+// copied beside it, or copied in beside the executable; without it, or with
+// a module that will not load, --where says so instead of blaming the build.
+void TestCli::homesInACopiedProgram_data()
+{
+    QTest::addColumn<QString>("moduleAt"); // under the copy's folder; empty: no module
+    QTest::addColumn<QByteArray>("moduleBytes"); // empty: the real module
+    QTest::addColumn<QString>("err");
+    // The copy of bin/ is copy/bin.
+    QTest::newRow("module folder copied beside bin") << QStringLiteral("harvelo/harvelo_geocoder.so") << QByteArray()
+                                                     << QString();
+    QTest::newRow("module copied into bin") << QStringLiteral("bin/harvelo_geocoder.so") << QByteArray() << QString();
+    QTest::newRow("copied alone") << QString() << QByteArray()
+                                  << QStringLiteral("归属地模块 harvelo_geocoder.so 无法载入：在 ");
+    QTest::newRow("module that will not load") << QStringLiteral("bin/harvelo_geocoder.so") << QByteArray("not a module")
+                                               << QStringLiteral("harvelo_geocoder.so 无法载入：");
+}
+
+void TestCli::homesInACopiedProgram()
+{
+#if !HARVELO_HAS_NUMBER_HOME
+    QSKIP("a build without libphonenumber's geocoder has no module");
+#else
+    QFETCH(QString, moduleAt);
+    QFETCH(QByteArray, moduleBytes);
+    QFETCH(QString, err);
+    QString module;
+    QDirIterator found(QStringLiteral(HARVELO_BIN_DIR "/../lib"), {QStringLiteral("harvelo_geocoder.so")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    if (found.hasNext())
+        module = found.next();
+    QVERIFY2(!module.isEmpty(), "the build has no geocoder module");
+    QTemporaryDir copy;
+    QVERIFY(copy.isValid());
+    QVERIFY(QDir(copy.path()).mkdir(QStringLiteral("bin")));
+    const QString program = copy.filePath(QStringLiteral("bin/harvelo-cli"));
+    QVERIFY(QFile::copy(m_program, program));
+    if (!moduleAt.isEmpty()) {
+        const QString target = copy.filePath(moduleAt);
+        QVERIFY(QDir().mkpath(QFileInfo(target).path()));
+        if (moduleBytes.isEmpty()) {
+            QVERIFY(QFile::copy(module, target));
+        } else {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(moduleBytes);
+        }
+    }
+    QProcess process;
+    process.setWorkingDirectory(m_dir.path());
+    process.start(program, {QStringLiteral("extract"), QStringLiteral("--where"), QStringLiteral("homes.txt")});
+    QVERIFY(process.waitForFinished(30000));
+    const QString errText = QString::fromLocal8Bit(process.readAllStandardError());
+    if (err.isEmpty()) {
+        QCOMPARE(errText, QString());
+        QCOMPARE(process.readAllStandardOutput(),
+                 Ansi::fromUnicode(u"13912345678\t江苏省常州市\n17012345678\t中国\n14012345678\t号段未分配\n"
+                                   u"13800138000\t北京市\n"));
+        QCOMPARE(process.exitCode(), 0);
+    } else {
+        QVERIFY2(errText.contains(err), qPrintable(errText));
+        QVERIFY2(!errText.contains(QStringLiteral("needs a build")), qPrintable(errText));
+        QCOMPARE(process.readAllStandardOutput(), QByteArray());
+        QCOMPARE(process.exitCode(), 2);
+    }
+#endif
 }
 
 void TestCli::merge_data()

@@ -105,7 +105,7 @@ private slots:
         QFETCH(qint64, bytes);
         QCOMPARE(KeywordListSize(words, markers), bytes);
         QCOMPARE(failureOf([&] { BuildKeywordList(words, markers); }),
-                 QStringLiteral("关键词列表将有 %1 行、%2 字节，超过了 %3 行或 %4 字节的上限，未创建")
+                 QStringLiteral("关键字列表将有 %1 行、%2 字节，超过了 %3 行或 %4 字节的上限，未创建")
                      .arg(lines)
                      .arg(bytes)
                      .arg(MaxBuiltKeywordLines)

@@ -106,6 +106,13 @@ private slots:
         QTest::newRow("GBK lines kept byte for byte")
             << QList<QByteArray>{city + "\r\n", "13800000000\r\n" + city + "\r\n"}
             << QByteArray("13800000000\r\n" + city + "\r\n") << 2;
+        // Saved by a Linux editor: merged in GBK, the mark no part of a line,
+        // so that the same line from a GBK file is a repeat.
+        QTest::newRow("UTF-8 source with a mark, beside a GBK one")
+            << QList<QByteArray>{"\xEF\xBB\xBF" "13800000000\n" + QStringLiteral("广州 服装\n").toUtf8(), city + "\r\n13800000000\r\n"}
+            << QByteArray("13800000000\r\n" + city + "\r\n") << 2;
+        QTest::newRow("UTF-8 source without a mark")
+            << QList<QByteArray>{QStringLiteral("广州 服装\n").toUtf8(), city + "\r\n"} << QByteArray(city + "\r\n") << 1;
     }
 
     void merge()
@@ -216,9 +223,11 @@ private slots:
                                                  << QList<QByteArray>{gbk(u"ΑΒΓ"), gbk(u"Ж")};
         QTest::newRow("Roman numerals in both cases") << QList<QByteArray>{gbk(u"Ⅳ"), gbk(u"ⅳ"), "IV"}
                                                       << QList<QByteArray>{gbk(u"Ⅳ"), "IV"};
+        // A byte no UTF-8 has keeps the file GBK (a file all UTF-8 is read
+        // as UTF-8).
         QTest::newRow("UTF-8 lines GBK cannot decode")
-            << QList<QByteArray>{"\xE4\xB8\xAD", "\xE4\xB8\x8D", "\xE4\xB8\xAD"}
-            << QList<QByteArray>{"\xE4\xB8\xAD", "\xE4\xB8\x8D"};
+            << QList<QByteArray>{"\xE4\xB8\xAD", "\xE4\xB8\x8D", "\xE4\xB8\xAD", "\xFF"}
+            << QList<QByteArray>{"\xE4\xB8\xAD", "\xE4\xB8\x8D", "\xFF"};
         QTest::newRow("undecodable bytes, letters after them still fold")
             << QList<QByteArray>{"\xFF" "abc", "\xFF" "ABC", "\xFE" "abc", "\x81", "\x82", "\xFF"}
             << QList<QByteArray>{"\xFF" "abc", "\xFE" "abc", "\x81", "\x82", "\xFF"};
@@ -262,7 +271,9 @@ private slots:
     }
 
     // 50,000 distinct Chinese lines in UTF-8, which GBK reads as characters
-    // mixed with undecodable bytes: every one comes out, byte for byte.
+    // mixed with undecodable bytes: every one comes out, byte for byte. One
+    // line more, a byte no UTF-8 has, keeps the file GBK (a file all UTF-8
+    // is read as UTF-8).
     void undecodableLinesAllKept()
     {
         QByteArray content;
@@ -274,11 +285,13 @@ private slots:
             distinct.insert(line);
             content += line + "\r\n";
         }
-        QCOMPARE(distinct.size(), 50000);
+        content += "\xFF\r\n";
+        distinct.insert("\xFF");
+        QCOMPARE(distinct.size(), 50001);
         const QString out = m_dir.filePath(QStringLiteral("merged.txt"));
         for (const QString &locale : locales()) {
             const MergeResult result = MergeDataFiles(writeSources({content}), out, UserCollation(locale));
-            QCOMPARE(result.lineCount, 50000);
+            QCOMPARE(result.lineCount, 50001);
             const QList<QByteArray> written = MergeRule::textLines(fileBytes(out));
             QCOMPARE(QSet<QByteArray>(written.begin(), written.end()), distinct);
         }
@@ -493,6 +506,22 @@ private slots:
         QCOMPARE(result.lineCount, written ? 2 : 0);
         QCOMPARE(fileBytes(out), outputAfter);
         QCOMPARE(fileBytes(sources[2]), outputIs == 0 ? QByteArray("3\r\n") : QByteArray("3\r\n"));
+    }
+
+    // A UTF-8 source with a character GBK cannot hold is not merged (a "?"
+    // in its place would change the line); the others are, and the user
+    // learns the source and its lines.
+    void sourceGbkCannotHold()
+    {
+        const QStringList sources =
+            writeSources({"2\r\n", "\xEF\xBB\xBF" "1\n" + QString::fromUtf16(u"服装😀\n").toUtf8(), "3\r\n"});
+        const QString out = m_dir.filePath(QStringLiteral("merged.txt"));
+        QFile::remove(out);
+        const MergeResult result = MergeDataFiles(sources, out, UserCollation());
+        QCOMPARE(result.sourceFailure,
+                 QDir::toNativeSeparators(sources[1]) + QStringLiteral(" 第 2 行有 GBK 编码无法表示的字符，不能合并"));
+        QVERIFY(result.written);
+        QCOMPARE(fileBytes(out), QByteArray("2\r\n"));
     }
 
     // A source named through a folder that does not exist and back out of

@@ -99,10 +99,14 @@ private slots:
         QCOMPARE(CountFileLines(path), count);
         QCOMPARE(ReadTextLines(path), lines);
 
-        // The import's one read gives both, each by its own rule.
+        // The import's one read gives both, each by its own rule; a UTF-8
+        // byte-order mark says how the file is written and is no keyword's.
         const KeywordFile keywords = ReadKeywordFile(path);
         QCOMPARE(keywords.count, count);
-        QCOMPARE(keywords.lines.toList(), lines);
+        QList<QByteArray> keywordLines = lines;
+        if (content.startsWith("\xEF\xBB\xBF"))
+            keywordLines.first().remove(0, 3);
+        QCOMPARE(keywords.lines.toList(), keywordLines);
 
         // The batched reader (mapped file) gives the same lines in order.
         QList<QByteArray> batched;
