@@ -364,6 +364,15 @@ void MainWindow::initialise()
         journal = new ResultJournal(files->journalFilePath(),
                                     {.window = this, .results = resultModel, .status = statusBar, .session = session, .dedupe = dedupeBox},
                                     this);
+        // While the journal is read the list is not whole: what would act
+        // on all of it waits, and the status bar counts what has come back.
+        connect(journal, &ResultJournal::restoringChanged, this, [this](bool restoring) {
+            static const QList<QToolButton *MainWindow::*> waiting = {&MainWindow::importButton, &MainWindow::searchButton,
+                                                                      &MainWindow::saveButton};
+            for (QToolButton *MainWindow::*button : waiting)
+                (this->*button)->setEnabled(!restoring);
+            resultList->header()->setSectionsClickable(!restoring);
+        });
         journal->restore();
     }
 }

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -18,6 +19,7 @@ ResultJournal::ResultJournal(const QString &path, Controls controls, QObject *pa
     setObjectName(QStringLiteral("resultJournal"));
     connect(m_controls.results, &NumberListModel::rowsInserted, this,
             [this](const QModelIndex &, int first, int last) { journalRows(first, last); });
+    connect(m_controls.results, &NumberListModel::modelAboutToBeReset, this, &ResultJournal::keepRestoredForMemory);
     connect(m_controls.results, &NumberListModel::modelReset, this, &ResultJournal::emptied);
     connect(m_controls.session, &SearchSession::runStarted, this, [this] {
         ++m_run;
@@ -25,20 +27,68 @@ ResultJournal::ResultJournal(const QString &path, Controls controls, QObject *pa
     });
 }
 
+ResultJournal::~ResultJournal()
+{
+    if (m_reader) {
+        m_cancel.store(true);
+        m_batchRoom.release(2);
+        m_reader->wait();
+    }
+}
+
 void ResultJournal::restore()
 {
-    ListJournal::Recovery recovery = m_journal.recover();
+    m_restoring = true;
+    emit restoringChanged(true);
+    m_reader.reset(QThread::create([this] {
+        ListJournal::Recovery recovery = m_journal.recover(
+            [this](QByteArray packed, NumberSources sources, qint64 bytesRead, qint64 size) {
+                while (!m_batchRoom.tryAcquire(1, 100))
+                    if (m_cancel.load())
+                        return;
+                if (m_cancel.load())
+                    return;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, packed = std::move(packed), sources = std::move(sources), bytesRead, size] {
+                        m_batchRoom.release();
+                        listRestored(packed, sources, bytesRead, size);
+                    },
+                    Qt::QueuedConnection);
+            },
+            &m_cancel);
+        if (!m_cancel.load())
+            QMetaObject::invokeMethod(
+                this, [this, recovery = std::move(recovery)] { restoreEnded(recovery); }, Qt::QueuedConnection);
+    }));
+    m_reader->setObjectName(QStringLiteral("journalReader"));
+    m_reader->start();
+}
+
+void ResultJournal::listRestored(const QByteArray &packed, const NumberSources &sources, qint64 bytesRead, qint64 size)
+{
+    m_controls.results->appendPacked(packed, JournalReader::NumberLength, sources);
+    m_restoredRows = m_controls.results->count();
+    m_memoryDue = true;
+    m_controls.session->run().FoundCount = m_restoredRows;
+    m_controls.status->setPanelText(5, QString::number(m_restoredRows));
+    const int percent = size > 0 ? int(bytesRead * 100 / size) : 100;
+    m_controls.status->setPanelText(
+        6, QStringLiteral("正在恢复上次未正常结束时的号码：已恢复 %1 个（%2%）").arg(m_restoredRows).arg(percent));
+}
+
+void ResultJournal::restoreEnded(const ListJournal::Recovery &recovery)
+{
+    m_reader->wait();
+    m_reader.reset();
+    m_restoring = false;
     const QString where = QDir::toNativeSeparators(m_journal.path());
     QString text;
-    if (!recovery.numbers.isEmpty()) {
+    if (m_restoredRows > 0) {
         SearchRun &run = m_controls.session->run();
-        m_restoredForMemory = recovery.numbers;
-        m_restoring = true;
-        m_controls.results->appendNumbers(recovery.numbers, recovery.sources);
-        m_restoring = false;
-        run.FoundCount = qint32(recovery.numbers.size());
+        run.FoundCount = m_restoredRows;
         m_controls.status->setPanelText(5, QString::number(run.FoundCount));
-        text = QStringLiteral("已恢复上次未正常结束时的 %1 个号码").arg(recovery.numbers.size());
+        text = QStringLiteral("已恢复上次未正常结束时的 %1 个号码").arg(m_restoredRows);
     }
     if (recovery.damagedLine > 0) {
         if (text.isEmpty())
@@ -46,30 +96,54 @@ void ResultJournal::restore()
         // The panel is narrow: file names only, both files sit beside the settings file.
         text += QStringLiteral("；号码日志第 %1 行起损坏，只恢复了此前的完整号码").arg(recovery.damagedLine);
         if (!recovery.damagedCopy.isEmpty())
-            text += QStringLiteral("，原日志另存为 %1").arg(QFileInfo(recovery.damagedCopy).fileName());
+            text += (recovery.damagedCopyIsPart ? QStringLiteral("，损坏部分另存为 %1") : QStringLiteral("，原日志另存为 %1"))
+                        .arg(QFileInfo(recovery.damagedCopy).fileName());
     }
     if (!recovery.error.isEmpty()) {
         if (!text.isEmpty())
             text += QStringLiteral("；");
         text += QStringLiteral("号码日志 %1 无法读取或修复：%2").arg(where, recovery.error);
     }
-    if (!text.isEmpty())
-        m_controls.status->setPanelText(6, text);
+    m_controls.status->setPanelText(6, text);
+    emit restoringChanged(false);
+}
+
+void ResultJournal::keepRestoredForMemory()
+{
+    // The list is about to be emptied before the run that remembers them.
+    if (!m_memoryDue || !m_restoredPacked.isEmpty())
+        return;
+    const int rows = std::min(m_restoredRows, m_controls.results->count());
+    m_restoredPacked.reserve(qsizetype(rows) * JournalReader::NumberLength);
+    for (int row = 0; row < rows; ++row)
+        m_restoredPacked.append(m_controls.results->numberView(row));
 }
 
 void ResultJournal::rememberRestored()
 {
-    const QList<QByteArray> numbers = std::exchange(m_restoredForMemory, {});
+    if (!std::exchange(m_memoryDue, false))
+        return;
+    const QByteArray packed = std::exchange(m_restoredPacked, {});
     if (!m_controls.dedupe || !m_controls.dedupe->isChecked())
         return;
     SearchRun &run = m_controls.session->run();
-    for (const QByteArray &number : numbers)
-        run.SeenNumbers.admit(number, true);
+    if (!packed.isEmpty()) {
+        for (qsizetype at = 0; at + JournalReader::NumberLength <= packed.size(); at += JournalReader::NumberLength)
+            run.SeenNumbers.admit(QByteArrayView(packed.constData() + at, JournalReader::NumberLength), true);
+        return;
+    }
+    const int rows = std::min(m_restoredRows, m_controls.results->count());
+    for (int row = 0; row < rows; ++row)
+        run.SeenNumbers.admit(m_controls.results->numberView(row), true);
 }
 
 void ResultJournal::endCleanly()
 {
     m_ended = true;
+    // A journal not read to its end yet holds numbers the list does not
+    // show: it stays, and the next start gives them all back.
+    if (m_reader)
+        return;
     m_journal.discard();
 }
 
@@ -96,6 +170,10 @@ void ResultJournal::journalRows(int first, int last)
 
 void ResultJournal::emptied()
 {
+    // Nothing empties the list while the journal is read (whatever would
+    // waits); were it to, the journal keeps what it holds.
+    if (m_reader)
+        return;
     if (!m_ended && !m_journal.clear())
         reportFailure();
 }

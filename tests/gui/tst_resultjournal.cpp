@@ -9,6 +9,7 @@
 
 #include "app/MainWindow.h"
 #include "app/NumberListModel.h"
+#include "app/ResultJournal.h"
 #include "base/AnsiText.h"
 #include "files/ListJournal.h"
 #include "platform/Dialogs.h"
@@ -73,6 +74,8 @@ struct Harness
         WindowEnvironment env = scriptedEnvironment(browser, dir.path());
         env.keepListJournal = true;
         w = std::make_unique<MainWindow>(env);
+        // The journal is read aside; the window comes up before it is done.
+        QTRY_VERIFY(w->journal && !w->journal->isRestoring());
     }
     void search(const Numbers &keywords)
     {
