@@ -13,6 +13,10 @@
 
 #include <algorithm>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 ResultJournal::ResultJournal(const QString &path, Controls controls, QObject *parent)
     : QObject(parent), m_journal(path), m_controls(controls)
 {
@@ -62,7 +66,12 @@ void ResultJournal::restore()
                 this, [this, recovery = std::move(recovery)] { restoreEnded(recovery); }, Qt::QueuedConnection);
     }));
     m_reader->setObjectName(QStringLiteral("journalReader"));
-    m_reader->start();
+    // Once the window's first turn of events has run (its map asked of the
+    // display server): the reading never delays the window's coming up.
+    QTimer::singleShot(0, this, [this] {
+        if (m_reader)
+            m_reader->start();
+    });
 }
 
 void ResultJournal::listRestored(const QByteArray &packed, const NumberSources &sources, qint64 bytesRead, qint64 size)
@@ -82,6 +91,12 @@ void ResultJournal::restoreEnded(const ListJournal::Recovery &recovery)
     m_reader->wait();
     m_reader.reset();
     m_restoring = false;
+#ifdef __GLIBC__
+    // The batches of a big journal went through the heap on their way to
+    // the list; what they leave free there goes back to the system rather
+    // than stay with the program for as long as it runs.
+    malloc_trim(0);
+#endif
     const QString where = QDir::toNativeSeparators(m_journal.path());
     QString text;
     if (m_restoredRows > 0) {
