@@ -142,6 +142,7 @@ private slots:
     void aCellDrawnBeforeItsHomeIsLearntIsDrawnAgainSoon_data();
     void aCellDrawnBeforeItsHomeIsLearntIsDrawnAgainSoon();
     void closingTheListStopsLearningItsHomes();
+    void everyRowsHomeIsLearntWhateverArrivesMeanwhile();
     void headerMenuHidesTheColumnAndTheSettingsFileKeepsIt();
     void aChoiceTheSettingsFileCannotTakeIsReported();
     void sortingByHomeLeavesSaveInTheOrderFound();
@@ -342,6 +343,37 @@ void TestHomeColumn::closingTheListStopsLearningItsHomes()
         model.appendNumbers(numbers);
     }
     QCOMPARE(NumberHome::shared().knownHomeId(first), -1);
+}
+
+void TestHomeColumn::everyRowsHomeIsLearntWhateverArrivesMeanwhile()
+{
+    // The learning holds a batch of rows at a time and takes the next from
+    // the model: pages that arrive while it works, pages of one number, and
+    // a list emptied halfway all end with every row's home known.
+    NumberHome::shared().preload();
+    QRandomGenerator random(11);
+    const auto page = [&](int size) {
+        QList<QByteArray> numbers;
+        for (int i = 0; i < size; ++i)
+            numbers.append(QByteArray::number(17000000000LL + qint64(random.bounded(1000000000))));
+        return numbers;
+    };
+    NumberListModel model;
+    for (int i = 0; i < 500; ++i)
+        model.appendNumbers(page(10));
+    model.clear();
+    for (int i = 0; i < 2000; ++i)
+        model.appendNumbers(page(i % 3 == 0 ? 1 : 10));
+    for (int i = 0; i < 20; ++i)
+        model.appendNumber(page(1).first());
+    model.appendNumbers(page(30000));
+    const auto unknown = [&] {
+        int rows = 0;
+        for (int row = 0; row < model.count(); ++row)
+            rows += NumberHome::shared().knownHomeId(model.numberView(row)) < 0;
+        return rows;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(unknown(), 0, 30000);
 }
 
 void TestHomeColumn::headerMenuHidesTheColumnAndTheSettingsFileKeepsIt()
