@@ -308,6 +308,12 @@ private:
                 return fail("the run did not end");
             if (served != total)
                 return fail("the run did not request every page");
+            // With the 归属地 module beside it, the run ends by showing its
+            // province summary, which may lie over the buttons.
+            if (const WindowBox chart = waitForWindow(QStringLiteral("号码归属地统计"), 5000); chart.id) {
+                xdotool({QStringLiteral("windowclose"), QString::number(chart.id)});
+                windowGone(QStringLiteral("号码归属地统计"));
+            }
             dialog = clickFor(button(origin, 3), QStringLiteral("搜索结果保存为"));
             if (!dialog.id)
                 return fail("the save dialog did not appear");
