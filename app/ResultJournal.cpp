@@ -119,7 +119,10 @@ void ResultJournal::restoreEnded(const ListJournal::Recovery &recovery)
             text += QStringLiteral("；");
         text += QStringLiteral("号码日志 %1 无法读取或修复：%2").arg(where, recovery.error);
     }
-    m_controls.status->setPanelText(6, text);
+    // The count shown on the way is replaced by what came back (rows were
+    // listed whenever it was shown).
+    if (!text.isEmpty())
+        m_controls.status->setPanelText(6, text);
     emit restoringChanged(false);
 }
 
