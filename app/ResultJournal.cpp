@@ -44,6 +44,17 @@ void ResultJournal::restore()
 {
     m_restoring = true;
     emit restoringChanged(true);
+    // A journal of a piece or less (some 30,000 numbers) is read at once,
+    // in the few milliseconds it takes: the window opens with its list, as
+    // it always has.
+    if (QFileInfo(m_journal.path()).size() <= ListJournal::PieceBytes) {
+        const ListJournal::Recovery recovery = m_journal.recover(
+            [this](QByteArray packed, NumberSources sources, qint64 bytesRead, qint64 size) {
+                listRestored(packed, sources, bytesRead, size);
+            });
+        restoreEnded(recovery);
+        return;
+    }
     m_reader.reset(QThread::create([this] {
         ListJournal::Recovery recovery = m_journal.recover(
             [this](QByteArray packed, NumberSources sources, qint64 bytesRead, qint64 size) {
@@ -88,8 +99,10 @@ void ResultJournal::listRestored(const QByteArray &packed, const NumberSources &
 
 void ResultJournal::restoreEnded(const ListJournal::Recovery &recovery)
 {
-    m_reader->wait();
-    m_reader.reset();
+    if (m_reader) {
+        m_reader->wait();
+        m_reader.reset();
+    }
     m_restoring = false;
 #ifdef __GLIBC__
     // The batches of a big journal went through the heap on their way to

@@ -325,9 +325,6 @@ ListJournal::Recovery ListJournal::recover(const Take &take, const std::atomic<b
         return recovery;
     }
 
-    // A piece of a megabyte: a batch (some 30,000 numbers) the window lists
-    // in a few milliseconds, and a journal of gigabytes never held whole.
-    constexpr qsizetype PieceBytes = qsizetype(1) << 20;
     JournalReader reader;
     QByteArray buffer;
     qsizetype held = 0; // bytes of `buffer` not used yet: a line still being read

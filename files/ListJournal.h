@@ -131,6 +131,10 @@ public:
     // A damaged journal bigger than this keeps only its damaged part in the
     // copy beside it: a copy of gigabytes would double what the disk holds.
     static constexpr qint64 WholeCopyLimit = qint64(64) << 20;
+    // recover() reads a piece of a megabyte at a time: a batch (some 30,000
+    // numbers) the window lists in a few milliseconds, and a journal of
+    // gigabytes is never held whole.
+    static constexpr qsizetype PieceBytes = qsizetype(1) << 20;
 
     // Journals `numbers`, found at `source`, after everything journaled so
     // far: one write, then synced to the disk. On failure the numbers are kept and go out, in
