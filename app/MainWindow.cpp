@@ -424,6 +424,15 @@ void MainWindow::initialise()
         journal = new ResultJournal(files->journalFilePath(),
                                     {.window = this, .results = resultModel, .status = statusBar, .session = session, .dedupe = dedupeBox},
                                     this);
+        // While the journal is read the list is not whole: what would act
+        // on all of it waits, and the status bar counts what has come back.
+        connect(journal, &ResultJournal::restoringChanged, this, [this](bool restoring) {
+            static const QList<QToolButton *MainWindow::*> waiting = {&MainWindow::importButton, &MainWindow::searchButton,
+                                                                      &MainWindow::saveButton};
+            for (QToolButton *MainWindow::*button : waiting)
+                (this->*button)->setEnabled(!restoring);
+            resultList->header()->setSectionsClickable(!restoring);
+        });
         journal->restore();
     }
     // A copy of the program without its 归属地 module lists no homes: said

@@ -28,7 +28,7 @@ NumberListModel::~NumberListModel()
     m_learner.waitForDone();
 }
 
-void NumberListModel::store(const QByteArray &number)
+void NumberListModel::store(QByteArrayView number)
 {
     if (m_blocks.empty() || int(m_blocks.back().ends.size()) == RowsPerBlock) {
         m_blocks.emplace_back();
@@ -36,8 +36,8 @@ void NumberListModel::store(const QByteArray &number)
         m_blocks.back().ends.reserve(RowsPerBlock);
     }
     Block &block = m_blocks.back();
-    block.bytes.insert(block.bytes.end(), number.constBegin(), number.constEnd());
-    block.ends.push_back(qsizetype(block.bytes.size()));
+    block.bytes.insert(block.bytes.end(), number.begin(), number.end());
+    block.ends.push_back(quint32(block.bytes.size()));
     ++m_count;
 }
 
@@ -45,11 +45,11 @@ QByteArrayView NumberListModel::viewAt(int row) const
 {
     const Block &block = m_blocks[std::size_t(row / RowsPerBlock)];
     const int i = row % RowsPerBlock;
-    const qsizetype begin = i == 0 ? 0 : block.ends[std::size_t(i - 1)];
-    return QByteArrayView(block.bytes.data() + begin, block.ends[std::size_t(i)] - begin);
+    const qsizetype begin = i == 0 ? 0 : qsizetype(block.ends[std::size_t(i - 1)]);
+    return QByteArrayView(block.bytes.data() + begin, qsizetype(block.ends[std::size_t(i)]) - begin);
 }
 
-void NumberListModel::learnHomes(const QList<QByteArray> &numbers)
+void NumberListModel::learnHomes(int first, int count)
 {
     // Aside: a number of a new prefix costs the library some microseconds,
     // which a page of a hundred would add to its listing. The rows in sight
@@ -58,31 +58,73 @@ void NumberListModel::learnHomes(const QList<QByteArray> &numbers)
     // they are learnt first. The learning is work nobody waits for: its one
     // thread runs only where a processor would idle, never taking time from
     // the window or from the display server that shows it.
-    if (!NumberHome::available())
+    if (count <= 0 || !NumberHome::available())
         return;
-    m_learner.start([numbers, closing = &m_closing] {
+    if (!m_unlearnt.empty() && m_unlearnt.back().end == first)
+        m_unlearnt.back().end = first + count;
+    else
+        m_unlearnt.push_back({first, first + count});
+    learnNext();
+}
+
+void NumberListModel::learnNext()
+{
+    if (m_learning || m_unlearnt.empty())
+        return;
+    // A batch is small enough to copy at once and large enough that the
+    // thread is seldom handed one; rows stay in the model, not in a queue.
+    constexpr int BatchRows = 2048;
+    RowRange &range = m_unlearnt.back();
+    const int first = std::max(range.first, range.end - BatchRows);
+    std::vector<char> bytes;
+    std::vector<quint32> ends;
+    bytes.reserve(std::size_t(range.end - first) * std::size_t(TypicalRowBytes));
+    ends.reserve(std::size_t(range.end - first));
+    for (int row = first; row < range.end; ++row) {
+        const QByteArrayView number = viewAt(row);
+        bytes.insert(bytes.end(), number.begin(), number.end());
+        ends.push_back(quint32(bytes.size()));
+    }
+    range.end = first;
+    if (range.end == range.first)
+        m_unlearnt.pop_back();
+    m_learning = true;
+    m_learner.start([this, bytes = std::move(bytes), ends = std::move(ends)] {
         NumberHome &home = NumberHome::shared();
-        for (auto number = numbers.crbegin(); number != numbers.crend() && !closing->load(); ++number)
-            home.homeId(*number);
+        for (std::size_t i = ends.size(); i-- > 0 && !m_closing.load();) {
+            const quint32 begin = i == 0 ? 0 : ends[i - 1];
+            home.homeId(QByteArrayView(bytes.data() + begin, qsizetype(ends[i] - begin)));
+        }
+        if (m_closing.load())
+            return;
+        // The next batch is chosen by the window's thread, which alone
+        // touches the rows; a model gone by then takes no call.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_learning = false;
+                learnNext();
+            },
+            Qt::QueuedConnection);
     });
 }
 
 void NumberListModel::appendNumber(const QByteArray &number)
 {
-    learnHomes({number});
     const int row = count();
     beginInsertRows(QModelIndex(), row, row);
     store(number);
+    learnHomes(row, 1);
     endInsertRows();
 }
 
 void NumberListModel::beginAppending(const QList<QByteArray> &numbers)
 {
-    learnHomes(numbers);
     const int row = count();
     beginInsertRows(QModelIndex(), row, row + int(numbers.size()) - 1);
     for (const QByteArray &number : numbers)
         store(number);
+    learnHomes(row, int(numbers.size()));
 }
 
 void NumberListModel::appendNumbers(const QList<QByteArray> &numbers, const NumberSource &source)
@@ -107,12 +149,30 @@ void NumberListModel::appendNumbers(const QList<QByteArray> &numbers, const Numb
     endInsertRows();
 }
 
+void NumberListModel::appendPacked(QByteArrayView packed, qsizetype length, const NumberSources &sources)
+{
+    if (length <= 0 || packed.size() < length)
+        return;
+    const int rows = int(packed.size() / length);
+    const int row = count();
+    beginInsertRows(QModelIndex(), row, row + rows - 1);
+    for (int i = 0; i < rows; ++i)
+        store(packed.sliced(qsizetype(i) * length, length));
+    learnHomes(row, rows);
+    const qint32 given = std::min(sources.rowCount(), qint32(rows));
+    for (qint32 run = 0; run < sources.runCount() && sources.runFirstRow(run) < given; ++run)
+        m_sources.append(std::min(sources.runEndRow(run), given) - sources.runFirstRow(run), sources.runSource(run));
+    m_sources.append(qint32(rows) - given, {});
+    endInsertRows();
+}
+
 void NumberListModel::clear()
 {
     if (m_count == 0)
         return;
     beginResetModel();
     m_blocks.clear();
+    m_unlearnt.clear();
     m_count = 0;
     m_sources.clear();
     endResetModel();

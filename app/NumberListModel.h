@@ -35,6 +35,10 @@ public:
     void appendNumbers(const QList<QByteArray> &numbers, const NumberSource &source = {});
     // Numbers with their sources, as a journal gives them back.
     void appendNumbers(const QList<QByteArray> &numbers, const NumberSources &sources);
+    // Numbers laid end to end, `length` bytes each, with their sources row
+    // for row: a restored journal's rows in one insertion, never made into
+    // a string a row.
+    void appendPacked(QByteArrayView packed, qsizetype length, const NumberSources &sources);
     void clear();
     int count() const { return m_count; }
     QByteArray numberAt(int row) const;
@@ -66,16 +70,19 @@ private:
     struct Block
     {
         std::vector<char> bytes;
-        std::vector<qsizetype> ends; // where each row of the block ends in `bytes`
+        std::vector<quint32> ends; // where each row of the block ends in `bytes`
     };
-    void store(const QByteArray &number);
+    void store(QByteArrayView number);
     // The rows stored and their insertion begun; the caller gives them their
     // sources before it ends the insertion, so that whoever hears of the
     // rows (the journal) finds them.
     void beginAppending(const QList<QByteArray> &numbers);
-    // Asks each new number's home aside as it is listed, so that sorting
-    // and counting them later finds every home known.
-    void learnHomes(const QList<QByteArray> &numbers);
+    // Asks the home of each of `count` rows from `first` aside, so that
+    // sorting and counting them later finds every home known.
+    void learnHomes(int first, int count);
+    // Hands the learning thread the newest rows still to learn, when it has
+    // none in hand.
+    void learnNext();
     QByteArrayView viewAt(int row) const;
 
     std::vector<Block> m_blocks;
@@ -83,4 +90,16 @@ private:
     NumberSources m_sources;
     QThreadPool m_learner;
     std::atomic<bool> m_closing{false};
+    // Rows whose homes are still to be learnt, as ranges of rows [first,
+    // end), the newest last. The learning thread holds a copy of at most
+    // one batch of them at a time: when no processor is idle (one core, a
+    // busy machine) the rows wait here, as two numbers a range, not as
+    // copies of every page.
+    struct RowRange
+    {
+        int first;
+        int end;
+    };
+    std::vector<RowRange> m_unlearnt;
+    bool m_learning = false;
 };

@@ -14,6 +14,7 @@
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bin/listing_bench [pages per size]
 #include "app/MainWindow.h"
 #include "app/NumberListModel.h"
+#include "app/NumberListOrder.h"
 #include "app/NumberListView.h"
 #include "base/AnsiText.h"
 #include "platform/Dialogs.h"
@@ -30,6 +31,8 @@
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QEventLoop>
 #include <QToolButton>
 
 #include <algorithm>
@@ -286,6 +289,54 @@ int main(int argc, char **argv)
         }
         std::printf("save (保存) of 1,000,000 rows with sources as CSV: %.0f ms, %.1f MB written\n", median(ms),
                     double(QFileInfo(savedPath).size()) / 1e6);
+    }
+
+    // Sorting a long list whose homes are not learnt yet, as right after a
+    // restore: from the header's sort indicator set (what a click does) to
+    // the sorted order shown, a timer ticks every 10 ms on the window's
+    // thread; the longest gap between ticks is the longest the window did
+    // not answer.
+    if (window.resultModel->columnCount() > 1) {
+        window.resultModel->clear();
+        std::mt19937_64 random(99);
+        QList<QByteArray> numbers;
+        while (window.resultModel->count() < 1000000) {
+            numbers.clear();
+            for (int i = 0; i < 10; ++i)
+                numbers.append(QByteArray::number(13000000000LL + qint64(random() % 6000000000ull)));
+            window.resultModel->appendNumbers(numbers);
+        }
+        QApplication::processEvents();
+        QHeaderView *header = window.resultList->header();
+        for (const auto &[column, order, what] :
+             {std::tuple{1, Qt::AscendingOrder, "by 归属地, its homes not learnt yet"},
+              std::tuple{0, Qt::DescendingOrder, "by number, descending"},
+              std::tuple{1, Qt::DescendingOrder, "by 归属地 again, descending"}}) {
+            QElapsedTimer clock;
+            clock.start();
+            qint64 last = 0;
+            double longest = 0;
+            QEventLoop loop;
+            QTimer tick;
+            tick.setInterval(10);
+            QObject::connect(&tick, &QTimer::timeout, &loop, [&, column = column, order = order] {
+                const qint64 now = clock.nsecsElapsed();
+                longest = std::max(longest, double(now - last) / 1e6);
+                last = now;
+                if ((window.resultOrder->isSorted() && window.resultOrder->sortColumn() == column
+                     && window.resultOrder->sortOrder() == order)
+                    || clock.elapsed() > 120000)
+                    loop.quit();
+            });
+            tick.start();
+            last = clock.nsecsElapsed();
+            header->setSortIndicator(column, order);
+            loop.exec();
+            std::printf("sort of 1,000,000 rows %s: shown sorted after %.0f ms, longest the window did not answer %.1f ms "
+                        "(target <= 100)\n",
+                        what, double(clock.nsecsElapsed()) / 1e6, longest);
+        }
+        header->setSortIndicator(-1, Qt::AscendingOrder);
     }
 
     Dialogs::setHook({});

@@ -2,8 +2,16 @@
 // (page_pager) loading the same addresses at the same pace from the same
 // fake service on 127.0.0.1: CPU time per page and memory growth per page
 // of each one's process tree (the program and its QtWebEngineProcess
-// children, read from /proc), pairs run one after the other (pager, then
-// Harvelo), and the medians and their ratios.
+// children, read from /proc), pairs run one after the other, the two taking
+// turns first so that a drift of the machine's load falls on both alike,
+// and the medians and their ratios.
+//
+// Both draw the same way: the browser's scene in software
+// (QT_QUICK_BACKEND=software), as Harvelo chooses itself where the
+// display's OpenGL is a rasteriser on the processor (llvmpipe: Xvfb, most
+// virtual machines), or both on the OpenGL path with HARVELO_DRAWING=gl
+// (QSG_RHI_BACKEND=opengl) where the machine has one. Harvelo's copy has
+// its 归属地 module beside it, as an installed program has.
 //
 // Harvelo is the real executable in a folder of its own with a settings
 // file pointing at the service (speed 1, 去重 on), driven through the X
@@ -12,6 +20,7 @@
 // every run and in every version of the program.
 //
 //   page_cost_bench [pairs] [measured pages] [warm-up pages]   (5, 150, 20)
+//   HARVELO_DRAWING=gl page_cost_bench ...                     (both on the OpenGL path)
 //   run under an X server: scripts/with-display.sh build/bin/page_cost_bench
 #include "base/AnsiText.h"
 #include "support/FakeSearchServer.h"
@@ -23,6 +32,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -178,6 +188,24 @@ QString environmentNote()
     return QString::fromLatin1(readProc(QStringLiteral("/proc/loadavg"))).section(u' ', 0, 2);
 }
 
+// The drawing path both programs are given.
+QString drawing()
+{
+    return qEnvironmentVariable("HARVELO_DRAWING", QStringLiteral("software"));
+}
+
+QProcessEnvironment drawingEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_QUICK_BACKEND"));
+    env.remove(QStringLiteral("QSG_RHI_BACKEND"));
+    if (drawing() == QLatin1String("gl"))
+        env.insert(QStringLiteral("QSG_RHI_BACKEND"), QStringLiteral("opengl"));
+    else
+        env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+    return env;
+}
+
 class Bench
 {
 public:
@@ -223,6 +251,9 @@ private:
         QStringList args;
         if (harvelo) {
             QFile::copy(m_harvelo, exe);
+#ifdef HARVELO_GEOCODER_MODULE
+            QFile::copy(QStringLiteral(HARVELO_GEOCODER_MODULE), dir.filePath(QStringLiteral("harvelo_geocoder.so")));
+#endif
             QFile settings(ini);
             if (!settings.open(QIODevice::WriteOnly))
                 return std::nullopt;
@@ -242,6 +273,7 @@ private:
                     QString::number(PaceSeconds)};
         }
         program.setArguments(args);
+        program.setProcessEnvironment(drawingEnvironment());
         program.setWorkingDirectory(dir.path());
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         program.setStandardOutputFile(QProcess::nullDevice());
@@ -276,6 +308,12 @@ private:
                 return fail("the run did not end");
             if (served != total)
                 return fail("the run did not request every page");
+            // With the 归属地 module beside it, the run ends by showing its
+            // province summary, which may lie over the buttons.
+            if (const WindowBox chart = waitForWindow(QStringLiteral("号码归属地统计"), 5000); chart.id) {
+                xdotool({QStringLiteral("windowclose"), QString::number(chart.id)});
+                windowGone(QStringLiteral("号码归属地统计"));
+            }
             dialog = clickFor(button(origin, 3), QStringLiteral("搜索结果保存为"));
             if (!dialog.id)
                 return fail("the save dialog did not appear");
@@ -361,19 +399,25 @@ int main(int argc, char **argv)
     const QString bin = QCoreApplication::applicationDirPath();
     const QString harvelo = qEnvironmentVariable("HARVELO_EXE", bin + QStringLiteral("/harvelo"));
     Bench bench(harvelo, bin + QStringLiteral("/page_pager"), pages, warmup);
-    std::printf("%d pairs, %d pages measured after %d, one page every %d s; harvelo: %s\n", pairs, pages, warmup,
-                PaceSeconds, qPrintable(harvelo));
+    std::printf("%d pairs, %d pages measured after %d, one page every %d s; harvelo: %s; both drawn: %s\n", pairs, pages,
+                warmup, PaceSeconds, qPrintable(harvelo), qPrintable(drawing()));
 
     QList<Figures> pager, program;
     for (int pair = 1; pair <= pairs; ++pair) {
-        const std::optional<Figures> p = bench.runPager();
-        if (!p)
-            return 1;
-        printRun("pager", pair, *p);
-        const std::optional<Figures> h = bench.runHarvelo();
-        if (!h)
-            return 1;
-        printRun("harvelo", pair, *h);
+        std::optional<Figures> p, h;
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn == 0) == (pair % 2 == 1)) {
+                p = bench.runPager();
+                if (!p)
+                    return 1;
+                printRun("pager", pair, *p);
+            } else {
+                h = bench.runHarvelo();
+                if (!h)
+                    return 1;
+                printRun("harvelo", pair, *h);
+            }
+        }
         pager.append(*p);
         program.append(*h);
     }

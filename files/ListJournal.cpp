@@ -144,41 +144,79 @@ QString freeDamagedCopyName(const QString &journal)
 
 } // namespace
 
-JournalContents ParseJournal(QByteArrayView bytes)
+qsizetype JournalReader::read(QByteArrayView bytes)
 {
-    JournalContents contents;
-    QByteArrayView lastFields;
-    qint64 line = 0;
+    // What was used before is whole lines, and `bytes` follows it.
+    const qint64 before = m_wholeBytes;
     qsizetype start = 0;
-    while (start < bytes.size()) {
-        ++line;
+    while (!damaged() && start < bytes.size()) {
         const qsizetype end = bytes.indexOf('\n', start);
         if (end < 0) {
-            contents.damagedLine = line;
-            contents.onlyTornTail = isTornNumber(bytes.sliced(start));
-            return contents;
+            // A line not ended yet: damage already when its start cannot
+            // be a number, so that a line of gigabytes is not waited for.
+            const QByteArrayView rest = bytes.sliced(start);
+            const qsizetype head = std::min(rest.size(), NumberLength + 1);
+            bool possible = true;
+            for (qsizetype i = 0; i < head && possible; ++i)
+                possible = i < NumberLength ? rest[i] >= '0' && rest[i] <= '9' : rest[i] == '\t' || rest[i] == '\r';
+            if (!possible) {
+                m_damagedLine = m_line + 1;
+                m_onlyTornTail = false;
+            }
+            break;
         }
+        ++m_line;
         QByteArrayView text = bytes.sliced(start, end - start);
         if (text.endsWith('\r'))
             text.chop(1);
         const qsizetype tab = text.indexOf('\t');
         const QByteArrayView field = tab < 0 ? text : text.first(tab);
         if (!isNumber(field)) {
-            contents.damagedLine = line;
-            return contents;
+            m_damagedLine = m_line;
+            break;
         }
-        contents.numbers.append(field.toByteArray());
+        m_numbers.append(field.data(), field.size());
         // The lines of a page carry the same fields: read once a page.
         const QByteArrayView fields = tab < 0 ? QByteArrayView() : text.sliced(tab + 1);
-        if (contents.numbers.size() > 1 && (fields == lastFields || fields == "=")) {
-            contents.sources.lengthenLast(1);
+        if (m_count > 0 && (fields == m_lastFields || fields == "=")) {
+            if (m_sources.rowCount() > 0)
+                m_sources.lengthenLast(1);
+            else
+                m_sources.append(1, m_lastSource);
         } else {
-            lastFields = fields;
-            contents.sources.append(1, parseSource(fields));
+            m_lastFields = fields.toByteArray();
+            m_lastSource = parseSource(fields);
+            m_sources.append(1, m_lastSource);
         }
+        ++m_count;
         start = end + 1;
-        contents.wholeBytes = start;
+        m_wholeBytes = before + start;
     }
+    return start;
+}
+
+void JournalReader::finish(QByteArrayView tail)
+{
+    if (damaged() || tail.isEmpty())
+        return;
+    m_damagedLine = m_line + 1;
+    m_onlyTornTail = isTornNumber(tail);
+}
+
+JournalContents ParseJournal(QByteArrayView bytes)
+{
+    JournalReader reader;
+    const qsizetype used = reader.read(bytes);
+    reader.finish(bytes.sliced(used));
+    JournalContents contents;
+    const QByteArray packed = reader.takeNumbers();
+    contents.numbers.reserve(packed.size() / JournalReader::NumberLength);
+    for (qsizetype at = 0; at < packed.size(); at += JournalReader::NumberLength)
+        contents.numbers.append(packed.mid(at, JournalReader::NumberLength));
+    contents.sources = reader.takeSources();
+    contents.wholeBytes = reader.wholeBytes();
+    contents.damagedLine = reader.damagedLine();
+    contents.onlyTornTail = reader.onlyTornTail();
     return contents;
 }
 
@@ -244,6 +282,52 @@ void ListJournal::keepBesideAnythingForeign()
 
 ListJournal::Recovery ListJournal::recover()
 {
+    QByteArray packed;
+    NumberSources sources;
+    Recovery recovery = recover([&](QByteArray numbers, NumberSources batchSources, qint64, qint64) {
+        packed.append(numbers);
+        for (qint32 run = 0; run < batchSources.runCount(); ++run)
+            sources.append(batchSources.runEndRow(run) - batchSources.runFirstRow(run), batchSources.runSource(run));
+    });
+    recovery.numbers.reserve(packed.size() / JournalReader::NumberLength);
+    for (qsizetype at = 0; at < packed.size(); at += JournalReader::NumberLength)
+        recovery.numbers.append(packed.mid(at, JournalReader::NumberLength));
+    recovery.sources = std::move(sources);
+    return recovery;
+}
+
+namespace {
+
+// Copies the file's bytes from `from` on into a new file `copy`, a piece at a time.
+bool copyFrom(QFile &file, qint64 from, const QString &copy)
+{
+    QFile out(copy);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    // Only a copy of its own making is taken back when it fails.
+    const auto fail = [&out] {
+        out.remove();
+        return false;
+    };
+    if (!file.seek(from))
+        return fail();
+    QByteArray piece(qsizetype(1) << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = file.read(piece.data(), piece.size());
+        if (got < 0)
+            return fail();
+        if (got == 0)
+            break;
+        if (out.write(piece.constData(), got) != got)
+            return fail();
+    }
+    return SystemFile::syncData(out) || fail();
+}
+
+} // namespace
+
+ListJournal::Recovery ListJournal::recover(const Take &take, const std::atomic<bool> *cancel)
+{
     Recovery recovery;
     keepBesideAnythingForeign();
     QFile file;
@@ -260,38 +344,67 @@ ListJournal::Recovery ListJournal::recover()
         }
         return recovery;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        recovery.error = file.errorString();
-        m_size = -1;
+
+    JournalReader reader;
+    QByteArray buffer;
+    qsizetype held = 0; // bytes of `buffer` not used yet: a line still being read
+    qint64 bytesRead = 0;
+    const qint64 size = opened.size;
+    for (;;) {
+        if (cancel && cancel->load())
+            return recovery; // left as it is, m_size unknown: the program is ending
+        if (buffer.size() < held + PieceBytes)
+            buffer.resize(held + PieceBytes);
+        const qint64 got = file.read(buffer.data() + held, PieceBytes);
+        if (got < 0) {
+            recovery.error = file.errorString();
+            m_size = -1;
+            return recovery;
+        }
+        bytesRead += got;
+        const QByteArrayView bytes(buffer.constData(), held + qsizetype(got));
+        const qsizetype used = got == 0 ? 0 : reader.read(bytes);
+        held = bytes.size() - used;
+        if (held > 0 && used > 0)
+            std::memmove(buffer.data(), buffer.constData() + used, std::size_t(held));
+        if (reader.pendingCount() > 0)
+            take(reader.takeNumbers(), reader.takeSources(), bytesRead, std::max(size, bytesRead));
+        if (got == 0 || reader.damaged()) {
+            if (got == 0)
+                reader.finish(QByteArrayView(buffer.constData(), held));
+            break;
+        }
+    }
+    const qint64 fileSize = reader.damaged() ? std::max(size, bytesRead) : bytesRead;
+    buffer = {};
+    recovery.damagedLine = reader.damagedLine();
+    m_size = fileSize;
+    if (reader.damagedLine() == 0) {
+        file.close();
         return recovery;
     }
-    file.close();
-
-    JournalContents contents = ParseJournal(bytes);
-    recovery.numbers = std::move(contents.numbers);
-    recovery.sources = std::move(contents.sources);
-    recovery.damagedLine = contents.damagedLine;
-    m_size = bytes.size();
-    if (contents.damagedLine == 0)
-        return recovery;
 
     // Damage past a torn last line may hide numbers after it: the journal is
-    // kept as it was before it is cut, for a person to look at.
-    if (!contents.onlyTornTail) {
+    // kept as it was before it is cut, for a person to look at. A journal
+    // too big to copy keeps what comes from the damage on, which is all the
+    // cut takes away.
+    if (!reader.onlyTornTail()) {
         const QString copy = freeDamagedCopyName(m_path);
-        if (!QFile::copy(m_path, copy)) {
+        const bool whole = fileSize <= WholeCopyLimit;
+        if (!copyFrom(file, whole ? 0 : reader.wholeBytes(), copy)) {
             recovery.error = QStringLiteral("Cannot create file %1").arg(copy);
             return recovery; // left as it is; later lines go after the damage
         }
         recovery.damagedCopy = copy;
+        recovery.damagedCopyIsPart = !whole;
     }
+    file.close();
     QFile mend;
-    if (!SystemFile::openOwnRegular(mend, m_path) || !mend.resize(contents.wholeBytes) || !SystemFile::syncData(mend)) {
+    if (!SystemFile::openOwnRegular(mend, m_path) || !mend.resize(reader.wholeBytes()) || !SystemFile::syncData(mend)) {
         recovery.error = mend.errorString();
         return recovery;
     }
-    m_size = contents.wholeBytes;
+    m_size = reader.wholeBytes();
     return recovery;
 }
 

@@ -24,6 +24,10 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
+#include <functional>
+#include <utility>
+
 // What a journal's bytes hold.
 struct JournalContents
 {
@@ -40,6 +44,47 @@ struct JournalContents
 // line that is not a number: anything other than 11 ASCII digits before the
 // line's first tab, or the end of the bytes without a line end.
 JournalContents ParseJournal(QByteArrayView bytes);
+
+// Reads a journal piece by piece as it comes from the disk, so that a
+// journal of gigabytes is never held whole: each piece's whole lines are
+// read, and a line cut by the piece's end waits for the next piece. The
+// numbers come out laid end to end, 11 bytes each, with their sources row
+// for row, and are taken a batch at a time.
+class JournalReader
+{
+public:
+    static constexpr qsizetype NumberLength = 11;
+
+    // Reads the whole lines of `bytes`, which follow the bytes read before;
+    // returns how many bytes it used (the rest is a line not ended yet, to
+    // be given again with what follows it). Nothing is read once damage is
+    // met: damaged() says so.
+    qsizetype read(QByteArrayView bytes);
+    // The end of the journal: `tail` is what read() left unused.
+    void finish(QByteArrayView tail);
+    bool damaged() const { return m_damagedLine > 0; }
+
+    // The numbers read since the last take, and their sources.
+    QByteArray takeNumbers() { return std::exchange(m_numbers, {}); }
+    NumberSources takeSources() { return std::exchange(m_sources, {}); }
+    qsizetype pendingCount() const { return m_numbers.size() / NumberLength; }
+
+    qint64 numberCount() const { return m_count; }
+    qint64 wholeBytes() const { return m_wholeBytes; }
+    qint64 damagedLine() const { return m_damagedLine; }
+    bool onlyTornTail() const { return m_onlyTornTail; }
+
+private:
+    QByteArray m_numbers;
+    NumberSources m_sources;
+    QByteArray m_lastFields; // the fields of the line before, for the page's other lines
+    NumberSource m_lastSource;
+    qint64 m_count = 0;
+    qint64 m_line = 0;
+    qint64 m_wholeBytes = 0;
+    qint64 m_damagedLine = 0;
+    bool m_onlyTornTail = false;
+};
 
 // The journal's lines for `numbers`, found at `source` (none: the numbers
 // alone), each followed by CR LF.
@@ -71,6 +116,10 @@ public:
         qint64 damagedLine = 0; // 1-based; 0: the journal was whole
         QString damagedCopy;    // where the damaged journal was kept as it was; empty: not kept
         QString error;          // the journal could not be read or mended; empty when it could
+        // The copy holds the damaged part only, from the damaged line on
+        // (a journal too big to copy whole; the lines before it stay in
+        // the journal itself).
+        bool damagedCopyIsPart = false;
     };
     // Reads the journal and mends it: damage is cut off (a journal that holds
     // more than a torn last line is first copied aside whole, so that
@@ -85,6 +134,22 @@ public:
     // says so. With no such name left, nothing is restored and every write
     // fails, saying what stands in the name.
     Recovery recover();
+
+    // The same, a piece at a time, for a journal that may be too big to be
+    // read at once: `take` is handed the numbers read so far in a batch
+    // (packed as JournalReader gives them) with their sources, the bytes
+    // read and the file's size, and Recovery::numbers stays empty. When
+    // `cancel` is set on the way the journal is left as it is.
+    using Take = std::function<void(QByteArray packed, NumberSources sources, qint64 bytesRead, qint64 size)>;
+    Recovery recover(const Take &take, const std::atomic<bool> *cancel = nullptr);
+
+    // A damaged journal bigger than this keeps only its damaged part in the
+    // copy beside it: a copy of gigabytes would double what the disk holds.
+    static constexpr qint64 WholeCopyLimit = qint64(64) << 20;
+    // recover() reads a piece of a megabyte at a time: a batch (some 30,000
+    // numbers) the window lists in a few milliseconds, and a journal of
+    // gigabytes is never held whole.
+    static constexpr qsizetype PieceBytes = qsizetype(1) << 20;
 
     // Journals `numbers`, found at `source`, after everything journaled so
     // far: one write, then synced to the disk. On failure the numbers are kept and go out, in

@@ -34,6 +34,8 @@
 #include <QStyledItemDelegate>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <numeric>
 #include <QTimer>
 #include <QToolButton>
 
@@ -143,9 +145,12 @@ private slots:
     void aCellDrawnBeforeItsHomeIsLearntIsDrawnAgainSoon_data();
     void aCellDrawnBeforeItsHomeIsLearntIsDrawnAgainSoon();
     void closingTheListStopsLearningItsHomes();
+    void everyRowsHomeIsLearntWhateverArrivesMeanwhile();
     void headerMenuHidesTheColumnAndTheSettingsFileKeepsIt();
     void aChoiceTheSettingsFileCannotTakeIsReported();
     void sortingByHomeLeavesSaveInTheOrderFound();
+    void aLongListIsSortedAsideWithWhatArrivesMeanwhile_data();
+    void aLongListIsSortedAsideWithWhatArrivesMeanwhile();
     void provinceSummaryAtTheEndOfARunAndFromTheMenu();
     void tickedProvincesAreSavedAloneInTheOrderFound_data();
     void tickedProvincesAreSavedAloneInTheOrderFound();
@@ -165,6 +170,30 @@ private:
     QString shownHome(int row) const
     {
         return window->resultList->model()->index(row, NumberListModel::HomeColumn).data().toString();
+    }
+    // The rows as shown, as model rows.
+    QList<int> shownRows() const
+    {
+        QList<int> rows;
+        for (int row = 0; row < window->resultOrder->rowCount(); ++row)
+            rows.append(window->resultOrder->mapToSource(window->resultOrder->index(row, 0)).row());
+        return rows;
+    }
+    // The model's rows sorted as the list should show them: by the number
+    // or by the home's GBK bytes, equal ones in the order found.
+    QList<int> expectedRows(int column, Qt::SortOrder order) const
+    {
+        QList<int> rows(window->resultModel->count());
+        std::iota(rows.begin(), rows.end(), 0);
+        QList<QByteArray> keys;
+        for (int row : rows) {
+            const QByteArray number = window->resultModel->numberAt(row);
+            keys.append(column == NumberListModel::HomeColumn ? NumberHome::shared().describe(number) : number);
+        }
+        std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
+            return order == Qt::AscendingOrder ? keys[a] < keys[b] : keys[b] < keys[a];
+        });
+        return rows;
     }
     QString shownNumber(int row) const
     {
@@ -348,6 +377,37 @@ void TestHomeColumn::closingTheListStopsLearningItsHomes()
     QCOMPARE(NumberHome::shared().knownHomeId(first), -1);
 }
 
+void TestHomeColumn::everyRowsHomeIsLearntWhateverArrivesMeanwhile()
+{
+    // The learning holds a batch of rows at a time and takes the next from
+    // the model: pages that arrive while it works, pages of one number, and
+    // a list emptied halfway all end with every row's home known.
+    NumberHome::shared().preload();
+    QRandomGenerator random(11);
+    const auto page = [&](int size) {
+        QList<QByteArray> numbers;
+        for (int i = 0; i < size; ++i)
+            numbers.append(QByteArray::number(17000000000LL + qint64(random.bounded(1000000000))));
+        return numbers;
+    };
+    NumberListModel model;
+    for (int i = 0; i < 500; ++i)
+        model.appendNumbers(page(10));
+    model.clear();
+    for (int i = 0; i < 2000; ++i)
+        model.appendNumbers(page(i % 3 == 0 ? 1 : 10));
+    for (int i = 0; i < 20; ++i)
+        model.appendNumber(page(1).first());
+    model.appendNumbers(page(30000));
+    const auto unknown = [&] {
+        int rows = 0;
+        for (int row = 0; row < model.count(); ++row)
+            rows += NumberHome::shared().knownHomeId(model.numberView(row)) < 0;
+        return rows;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(unknown(), 0, 30000);
+}
+
 void TestHomeColumn::headerMenuHidesTheColumnAndTheSettingsFileKeepsIt()
 {
     // A settings file of the user's own, with a key this program does not know.
@@ -473,6 +533,76 @@ void TestHomeColumn::sortingByHomeLeavesSaveInTheOrderFound()
     QCOMPARE(list->currentIndex().row(), 0);
     for (int row = 0; row < 6; ++row)
         QCOMPARE(shownNumber(row), Ansi::toUnicode(window->resultModel->numberAt(row)));
+}
+
+void TestHomeColumn::aLongListIsSortedAsideWithWhatArrivesMeanwhile_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<Qt::SortOrder>("order");
+    QTest::newRow("by 归属地") << int(NumberListModel::HomeColumn) << Qt::AscendingOrder;
+    QTest::newRow("by 归属地, descending") << int(NumberListModel::HomeColumn) << Qt::DescendingOrder;
+    QTest::newRow("by number, descending") << int(NumberListModel::NumberColumn) << Qt::DescendingOrder;
+}
+
+void TestHomeColumn::aLongListIsSortedAsideWithWhatArrivesMeanwhile()
+{
+    // A list too long to sort on the window's thread: the order shown stays
+    // until the sorted one is ready, rows listed meanwhile take their
+    // places in it, and the rows' homes need not be known beforehand.
+    QFETCH(int, column);
+    QFETCH(Qt::SortOrder, order);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    NumberListModel *model = window->resultModel;
+    NumberListOrder *shown = window->resultOrder;
+    QRandomGenerator random(23 + column);
+    // Few prefixes, so that many rows share a home and a number repeats.
+    const auto page = [&](int size, qint64 base, int spread) {
+        QList<QByteArray> numbers;
+        for (int i = 0; i < size; ++i)
+            numbers.append(QByteArray::number(base + qint64(random.bounded(spread)) * 10000 + random.bounded(3)));
+        return numbers;
+    };
+    while (model->count() < NumberListOrder::SortAsideRows + 5000)
+        model->appendNumbers(page(100, 13800000000LL + 10000000LL * random.bounded(2), 300));
+    const QList<int> before = shownRows();
+    // The row the user is on stays with its number.
+    window->resultList->setCurrentIndex(shown->index(7, 0));
+    const int currentRow = shown->mapToSource(window->resultList->currentIndex()).row();
+
+    window->resultList->header()->setSortIndicator(column, order);
+    QVERIFY(shown->isSorting());
+    QCOMPARE(shownRows(), before);
+    // Rows of prefixes not met before, listed while it sorts.
+    model->appendNumbers(page(40, 19900000000LL, 50));
+    model->appendNumbers(page(40, 16600000000LL, 50));
+    QTRY_VERIFY_WITH_TIMEOUT(!shown->isSorting(), 30000);
+    QVERIFY(shown->isSorted());
+    QCOMPARE(shown->sortColumn(), column);
+    QCOMPARE(shown->sortOrder(), order);
+    QVERIFY(shownRows() == expectedRows(column, order));
+    QCOMPARE(shown->mapToSource(window->resultList->currentIndex()).row(), currentRow);
+    // And pages listed after it, from anywhere: in the table's first case,
+    // the first to meet them in this process, homes the sort never ranked.
+    model->appendNumbers(page(100, 13000000000LL, 600000));
+    model->appendNumbers(page(100, 13000000000LL, 600000));
+    QVERIFY(shownRows() == expectedRows(column, order));
+
+    // A newer request overtakes one on its way; so does emptying the list.
+    window->resultList->header()->setSortIndicator(NumberListModel::NumberColumn, Qt::AscendingOrder);
+    QVERIFY(shown->isSorting());
+    window->resultList->header()->setSortIndicator(column, order == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder);
+    QTRY_VERIFY_WITH_TIMEOUT(!shown->isSorting(), 30000);
+    QCOMPARE(shown->sortColumn(), column);
+    QVERIFY(shownRows() == expectedRows(column, order == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder));
+    const int other = column == NumberListModel::HomeColumn ? NumberListModel::NumberColumn : NumberListModel::HomeColumn;
+    window->resultList->header()->setSortIndicator(other, Qt::AscendingOrder);
+    QVERIFY(shown->isSorting());
+    model->clear();
+    QVERIFY(!shown->isSorting());
+    QCOMPARE(shown->sortColumn(), other);
+    model->appendNumbers({"13900000002", "13800138000", "13900000001"});
+    QVERIFY(shownRows() == expectedRows(other, Qt::AscendingOrder));
 }
 
 void TestHomeColumn::provinceSummaryAtTheEndOfARunAndFromTheMenu()

@@ -8,7 +8,9 @@
 #include "support/ScriptedBrowser.h"
 
 #include "app/MainWindow.h"
+#include "app/NumberListView.h"
 #include "app/NumberListModel.h"
+#include "app/ResultJournal.h"
 #include "base/AnsiText.h"
 #include "files/ListJournal.h"
 #include "platform/Dialogs.h"
@@ -19,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -76,11 +79,15 @@ struct Harness
 
     QString journalPath() const { return dir.filePath(QStringLiteral("harvelo-journal.txt")); }
 
-    void open()
+    // The journal is read aside: the window comes up before it is done,
+    // and open() waits for it unless told not to.
+    void open(bool waitForTheJournal = true)
     {
         WindowEnvironment env = scriptedEnvironment(browser, dir.path());
         env.keepListJournal = true;
         w = std::make_unique<MainWindow>(env);
+        if (waitForTheJournal)
+            QTRY_VERIFY(w->journal && !w->journal->isRestoring());
     }
     void search(const Numbers &keywords)
     {
@@ -169,6 +176,74 @@ private slots:
         h.tick();
         QCOMPARE(h.listed(), listedByTheResumedRun);
         QCOMPARE(h.journaled(), listedByTheResumedRun);
+    }
+
+    // A journal of many pages comes back batch by batch while the window is
+    // up: what acts on the whole list (搜索, 导入, 保存, sorting) waits
+    // until it is whole, the status bar counts, and the list, its sources
+    // and the resumed run's repeats are those of the journal.
+    void bigJournalComesBackAsideAndWholeBeforeTheListIsUsed()
+    {
+        Harness h;
+        Numbers numbers;
+        QByteArray journal;
+        QList<NumberSource> pageSources;
+        constexpr int Pages = 12000;
+        for (int page = 0; page < Pages; ++page) {
+            Numbers pageNumbers;
+            for (int i = 0; i < 10; ++i)
+                pageNumbers.append("13" + QByteArray::number(page * 10 + i).rightJustified(9, '0'));
+            const NumberSource source{"\xca\xd6\xbb\xfa " + QByteArray::number(page / 76), page % 76 + 1,
+                                      "http://h/baidu?word=k&pn=" + QByteArray::number(page % 76 * 10) + "&cl=3",
+                                      1798000000 + page};
+            journal += JournalLines(pageNumbers, source);
+            numbers += pageNumbers;
+            pageSources.append(source);
+        }
+        numbers.append(A); // last, with no source
+        journal += A + "\r\n";
+        QVERIFY(writeBytes(h.journalPath(), journal));
+        QVERIFY(writeBytes(h.dir.filePath(QStringLiteral("harvelo.ini")), "[config]\r\nquchong=1\r\n"));
+
+        h.open(false);
+        QVERIFY(h.w->journal->isRestoring());
+        const QList<QToolButton *> waiting = {h.w->searchButton, h.w->importButton, h.w->saveButton};
+        int batches = 0;
+        QStringList progress;
+        const QMetaObject::Connection watch = QObject::connect(h.w->resultModel, &QAbstractItemModel::rowsInserted, h.w.get(), [&] {
+            ++batches;
+            progress.append(h.w->panelText(6));
+            for (QToolButton *button : waiting)
+                QVERIFY2(!button->isEnabled(), qPrintable(button->text()));
+            QVERIFY(!h.w->resultList->header()->sectionsClickable());
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(!h.w->journal->isRestoring(), 30000);
+        QObject::disconnect(watch);
+        // More than one batch, each but the first counted in the status bar.
+        QVERIFY2(batches > 1, qPrintable(QString::number(batches)));
+        QVERIFY2(progress.last().startsWith(QStringLiteral("正在恢复上次未正常结束时的号码：已恢复 ")), qPrintable(progress.last()));
+        for (QToolButton *button : waiting)
+            QVERIFY(button->isEnabled());
+        QVERIFY(h.w->resultList->header()->sectionsClickable());
+        QCOMPARE(h.w->panelText(6), QStringLiteral("已恢复上次未正常结束时的 %1 个号码").arg(numbers.size()));
+        QCOMPARE(h.w->panelText(5), QString::number(numbers.size()));
+        QVERIFY(h.listed() == numbers);
+        const NumberSources &sources = h.w->resultModel->sources();
+        QCOMPARE(sources.rowCount(), qint32(numbers.size()));
+        for (qint32 row = 0; row < qint32(numbers.size()) - 1; ++row)
+            if (!(sources.at(row) == pageSources[row / 10]))
+                QFAIL(qPrintable(QStringLiteral("row %1 lost its source").arg(row)));
+        QVERIFY(!sources.at(qint32(numbers.size()) - 1).isKnown());
+        // Restoring wrote nothing.
+        QVERIFY(fileBytes(h.journalPath()) == journal);
+
+        // The run that resumes with 去重 empties the list first; the numbers
+        // given back are repeats all the same.
+        h.browser->pageText = QString(QStringLiteral("结果 ") + QLatin1String(numbers[54321]) + QStringLiteral(" ")
+                                      + QLatin1String(A) + QStringLiteral(" ") + QLatin1String(C) + QStringLiteral("\r\n"));
+        h.search({"k1"});
+        h.tick();
+        QCOMPARE(h.listed(), Numbers{C});
     }
 
     // The journal keeps where each number was found, so the list that comes

@@ -290,6 +290,101 @@ private slots:
         QCOMPARE(fileBytes(recovery.damagedCopy), QByteArray("x\r\n"));
     }
 
+    // A journal read piece by piece, as the start-up reads one from the
+    // disk, gives what it gives read whole, wherever the pieces end: in a
+    // number, between CR and LF, inside a page's source, or in the damage.
+    void readInPiecesGivesWhatItGivesWhole_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray fields = "\t\xca\xd6\xbb\xfa\t2\t" + Address + "\t2027-01-02 09:05:07";
+        QTest::newRow("pages with their sources") << A + fields + "\r\n" + B + "\t=\r\n" + C + "\tk\t1\tu\r\n" + A + "\t=\r\n";
+        QTest::newRow("an older journal continued by this version") << A + "\r\n" + B + "\n" + C + fields + "\r\n";
+        QTest::newRow("torn in the last number") << A + fields + "\r\n" + B + "\t=\r\n1860000";
+        QTest::newRow("torn between CR and LF") << A + "\r\n" + B + "\r";
+        QTest::newRow("torn in the source") << A + "\r\n" + B + fields.left(20);
+        QTest::newRow("damage in the middle") << A + fields + "\r\n\xff\xfe garbled\r\n" + B + "\r\n";
+        QTest::newRow("a line of twelve digits") << A + "\r\n" + B + "9\r\n" + C + "\r\n";
+        QTest::newRow("damage in the last line, never ended") << A + "\r\n" + B + "12";
+        QTest::newRow("a number then junk, never ended") << A + "\r\n" + B + "x and more";
+    }
+
+    void readInPiecesGivesWhatItGivesWhole()
+    {
+        QFETCH(QByteArray, bytes);
+        const JournalContents whole = ParseJournal(bytes);
+        // Every way of cutting in two, and pieces of one to five bytes.
+        QList<QList<qsizetype>> cuts;
+        for (qsizetype at = 0; at <= bytes.size(); ++at)
+            cuts.append({at, bytes.size()});
+        for (qsizetype size = 1; size <= 5; ++size) {
+            QList<qsizetype> ends;
+            for (qsizetype end = size; end < bytes.size() + size; end += size)
+                ends.append(std::min(end, bytes.size()));
+            cuts.append(ends);
+        }
+        for (const QList<qsizetype> &ends : cuts) {
+            JournalReader reader;
+            QByteArray held;
+            QByteArray numbers;
+            Sources sources;
+            qsizetype from = 0;
+            for (const qsizetype end : ends) {
+                held += bytes.mid(from, end - from);
+                from = end;
+                held.remove(0, reader.read(held));
+                // The batch taken between pieces, as the window takes them.
+                numbers += reader.takeNumbers();
+                sources += sourcesOf(reader.takeSources());
+                if (reader.damaged())
+                    break;
+            }
+            reader.finish(held);
+            QByteArray where = "pieces ending at";
+            for (const qsizetype end : ends)
+                where += ' ' + QByteArray::number(end);
+            QVERIFY2(numbers == whole.numbers.join(), where.constData());
+            QVERIFY2(sources == sourcesOf(whole.sources), where.constData());
+            QVERIFY2(reader.wholeBytes() == whole.wholeBytes, where.constData());
+            QVERIFY2(reader.damagedLine() == whole.damagedLine, where.constData());
+            QVERIFY2(reader.onlyTornTail() == whole.onlyTornTail, where.constData());
+        }
+    }
+
+    // A damaged journal too big to copy whole keeps, beside it, what it
+    // loses to the cut: the damaged line and all after it. Nothing of it is
+    // lost, and nothing the journal keeps is written twice.
+    void aBigDamagedJournalKeepsItsDamagedPartAside()
+    {
+        QByteArray head = A + "\r\n" + B + "\r\n";
+        const QByteArray damage = "\xff\xfe garbled\r\n" + C + "\r\n";
+        {
+            QFile file(journalPath());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.write(head + damage) == head.size() + damage.size());
+            // The rest is a hole of zeros: never read, only copied.
+            QVERIFY(file.resize(ListJournal::WholeCopyLimit + 1));
+        }
+        QByteArray tail = damage;
+        tail.resize(ListJournal::WholeCopyLimit + 1 - head.size(), '\0');
+        ListJournal journal(journalPath());
+        QList<qint64> progress;
+        const ListJournal::Recovery recovery = journal.recover(
+            [&](QByteArray numbers, NumberSources, qint64 bytesRead, qint64 size) {
+                QCOMPARE(numbers, A + B);
+                QCOMPARE(size, ListJournal::WholeCopyLimit + 1);
+                progress.append(bytesRead);
+            });
+        QCOMPARE(progress.size(), 1);
+        QCOMPARE(recovery.damagedLine, qint64(3));
+        QVERIFY(recovery.damagedCopyIsPart);
+        QCOMPARE(recovery.damagedCopy, m_dir.filePath(QStringLiteral("harvelo-journal-damaged.txt")));
+        QCOMPARE(QFileInfo(recovery.damagedCopy).size(), qint64(tail.size()));
+        QVERIFY(fileBytes(recovery.damagedCopy) == tail);
+        QCOMPARE(fileBytes(journalPath()), head);
+        QVERIFY(journal.append({C}));
+        QCOMPARE(ParseJournal(fileBytes(journalPath())).numbers, (Numbers{A, B, C}));
+    }
+
     void whatAFailedWriteLeftIsCutBeforeTheNextPage()
     {
         ListJournal journal(journalPath());
