@@ -10,6 +10,7 @@
 namespace {
 constexpr char Section[] = "config";
 constexpr char HomeColumnKey[] = "guishudi";
+constexpr char CarrierColumnKey[] = "yunyingshang";
 
 int hexDigit(char c)
 {
@@ -126,5 +127,16 @@ bool ReadHomeColumnShown(const QString &path)
 void WriteHomeColumnShown(const QString &path, bool shown)
 {
     if (!IniFile(path).writeString(Section, HomeColumnKey, shown ? "1" : "0"))
+        throw HarveloError(Ansi::ascii("Unable to write to %1").arg(QDir::toNativeSeparators(path)));
+}
+
+bool ReadCarrierColumnShown(const QString &path)
+{
+    return ProfileTicked(ProfileInteger(IniFile(path).readString(Section, CarrierColumnKey, "1"), 1));
+}
+
+void WriteCarrierColumnShown(const QString &path, bool shown)
+{
+    if (!IniFile(path).writeString(Section, CarrierColumnKey, shown ? "1" : "0"))
         throw HarveloError(Ansi::ascii("Unable to write to %1").arg(QDir::toNativeSeparators(path)));
 }

@@ -49,3 +49,7 @@ void WriteSettings(const QString &path, const StoredSettings &settings);
 // write raises "Unable to write to %s".
 bool ReadHomeColumnShown(const QString &path);
 void WriteHomeColumnShown(const QString &path, bool shown);
+
+// The same for the 运营商 column, under the key "yunyingshang".
+bool ReadCarrierColumnShown(const QString &path);
+void WriteCarrierColumnShown(const QString &path, bool shown);
