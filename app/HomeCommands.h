@@ -1,6 +1,7 @@
 #pragma once
-// The result list's homes (归属地): the column shown or hidden from the
-// list header's menu, the choice kept in the settings file, and the summary
+// The result list's homes (归属地) and carriers (运营商): the columns shown
+// or hidden from the list header's menu, the choices kept in the settings
+// file, and the summary
 // by province, shown at the end of a run and from the list's menu. Owned by
 // the window; absent in a build without the phone-number library.
 #include <QObject>
@@ -28,6 +29,7 @@ public:
         int numberColumnWidth = 0; // the numbers' column alone
         int numberColumnBesideHomeWidth = 0; // the numbers' column beside the homes
         int homeColumnWidth = 0;
+        int carrierColumnWidth = 0;
     };
 
     HomeCommands(Controls controls, std::function<QString()> settingsPath, SearchSession *session,
@@ -41,8 +43,9 @@ public:
     ProvinceChartDialog *provinceChart() const { return m_chart; }
 
 private:
-    void showColumn(bool shown);
-    void columnToggled(bool shown);
+    // The list's width follows the columns shown.
+    void showColumns(bool homes, bool carriers);
+    void columnToggled(int column, bool shown);
     void runFinished();
 
     Controls m_controls;

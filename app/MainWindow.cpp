@@ -24,6 +24,7 @@
 #include "platform/ScreenFit.h"
 #include "platform/SpinEdit.h"
 #include "resources/Pictures.h"
+#include "search/NumberCarrier.h"
 #include "search/NumberHome.h"
 #include "search/SearchSession.h"
 
@@ -63,6 +64,8 @@ constexpr int ListColumnWidth = 175;
 // the list widens by the rest ("新疆伊犁哈萨克自治州" is the longest home).
 constexpr int NumberColumnBesideHomeWidth = 100;
 constexpr int HomeColumnWidth = 150;
+// "虚拟运营商", the longest carrier, with the cell's margins.
+constexpr int CarrierColumnWidth = 84;
 
 QFont windowFont()
 {
@@ -227,6 +230,10 @@ void MainWindow::buildLayout()
     resultList->setItemDelegateForColumn(NumberListModel::HomeColumn,
                                          new HomeCellDelegate(NumberListModel::KnownHomeIdRole,
                                                               NumberListModel::HomeIdRole, resultList));
+    resultList->setItemDelegateForColumn(
+        NumberListModel::CarrierColumn,
+        new HomeCellDelegate(NumberListModel::CarrierIdRole, NumberListModel::CarrierIdRole,
+                             [](int id) { return NumberCarrier::name(NumberCarrier::Carrier(id)); }, resultList));
     middle->addWidget(resultList);
 
     browserFrame = bevelledPanel(QStringLiteral("browserFrame"), QFrame::Raised, client);
@@ -347,7 +354,8 @@ void MainWindow::initialise()
                                   .numberListWidth = ListWidth,
                                   .numberColumnWidth = ListColumnWidth,
                                   .numberColumnBesideHomeWidth = NumberColumnBesideHomeWidth,
-                                  .homeColumnWidth = HomeColumnWidth},
+                                  .homeColumnWidth = HomeColumnWidth,
+                                  .carrierColumnWidth = CarrierColumnWidth},
                                  [this] { return files->settingsFilePath(); }, session, this);
         homes->loadSettings();
         // The geocoder's module and data take some 15 ms to load: aside, a

@@ -1,6 +1,7 @@
 #include "app/NumberListModel.h"
 
 #include "base/AnsiText.h"
+#include "search/NumberCarrier.h"
 #include "search/NumberHome.h"
 
 #include <QThread>
@@ -150,7 +151,7 @@ int NumberListModel::rowCount(const QModelIndex &parent) const
 
 int NumberListModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : NumberHome::available() ? 2 : 1;
+    return parent.isValid() ? 0 : NumberHome::available() ? 3 : 1;
 }
 
 QString NumberListModel::sourceText(int row) const
@@ -176,6 +177,8 @@ QVariant NumberListModel::data(const QModelIndex &index, int role) const
 {
     if (role == Qt::ToolTipRole && index.isValid() && index.row() < count())
         return sourceText(index.row());
+    if (role == CarrierIdRole && index.isValid() && index.row() < count())
+        return int(NumberCarrier::carrierOf(viewAt(index.row())));
     if ((role == HomeIdRole || role == KnownHomeIdRole) && index.isValid() && index.row() < count()
         && NumberHome::available())
         return role == HomeIdRole ? NumberHome::shared().homeId(viewAt(index.row()))
@@ -186,6 +189,8 @@ QVariant NumberListModel::data(const QModelIndex &index, int role) const
         return Ansi::toUnicode(viewAt(index.row()));
     if (index.column() == HomeColumn && NumberHome::available())
         return Ansi::toUnicode(NumberHome::shared().describe(viewAt(index.row())));
+    if (index.column() == CarrierColumn && NumberHome::available())
+        return NumberCarrier::name(NumberCarrier::carrierOf(viewAt(index.row())));
     return {};
 }
 
@@ -194,12 +199,17 @@ QVariant NumberListModel::headerData(int section, Qt::Orientation orientation, i
     // A first click on a header sorts ascending, the way lists sort.
     if (role == Qt::InitialSortOrderRole && orientation == Qt::Horizontal)
         return int(Qt::AscendingOrder);
+    if (role == Qt::ToolTipRole && orientation == Qt::Horizontal && section == CarrierColumn
+        && NumberHome::available())
+        return QStringLiteral("号段原属的运营商（原运营商）。携号转网后，号码可能已转到其他运营商。");
     if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
         return {};
     if (section == NumberColumn)
         return QStringLiteral("手机号码列表");
     if (section == HomeColumn && NumberHome::available())
         return QStringLiteral("归属地");
+    if (section == CarrierColumn && NumberHome::available())
+        return QStringLiteral("运营商");
     return {};
 }
 

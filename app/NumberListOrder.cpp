@@ -1,6 +1,7 @@
 #include "app/NumberListOrder.h"
 
 #include "app/NumberListModel.h"
+#include "search/NumberCarrier.h"
 #include "search/NumberHome.h"
 
 #include <algorithm>
@@ -98,6 +99,10 @@ bool NumberListOrder::keyOf(int row, quint64 &key) const
         if (id < 0 || std::size_t(id) >= m_rankOf.size())
             return false;
         value = m_rankOf[std::size_t(id)];
+    } else if (m_column == NumberListModel::CarrierColumn) {
+        // The carriers in their own order, the unassigned segments last.
+        const NumberCarrier::Carrier carrier = NumberCarrier::carrierOf(number);
+        value = carrier == NumberCarrier::Unassigned ? quint64(NumberCarrier::CarrierCount) : quint64(carrier);
     } else {
         // Numbers are digits; anything else sorts by its first bytes.
         for (qsizetype i = 0; i < std::min<qsizetype>(number.size(), 19); ++i)
