@@ -12,6 +12,7 @@
 #include "files/ListJournal.h"
 #include "files/Merge.h"
 #include "files/ResultCsv.h"
+#include "files/ResultWorkbook.h"
 #include "search/NumberHome.h"
 #include "files/Settings.h"
 #include "files/SettingsLocation.h"
@@ -23,6 +24,8 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QTimer>
@@ -34,6 +37,16 @@ FileCommands::FileCommands(WindowEnvironment env, SearchSession *session, Contro
     : QObject(parent), m_env(std::move(env)), m_session(session), m_controls(controls)
 {
     setObjectName(QStringLiteral("fileCommands"));
+}
+
+FileCommands::~FileCommands()
+{
+    m_saving.waitForFinished();
+}
+
+bool FileCommands::listSaved() const
+{
+    return m_controls.results->count() == 0 || (m_everSaved && m_controls.results->revision() == m_savedRevision);
 }
 
 QString FileCommands::settingsFilePath() const
@@ -90,13 +103,18 @@ void FileCommands::importKeywords()
     m_controls.results->clear();
 }
 
-void FileCommands::saveResults()
+bool FileCommands::saveResults()
 {
+    if (isSaving()) {
+        Dialogs::showInformation(m_controls.window, QStringLiteral("上一次保存还在写入文件，请等它完成后再保存"));
+        return false;
+    }
     QString path;
     if (!Dialogs::getSaveFileName(m_controls.window, QStringLiteral("搜索结果保存为"), QString(), QString(),
-                                  QStringLiteral("Text files(*.txt)|*.txt|CSV 文件(*.csv)|*.csv|All files(*.*)|*.*"),
+                                  QStringLiteral("Text files(*.txt)|*.txt|CSV 文件(*.csv)|*.csv|"
+                                                 "Excel 工作簿(*.xlsx)|*.xlsx|All files(*.*)|*.*"),
                                   QStringLiteral("txt"), path))
-        return;
+        return false;
     // The program's own files sit in the folder the dialog may open in, and
     // look like any list: saved over, the journal would lose where each
     // number was found and the settings file its keys.
@@ -106,13 +124,81 @@ void FileCommands::saveResults()
     if (SystemFile::sameFile(path, settingsFilePath()))
         throw HarveloError(QStringLiteral("%1 是本程序的设置文件，不能用来保存搜索结果，请另选文件名")
                                .arg(QDir::toNativeSeparators(path)));
-    // The name says what the file holds: a ".csv" gets the rows with their
-    // sources, anything else the numbers alone, as always.
-    if (path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
-        WriteResultCsv(path, m_controls.results->borrowedNumbers(), m_controls.results->sources(),
-                       NumberHome::available() ? &NumberHome::shared() : nullptr);
-    else
-        WriteTextLines(path, m_controls.results->borrowedNumbers());
+    // The name says what the file holds: a ".csv" or ".xlsx" gets the rows
+    // with their sources, anything else the numbers alone, as always.
+    enum class Format { Text, Csv, Workbook };
+    const Format format = path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive)    ? Format::Csv
+                          : path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive) ? Format::Workbook
+                                                                                        : Format::Text;
+
+    // Written aside from a copy of the rows as they are now: a run may add
+    // rows meanwhile and an import empty the list, and a million rows take
+    // the writer a second or more, which the window would otherwise stand
+    // still for. The copy is the numbers' bytes and a few bytes a row.
+    struct Job
+    {
+        NumberRows rows;
+        NumberSources sources;
+    };
+    auto job = std::make_shared<Job>();
+    job->rows = m_controls.results->snapshot();
+    if (format != Format::Text)
+        job->sources = m_controls.results->sources().copy();
+    const quint64 revision = m_controls.results->revision();
+    const qsizetype rows = job->rows.size();
+    NumberHome *homes = NumberHome::available() ? &NumberHome::shared() : nullptr;
+
+    m_saving = QtConcurrent::run([job, path, format, homes]() -> QString {
+        try {
+            switch (format) {
+            case Format::Csv:
+                WriteResultCsv(path, job->rows, job->sources, homes);
+                break;
+            case Format::Workbook:
+                WriteResultWorkbook(path, job->rows, job->sources, homes);
+                break;
+            case Format::Text: {
+                TextLineWriter writer(path);
+                for (qsizetype row = 0; row < job->rows.size(); ++row)
+                    writer.write(job->rows.at(row));
+                writer.commit();
+                break;
+            }
+            }
+        } catch (const HarveloError &e) {
+            return e.message().isEmpty() ? QStringLiteral("保存失败") : e.message();
+        } catch (const std::bad_alloc &) {
+            return QStringLiteral("内存不足，%1 未能保存").arg(QDir::toNativeSeparators(path));
+        }
+        return {};
+    });
+    if (m_controls.saveButton)
+        m_controls.saveButton->setEnabled(false);
+    m_controls.status->setPanelText(6, QStringLiteral("正在保存 %1 个号码...").arg(rows));
+    auto *watcher = new QFutureWatcher<QString>(this);
+    connect(watcher, &QFutureWatcher<QString>::finished, this, [this, watcher, path, rows, revision] {
+        watcher->deleteLater();
+        saveFinished(path, rows, revision);
+    });
+    watcher->setFuture(m_saving);
+    return true;
+}
+
+void FileCommands::saveFinished(const QString &path, qsizetype rows, quint64 revision)
+{
+    if (m_controls.saveButton)
+        m_controls.saveButton->setEnabled(true);
+    const QString failure = m_saving.result();
+    if (!failure.isEmpty()) {
+        m_controls.status->setPanelText(6, QStringLiteral("保存失败"));
+        runGuarded([&] { throw HarveloError(failure); });
+        emit saveFailed(failure);
+        return;
+    }
+    m_savedRevision = revision;
+    m_everSaved = true;
+    m_controls.status->setPanelText(6, QStringLiteral("已保存 %1 个号码：%2").arg(rows).arg(QDir::toNativeSeparators(path)));
+    emit resultsSaved(path, rows);
 }
 
 void FileCommands::loadSettings()

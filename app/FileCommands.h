@@ -6,6 +6,7 @@
 #include "app/RunOptionBoxes.h"
 #include "app/WindowEnvironment.h"
 
+#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -30,12 +31,17 @@ public:
         NumberListModel *results = nullptr;
         StatusPanels *status = nullptr;
         QToolButton *mergeButton = nullptr;
+        QToolButton *saveButton = nullptr; // off while a 保存 is written
+
         // Switched off while a keyword list is read: a search, another
         // import or 进程 would meet the old list under the new file's name.
         QList<QToolButton *> offWhileImporting;
     };
 
     FileCommands(WindowEnvironment env, SearchSession *session, Controls controls, QObject *parent);
+    // A 保存 still being written is finished first: the file is whole when
+    // the program ends.
+    ~FileCommands() override;
 
     // The keyword list builder, created once after the window and kept for
     // the program's life (main() hands it in; tests may leave it out).
@@ -52,7 +58,16 @@ public:
     // Commands. Each may raise HarveloError; the connections route that to
     // the default error handler.
     void importKeywords();
-    void saveResults();
+    // Asks for the file and writes the list to it aside, as text, CSV or a
+    // workbook by the name's suffix; the window answers meanwhile. True
+    // when the writing began: resultsSaved() or saveFailed() follows.
+    // False when the user cancelled or a save is still being written.
+    bool saveResults();
+    // Whether a 保存 is being written now.
+    bool isSaving() const { return !m_saving.isFinished(); }
+    // Whether every row the list holds now is in a file 保存 wrote whole
+    // (an empty list counts as saved).
+    bool listSaved() const;
     void saveProgressAndConfirm(); // 进程
     void showKeywordBuilder();
     void mergeDataFiles();
@@ -62,7 +77,19 @@ public:
     void loadSettings();
     void saveProgress();
 
+signals:
+    // A 保存 was written whole: `path` holds the `rows` rows the list had
+    // when it began.
+    void resultsSaved(const QString &path, qsizetype rows);
+    // A 保存 failed and left the file as it was; the user has been told why.
+    void saveFailed(const QString &message);
+
 private:
+    void saveFinished(const QString &path, qsizetype rows, quint64 revision);
+
+    QFuture<QString> m_saving; // the failure's message; empty when written
+    quint64 m_savedRevision = 0;
+    bool m_everSaved = false;
     WindowEnvironment m_env;
     SearchSession *m_session;
     Controls m_controls;

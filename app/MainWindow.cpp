@@ -313,6 +313,7 @@ void MainWindow::initialise()
                               .results = resultModel,
                               .status = statusBar,
                               .mergeButton = mergeButton,
+                              .saveButton = saveButton,
                               .offWhileImporting = {importButton, searchButton, progressButton}},
                              this);
     search = new SearchCommands(session,

@@ -40,6 +40,7 @@ void NumberListModel::store(const QByteArray &number)
     block.bytes.insert(block.bytes.end(), number.constBegin(), number.constEnd());
     block.ends.push_back(qsizetype(block.bytes.size()));
     ++m_count;
+    ++m_revision;
 }
 
 QByteArrayView NumberListModel::viewAt(int row) const
@@ -115,6 +116,7 @@ void NumberListModel::clear()
     beginResetModel();
     m_blocks.clear();
     m_count = 0;
+    ++m_revision;
     m_sources.clear();
     endResetModel();
 }
@@ -131,6 +133,19 @@ QList<QByteArray> NumberListModel::numbers() const
     for (int row = 0; row < m_count; ++row)
         list.append(numberAt(row));
     return list;
+}
+
+NumberRows NumberListModel::snapshot() const
+{
+    qsizetype bytes = 0;
+    for (const Block &block : m_blocks)
+        bytes += qsizetype(block.bytes.size());
+    NumberRows rows;
+    rows.reserve(m_count, bytes);
+    for (const Block &block : m_blocks)
+        rows.appendPacked(QByteArrayView(block.bytes.data(), qsizetype(block.bytes.size())), block.ends.data(),
+                          qsizetype(block.ends.size()));
+    return rows;
 }
 
 QList<QByteArray> NumberListModel::borrowedNumbers() const

@@ -6,6 +6,7 @@
 // library has the first column only). Beside the rows, where each was
 // found (its tooltip). The carrier is read from the number's first digits
 // whenever it is asked for, so it costs the rows no memory.
+#include "files/NumberRows.h"
 #include "files/NumberSources.h"
 
 #include <QAbstractListModel>
@@ -48,6 +49,11 @@ public:
     // that is done with them before the model next changes (saving a
     // million rows should not copy them first).
     QList<QByteArray> borrowedNumbers() const;
+    // The rows copied in one piece, for work aside that outlives the rows
+    // as they are now (a million rows: the numbers' bytes and 8 a row).
+    NumberRows snapshot() const;
+    // Counts every change of the rows: equal revisions, the same rows.
+    quint64 revision() const { return m_revision; }
     // Where each row was found, row for row.
     const NumberSources &sources() const { return m_sources; }
     // The row's tooltip: its source, as plain text.
@@ -84,6 +90,7 @@ private:
 
     std::vector<Block> m_blocks;
     int m_count = 0;
+    quint64 m_revision = 0;
     NumberSources m_sources;
     QThreadPool m_learner;
     std::atomic<bool> m_closing{false};

@@ -237,3 +237,11 @@ NumberSource NumberSources::at(qint32 row) const
         return {};
     return runSource(runOf(row));
 }
+
+NumberSources NumberSources::copy() const
+{
+    NumberSources copied;
+    for (qint32 run = 0; run < runCount(); ++run)
+        copied.append(runEndRow(run) - runFirstRow(run), runSource(run));
+    return copied;
+}
