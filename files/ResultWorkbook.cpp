@@ -6,6 +6,7 @@
 #include "files/ResultCsv.h"
 #include "files/TextLines.h"
 #include "search/NumberCarrier.h"
+#include "search/NumberHome.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -114,21 +115,26 @@ public:
             return;
         check(worksheet_write_string(m_sheet, m_row, lxw_col_t(column), cellText(gbk).constData(), format));
     }
-    void utf8(int column, const QByteArray &text)
+    void utf8(int column, const QByteArray &text, lxw_format *format = nullptr)
     {
-        check(worksheet_write_string(m_sheet, m_row, lxw_col_t(column), text.constData(), nullptr));
+        if (text.isEmpty())
+            return;
+        check(worksheet_write_string(m_sheet, m_row, lxw_col_t(column), text.constData(), format));
     }
     void number(int column, double value)
     {
         check(worksheet_write_number(m_sheet, m_row, lxw_col_t(column), value, nullptr));
     }
-    void time(int column, qint64 foundAt)
+    // The local time of a source, made once a page (the system's time zone
+    // is looked up each time).
+    static lxw_datetime localTime(qint64 foundAt)
     {
-        if (foundAt == 0)
-            return;
         const QDateTime local = QDateTime::fromSecsSinceEpoch(foundAt).toLocalTime();
-        lxw_datetime at{local.date().year(), local.date().month(), local.date().day(),
-                        local.time().hour(), local.time().minute(), double(local.time().second())};
+        return {local.date().year(), local.date().month(), local.date().day(),
+                local.time().hour(), local.time().minute(), double(local.time().second())};
+    }
+    void time(int column, lxw_datetime at)
+    {
         check(worksheet_write_datetime(m_sheet, m_row, lxw_col_t(column), &at, m_time));
     }
     void nextRow() { ++m_row; }
@@ -200,18 +206,19 @@ void WriteResultWorkbook(const QString &path, const NumberRows &numbers, const N
 
     {
         Workbook book(path, temporaryPath, numbers.size());
-        std::optional<ResultHomes> parts;
-        if (homes)
-            parts.emplace(*homes);
         std::array<QByteArray, NumberCarrier::CarrierCount> carriers;
         for (int c = 0; c < NumberCarrier::CarrierCount; ++c)
             carriers[std::size_t(c)] = NumberCarrier::name(NumberCarrier::Carrier(c)).toUtf8();
 
+        // Each home's and each page's texts made once, not once a row.
+        std::vector<std::array<QByteArray, 2>> homeTexts;
+        std::vector<bool> homeMade;
         qint32 run = -1;
         qint32 runEnd = 0;
         NumberSource source;
         QByteArray keyword;
         QByteArray address;
+        lxw_datetime foundAt{};
         const qsizetype total = numbers.size();
         qsizetype row = 0;
         int sheet = 0;
@@ -229,21 +236,37 @@ void WriteResultWorkbook(const QString &path, const NumberRows &numbers, const N
                         runEnd = qint32(total);
                         source = {};
                     }
+                    keyword = cellText(source.keyword);
+                    address = cellText(source.address);
+                    if (source.foundAt != 0)
+                        foundAt = Workbook::localTime(source.foundAt);
                 }
                 const QByteArrayView number = numbers.at(row);
                 book.nextRow();
                 book.text(NumberCol, number, book.textFormat());
-                if (parts) {
-                    const HomeParts &home = parts->of(number);
-                    book.text(ProvinceCol, home.province);
-                    book.text(CityCol, home.city);
+                if (homes) {
+                    const int id = homes->homeId(number);
+                    if (id >= 0) {
+                        if (std::size_t(id) >= homeTexts.size()) {
+                            homeTexts.resize(std::size_t(id) + 1);
+                            homeMade.resize(std::size_t(id) + 1);
+                        }
+                        if (!homeMade[std::size_t(id)]) {
+                            const HomeParts split = SplitHome(homes->description(id));
+                            homeTexts[std::size_t(id)] = {cellText(split.province), cellText(split.city)};
+                            homeMade[std::size_t(id)] = true;
+                        }
+                        book.utf8(ProvinceCol, homeTexts[std::size_t(id)][0]);
+                        book.utf8(CityCol, homeTexts[std::size_t(id)][1]);
+                    }
                 }
                 book.utf8(CarrierCol, carriers[std::size_t(NumberCarrier::carrierOf(number))]);
                 if (source.isKnown()) {
-                    book.text(KeywordCol, source.keyword);
+                    book.utf8(KeywordCol, keyword);
                     book.number(PageCol, source.page);
-                    book.text(AddressCol, source.address);
-                    book.time(FoundCol, source.foundAt);
+                    book.utf8(AddressCol, address);
+                    if (source.foundAt != 0)
+                        book.time(FoundCol, foundAt);
                 }
             }
         } while (row < total);
