@@ -5,7 +5,9 @@
 // last size to the first: a list whose cost does not grow with its length
 // keeps that near 1. At each size also scrolling (a jump to a random row,
 // repainted) is timed; at the largest, clearing at a new search (with the
-// repaint) and saving every row with 保存 (as text and as CSV). Last, the
+// repaint) and saving every row with 保存 (as text, CSV and workbook: from
+// the click to the file in place, with the longest the window went without
+// answering meanwhile, since it is written aside). Last, the
 // list's memory at 1,000,000 rows: the heap in use (glibc's mallinfo2)
 // before and after filling it page by page, the rows alone and the rows with
 // where each was found, for pages of 10 and of 1 new number.
@@ -216,7 +218,8 @@ int main(int argc, char **argv)
         std::vector<double> ms;
         std::vector<double> stalls;
         for (int round = 0; round < 5; ++round) {
-            fillTo(rows);
+            if (rows > 0) // else the list as it stands
+                fillTo(rows);
             bool done = false;
             const QMetaObject::Connection saved =
                 QObject::connect(window.files, &FileCommands::resultsSaved, [&done] { done = true; });
@@ -331,15 +334,15 @@ int main(int argc, char **argv)
     fillPages(*window.resultModel, 1000000, 10, 76, true);
     savedPath = dir.filePath(QStringLiteral("numbers.csv"));
     {
-        std::vector<double> ms;
-        for (int round = 0; round < 5; ++round) {
-            QElapsedTimer t;
-            t.start();
-            window.saveButton->click();
-            ms.push_back(elapsedMs(t));
-        }
-        std::printf("save (保存) of 1,000,000 rows with sources as CSV: %.0f ms, %.1f MB written\n", median(ms),
-                    double(QFileInfo(savedPath).size()) / 1e6);
+        const double ms = timeSave(0);
+        std::printf("save (保存) of 1,000,000 rows with sources as CSV: %.0f ms, %.1f MB written; the window's longest "
+                    "wait meanwhile %.1f ms\n",
+                    ms, double(QFileInfo(savedPath).size()) / 1e6, longestStall);
+        savedPath = dir.filePath(QStringLiteral("numbers.xlsx"));
+        const double book = timeSave(0);
+        std::printf("save (保存) of 1,000,000 rows with sources as a workbook: %.0f ms, %.1f MB written; the window's "
+                    "longest wait meanwhile %.1f ms\n",
+                    book, double(QFileInfo(savedPath).size()) / 1e6, longestStall);
     }
 
     Dialogs::setHook({});

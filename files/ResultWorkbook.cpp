@@ -102,6 +102,10 @@ public:
             check(worksheet_set_column(m_sheet, lxw_col_t(c), lxw_col_t(c), widths[std::size_t(c)],
                                        c == NumberCol ? m_text : nullptr));
         worksheet_freeze_panes(m_sheet, 1, 0);
+        // Printed, the rows go across one page, landscape, the header on every page.
+        worksheet_set_landscape(m_sheet);
+        worksheet_fit_to_pages(m_sheet, 1, 0);
+        check(worksheet_repeat_rows(m_sheet, 0, 0));
         check(worksheet_autofilter(m_sheet, 0, 0, lxw_row_t(rows), ColumnCount - 1));
         for (int c = 0; c < ColumnCount; ++c)
             check(worksheet_write_string(m_sheet, 0, lxw_col_t(c), QString::fromUtf16(Captions[std::size_t(c)]).toUtf8().constData(),
