@@ -240,8 +240,16 @@ NumberSource NumberSources::at(qint32 row) const
 
 NumberSources NumberSources::copy() const
 {
+    // Record for record, not source by source: a million rows have a
+    // hundred thousand runs, whose addresses need not be made and split
+    // again on the window's thread. Only the kept texts move, into pieces
+    // of the copy's own.
     NumberSources copied;
-    for (qint32 run = 0; run < runCount(); ++run)
-        copied.append(runEndRow(run) - runFirstRow(run), runSource(run));
+    copied.m_runs = m_runs;
+    copied.m_frames = m_frames;
+    copied.m_origins = m_origins;
+    for (Origin &origin : copied.m_origins)
+        origin.text = copied.keep(origin.keyword(), origin.kept());
+    copied.m_rows = m_rows;
     return copied;
 }
