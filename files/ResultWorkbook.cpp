@@ -179,7 +179,7 @@ private:
 } // namespace
 
 void WriteResultWorkbook(const QString &path, const NumberRows &numbers, const NumberSources &sources,
-                         NumberHome *homes)
+                         NumberHome *homes, qsizetype sheetRows)
 {
     const QString shown = QDir::toNativeSeparators(path);
     // The new file beside the old, made by this program alone (created, not
@@ -227,9 +227,9 @@ void WriteResultWorkbook(const QString &path, const NumberRows &numbers, const N
         qsizetype row = 0;
         int sheet = 0;
         do {
-            const qsizetype sheetRows = std::min(total - row, WorkbookSheetRows);
-            book.startSheet(sheet++, sheetRows, keywordWidth, addressWidth);
-            for (const qsizetype end = row + sheetRows; row < end; ++row) {
+            const qsizetype rowsHere = std::min(total - row, std::clamp<qsizetype>(sheetRows, 1, WorkbookSheetRows));
+            book.startSheet(sheet++, rowsHere, keywordWidth, addressWidth);
+            for (const qsizetype end = row + rowsHere; row < end; ++row) {
                 const qint32 r = qint32(row);
                 if (r >= runEnd) {
                     if (r < sources.rowCount()) {

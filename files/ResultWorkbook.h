@@ -20,5 +20,6 @@ constexpr qsizetype WorkbookSheetRows = 1048575;
 // into place: the old file stays whole until the new one is. Without
 // homes, 省份 and 城市 are left empty. Raises "Cannot create file %s" or
 // FileWriteError.
+// `sheetRows` is for the tests, which cannot afford a million rows.
 void WriteResultWorkbook(const QString &path, const NumberRows &numbers, const NumberSources &sources,
-                         NumberHome *homes = nullptr);
+                         NumberHome *homes = nullptr, qsizetype sheetRows = WorkbookSheetRows);

@@ -99,6 +99,7 @@ private slots:
     void foundTimesAreDates();
     void headerStaysInViewWithAFilter();
     void emptyListIsTheHeaderAlone();
+    void aListLongerThanASheetGoesOnInTheNext();
     void noCellIsAFormula_data();
     void noCellIsAFormula();
     void aFullDiskLeavesTheOldFile();
@@ -134,10 +135,13 @@ void TestResultWorkbook::initTestCase()
     WriteResultWorkbook(path(QStringLiteral("formulas.xlsx")), NumberRows::fromList(formulaNumbers()), formulaSources(),
                         homes);
     WriteResultCsv(path(QStringLiteral("formulas-csv.csv")), formulaNumbers(), formulaSources(), homes);
+    // Sheets of two rows stand in for sheets of a million.
+    WriteResultWorkbook(path(QStringLiteral("sheets.xlsx")), NumberRows::fromList(numbers + QList<QByteArray>{"13800000009"}),
+                        sources, homes, 2);
 
     // Two starts of LibreOffice in all: the CSV needs its encoding said.
     const QStringList workbooks = {path(QStringLiteral("results.xlsx")), path(QStringLiteral("empty.xlsx")),
-                                   path(QStringLiteral("formulas.xlsx"))};
+                                   path(QStringLiteral("formulas.xlsx")), path(QStringLiteral("sheets.xlsx"))};
     if (!SpreadsheetReadBack::read(workbooks, QString(), m_dir.path(), m_books, m_readFailure))
         return;
     // 67: the encoding number LibreOffice reads GBK with.
@@ -213,6 +217,29 @@ void TestResultWorkbook::emptyListIsTheHeaderAlone()
     QCOMPARE(read->sheets[0].rows.size(), 1);
     QCOMPARE(texts(read->sheets[0].rows[0]), Header);
     QVERIFY(read->filterButtons);
+}
+
+void TestResultWorkbook::aListLongerThanASheetGoesOnInTheNext()
+{
+    const Book *read = book(QStringLiteral("sheets.xlsx"));
+    if (!read)
+        QSKIP(qPrintable(m_readFailure));
+    QCOMPARE(read->sheets.size(), 3);
+    QStringList names;
+    QStringList numbers;
+    for (const auto &sheet : read->sheets) {
+        names.append(sheet.name);
+        QCOMPARE(texts(sheet.rows[0]), Header);
+        for (int row = 1; row < sheet.rows.size(); ++row)
+            numbers.append(sheet.rows[row][0].text);
+    }
+    QCOMPARE(names, (QStringList{QStringLiteral("号码"), QStringLiteral("号码2"), QStringLiteral("号码3")}));
+    // Every number once, in the order found, across the sheets.
+    QCOMPARE(numbers, (QStringList{QStringLiteral("13912345678"), QStringLiteral("01012345678"),
+                                   QStringLiteral("19212345678"), QStringLiteral("17012345678"),
+                                   QStringLiteral("13800000009")}));
+    // The last row's source is still its own.
+    QCOMPARE(read->sheets[1].rows[2][4].text, QStringLiteral("k2"));
 }
 
 void TestResultWorkbook::noCellIsAFormula_data()
