@@ -13,6 +13,7 @@
 #include "files/ListJournal.h"
 #include "files/Merge.h"
 #include "files/ResultCsv.h"
+#include "files/ResultWorkbook.h"
 #include "search/NumberHome.h"
 #include "files/Settings.h"
 #include "files/SettingsLocation.h"
@@ -24,6 +25,8 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QTimer>
@@ -36,6 +39,16 @@ FileCommands::FileCommands(WindowEnvironment env, SearchSession *session, Contro
     : QObject(parent), m_env(std::move(env)), m_session(session), m_controls(controls)
 {
     setObjectName(QStringLiteral("fileCommands"));
+}
+
+FileCommands::~FileCommands()
+{
+    m_saving.waitForFinished();
+}
+
+bool FileCommands::listSaved() const
+{
+    return m_controls.results->count() == 0 || (m_everSaved && m_controls.results->revision() == m_savedRevision);
 }
 
 QString FileCommands::settingsFilePath() const
@@ -108,8 +121,12 @@ void FileCommands::importKeywords()
         adopt();
 }
 
-void FileCommands::saveResults(const RowFilter &keep, const std::function<void()> &saved)
+bool FileCommands::saveResults(const RowFilter &keep, const std::function<void()> &saved)
 {
+    if (isSaving()) {
+        Dialogs::showInformation(m_controls.window, QStringLiteral("上一次保存还在写入文件，请等它完成后再保存"));
+        return false;
+    }
     // The program's own files sit in the folder the dialog may open in, and
     // look like any list: saved over, the journal would lose where each
     // number was found and the settings file its keys. Refused in the
@@ -126,42 +143,120 @@ void FileCommands::saveResults(const RowFilter &keep, const std::function<void()
     QString path;
     const QString title = keep ? QStringLiteral("所选地区的号码保存为") : QStringLiteral("搜索结果保存为");
     if (!Dialogs::getSaveFileName(m_controls.window, title, QString(), QString(),
-                                  QStringLiteral("Text files(*.txt)|*.txt|CSV 文件(*.csv)|*.csv|All files(*.*)|*.*"),
+                                  QStringLiteral("Text files(*.txt)|*.txt|CSV 文件(*.csv)|*.csv|"
+                                                 "Excel 工作簿(*.xlsx)|*.xlsx|All files(*.*)|*.*"),
                                   QStringLiteral("txt"), path, refusal))
-        return;
+        return false;
     if (const QString why = refusal(path); !why.isEmpty())
         throw HarveloError(why);
-    const UnsavedList::SavePoint written =
-        m_controls.unsaved ? m_controls.unsaved->savePoint() : UnsavedList::SavePoint();
-    // Some rows only: the rows chosen, with their sources, are saved as a
-    // list of their own would be.
-    QList<QByteArray> numbers = m_controls.results->borrowedNumbers();
-    const NumberSources *sources = &m_controls.results->sources();
-    NumberSources chosenSources;
+    // Said at once, not after the writing aside began; the writers look
+    // again before they write.
+    RefuseIrregularOutput(path);
+    // The name says what the file holds: a ".csv" or ".xlsx" gets the rows
+    // with their sources, anything else the numbers alone, as always.
+    enum class Format { Text, Csv, Workbook };
+    const Format format = path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive)    ? Format::Csv
+                          : path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive) ? Format::Workbook
+                                                                                        : Format::Text;
+
+    // Written aside from a copy of the rows as they are now: a run may add
+    // rows meanwhile and an import empty the list, and a million rows take
+    // the writer a second or more, which the window would otherwise stand
+    // still for. The copy is the numbers' bytes and a few bytes a row.
+    struct Job
+    {
+        NumberRows rows;
+        NumberSources sources;
+    };
+    auto job = std::make_shared<Job>();
+    job->rows = m_controls.results->snapshot();
     if (keep) {
-        // Each row asked once: the filter may look up every number's home.
-        std::vector<bool> kept(std::size_t(numbers.size()));
-        QList<QByteArray> chosen;
-        for (qint32 row = 0; row < numbers.size(); ++row)
-            if ((kept[std::size_t(row)] = keep(row)))
-                chosen.append(numbers.at(row));
-        chosenSources = ChosenSources(*sources, [&kept](qint32 row) { return kept[std::size_t(row)]; });
-        numbers = std::move(chosen);
-        sources = &chosenSources;
+        // Some rows only: the rows chosen, with their sources, are saved as
+        // a list of their own would be. Each row asked once: the filter may
+        // look up every number's home.
+        std::vector<bool> kept(std::size_t(job->rows.size()));
+        NumberRows chosen;
+        for (qsizetype row = 0; row < job->rows.size(); ++row)
+            if ((kept[std::size_t(row)] = keep(qint32(row))))
+                chosen.append(job->rows.at(row));
+        if (format != Format::Text)
+            job->sources = ChosenSources(m_controls.results->sources(),
+                                         [&kept](qint32 row) { return kept[std::size_t(row)]; });
+        job->rows = std::move(chosen);
+    } else if (format != Format::Text) {
+        job->sources = m_controls.results->sources().copy();
     }
-    // The name says what the file holds: a ".csv" gets the rows with their
-    // sources, anything else the numbers alone, as always.
-    if (path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
-        WriteResultCsv(path, numbers, *sources, NumberHome::available() ? &NumberHome::shared() : nullptr);
-    else
-        WriteTextLines(path, numbers);
     // A save of some regions leaves the rest of the list as unsaved as it was.
-    if (!keep) {
-        if (m_controls.unsaved)
-            m_controls.unsaved->markSaved(written);
-        if (saved)
-            saved();
+    const bool wholeList = !keep;
+    const UnsavedList::SavePoint written =
+        m_controls.unsaved && wholeList ? m_controls.unsaved->savePoint() : UnsavedList::SavePoint();
+    const quint64 revision = m_controls.results->revision();
+    const qsizetype rows = job->rows.size();
+    NumberHome *homes = NumberHome::available() ? &NumberHome::shared() : nullptr;
+
+    m_saving = QtConcurrent::run([job, path, format, homes]() -> QString {
+        try {
+            switch (format) {
+            case Format::Csv:
+                WriteResultCsv(path, job->rows, job->sources, homes);
+                break;
+            case Format::Workbook:
+                WriteResultWorkbook(path, job->rows, job->sources, homes);
+                break;
+            case Format::Text: {
+                TextLineWriter writer(path);
+                for (qsizetype row = 0; row < job->rows.size(); ++row)
+                    writer.write(job->rows.at(row));
+                writer.commit();
+                break;
+            }
+            }
+        } catch (const HarveloError &e) {
+            return e.message().isEmpty() ? QStringLiteral("保存失败") : e.message();
+        } catch (const std::bad_alloc &) {
+            return QStringLiteral("内存不足，%1 未能保存").arg(QDir::toNativeSeparators(path));
+        }
+        return {};
+    });
+    m_savingInFlight = true;
+    if (m_controls.saveButton)
+        m_controls.saveButton->setEnabled(false);
+    m_controls.status->setPanelText(6, QStringLiteral("正在保存 %1 个号码...").arg(rows));
+    auto *watcher = new QFutureWatcher<QString>(this);
+    connect(watcher, &QFutureWatcher<QString>::finished, this,
+            [this, watcher, path, rows, revision, wholeList, written, saved] {
+                watcher->deleteLater();
+                if (!saveFinished(path, rows, wholeList ? revision : 0) || !wholeList)
+                    return;
+                if (m_controls.unsaved)
+                    m_controls.unsaved->markSaved(written);
+                if (saved)
+                    runGuarded(saved);
+            });
+    watcher->setFuture(m_saving);
+    return true;
+}
+
+bool FileCommands::saveFinished(const QString &path, qsizetype rows, quint64 revision)
+{
+    m_savingInFlight = false;
+    if (m_controls.saveButton)
+        m_controls.saveButton->setEnabled(true);
+    const QString failure = m_saving.result();
+    if (!failure.isEmpty()) {
+        m_controls.status->setPanelText(6, QStringLiteral("保存失败"));
+        runGuarded([&] { throw HarveloError(failure); });
+        emit saveFailed(failure);
+        return false;
     }
+    // Only a save of the whole list says the list is saved.
+    if (revision != 0) {
+        m_savedRevision = revision;
+        m_everSaved = true;
+    }
+    m_controls.status->setPanelText(6, QStringLiteral("已保存 %1 个号码：%2").arg(rows).arg(QDir::toNativeSeparators(path)));
+    emit resultsSaved(path, rows);
+    return true;
 }
 
 void FileCommands::loadSettings()

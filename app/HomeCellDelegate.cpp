@@ -10,7 +10,14 @@
 #include <utility>
 
 HomeCellDelegate::HomeCellDelegate(int knownIdRole, int idRole, QObject *parent)
-    : QStyledItemDelegate(parent), m_knownIdRole(knownIdRole), m_idRole(idRole)
+    : HomeCellDelegate(knownIdRole, idRole,
+                       [](int id) { return Ansi::toUnicode(NumberHome::shared().description(id)); }, parent)
+{
+}
+
+HomeCellDelegate::HomeCellDelegate(int knownIdRole, int idRole, std::function<QString(int id)> textOf,
+                                   QObject *parent)
+    : QStyledItemDelegate(parent), m_knownIdRole(knownIdRole), m_idRole(idRole), m_textOf(std::move(textOf))
 {
     m_redraw.setSingleShot(true);
     m_redraw.setInterval(RedrawDelayMs);
@@ -41,7 +48,7 @@ const HomeCellDelegate::Laid &HomeCellDelegate::laidOut(int id, const QStyleOpti
         m_laid.resize(std::size_t(id) + 1);
     Laid &laid = m_laid[std::size_t(id)];
     if (!laid.ready) {
-        laid.text = Ansi::toUnicode(NumberHome::shared().description(id));
+        laid.text = m_textOf(id);
         QStaticText shown(option.fontMetrics.elidedText(laid.text, option.textElideMode, textWidth));
         // The library's texts, but never markup.
         shown.setTextFormat(Qt::PlainText);

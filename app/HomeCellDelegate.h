@@ -19,6 +19,7 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 
+#include <functional>
 #include <vector>
 
 class HomeCellDelegate : public QStyledItemDelegate
@@ -29,6 +30,9 @@ public:
     // `knownIdRole` gives a cell's home as a NumberHome id where it is known
     // without asking the library, else -1; `idRole` asks it.
     HomeCellDelegate(int knownIdRole, int idRole, QObject *parent = nullptr);
+    // The same drawing for another column of a few texts by id (the
+    // carriers): `textOf` gives an id's text.
+    HomeCellDelegate(int knownIdRole, int idRole, std::function<QString(int id)> textOf, QObject *parent = nullptr);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
@@ -49,6 +53,7 @@ private:
 
     int m_knownIdRole;
     int m_idRole;
+    std::function<QString(int id)> m_textOf;
     // By id, for the font and width they were laid out for.
     mutable std::vector<Laid> m_laid;
     mutable QFont m_font;

@@ -19,9 +19,10 @@ HomeCommands::HomeCommands(Controls controls, std::function<QString()> settingsP
 {
     NumberListView *list = m_controls.resultList;
     list->setColumnWidth(NumberListModel::HomeColumn, m_controls.homeColumnWidth);
+    list->setColumnWidth(NumberListModel::CarrierColumn, m_controls.carrierColumnWidth);
     connect(list, &NumberListView::columnShownChanged, this, [this](int column, bool shown) {
-        if (column == NumberListModel::HomeColumn)
-            runGuarded([&] { columnToggled(shown); });
+        if (column == NumberListModel::HomeColumn || column == NumberListModel::CarrierColumn)
+            runGuarded([&] { columnToggled(column, shown); });
     });
     connect(session, &SearchSession::runFinished, this, [this] { runGuarded([this] { runFinished(); }); });
     // Open while a new run empties the list, the summary is of no list any
@@ -44,25 +45,32 @@ void HomeCommands::loadSettings()
     // As for the other settings: what is no regular file (a FIFO would hold
     // the start-up) reads as missing.
     const QString path = m_settingsPath();
-    showColumn(SystemFile::isRegularOrMissing(path) ? ReadHomeColumnShown(path) : true);
+    const bool readable = SystemFile::isRegularOrMissing(path);
+    showColumns(readable ? ReadHomeColumnShown(path) : true, readable ? ReadCarrierColumnShown(path) : true);
 }
 
-void HomeCommands::showColumn(bool shown)
+void HomeCommands::showColumns(bool homes, bool carriers)
 {
     NumberListView *list = m_controls.resultList;
-    list->setColumnShown(NumberListModel::HomeColumn, shown);
+    list->setColumnShown(NumberListModel::HomeColumn, homes);
+    list->setColumnShown(NumberListModel::CarrierColumn, carriers);
     // The numbers give up the room their digits do not need, the browser
-    // beside the list the rest; hidden, the list is as it always was.
-    const int numbers = shown ? m_controls.numberColumnBesideHomeWidth : m_controls.numberColumnWidth;
+    // beside the list the rest; with both hidden, the list is as it always was.
+    const bool beside = homes || carriers;
+    const int numbers = beside ? m_controls.numberColumnBesideHomeWidth : m_controls.numberColumnWidth;
     list->setColumnWidth(NumberListModel::NumberColumn, numbers);
     list->setFixedWidth(m_controls.numberListWidth - m_controls.numberColumnWidth + numbers
-                        + (shown ? m_controls.homeColumnWidth : 0));
+                        + (homes ? m_controls.homeColumnWidth : 0) + (carriers ? m_controls.carrierColumnWidth : 0));
 }
 
-void HomeCommands::columnToggled(bool shown)
+void HomeCommands::columnToggled(int column, bool shown)
 {
-    showColumn(shown);
-    WriteHomeColumnShown(m_settingsPath(), shown);
+    NumberListView *list = m_controls.resultList;
+    showColumns(list->isColumnShown(NumberListModel::HomeColumn), list->isColumnShown(NumberListModel::CarrierColumn));
+    if (column == NumberListModel::HomeColumn)
+        WriteHomeColumnShown(m_settingsPath(), shown);
+    else
+        WriteCarrierColumnShown(m_settingsPath(), shown);
 }
 
 void HomeCommands::showProvinceChart()

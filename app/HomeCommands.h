@@ -1,6 +1,7 @@
 #pragma once
-// The result list's homes (归属地): the column shown or hidden from the
-// list header's menu, the choice kept in the settings file, and the summary
+// The result list's homes (归属地) and carriers (运营商): the columns shown
+// or hidden from the list header's menu, the choices kept in the settings
+// file, and the summary
 // by province, shown at the end of a run and from the list's menu. Owned by
 // the window; absent in a build without the phone-number library.
 #include <QObject>
@@ -33,6 +34,7 @@ public:
         int homeColumnWidth = 0;
         // 保存 of the rows a filter chooses (by row, in the order found): 只保存所选地区.
         std::function<void(const std::function<bool(qint32 row)> &keep)> saveRows;
+        int carrierColumnWidth = 0;
     };
 
     HomeCommands(Controls controls, std::function<QString()> settingsPath, SearchSession *session,
@@ -51,8 +53,9 @@ public:
     ProvinceChartDialog *provinceChart() const { return m_chart; }
 
 private:
-    void showColumn(bool shown);
-    void columnToggled(bool shown);
+    // The list's width follows the columns shown.
+    void showColumns(bool homes, bool carriers);
+    void columnToggled(int column, bool shown);
     void runFinished();
 
     Controls m_controls;

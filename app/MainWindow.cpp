@@ -27,6 +27,7 @@
 #include "platform/SpinEdit.h"
 #include "resources/Pictures.h"
 #include "search/MobileRanges.h"
+#include "search/NumberCarrier.h"
 #include "search/NumberHome.h"
 #include "search/SearchSession.h"
 
@@ -69,6 +70,8 @@ constexpr int ListColumnWidth = 175;
 // the list widens by the rest ("新疆伊犁哈萨克自治州" is the longest home).
 constexpr int NumberColumnBesideHomeWidth = 100;
 constexpr int HomeColumnWidth = 150;
+// "虚拟运营商", the longest carrier, with the cell's margins.
+constexpr int CarrierColumnWidth = 84;
 
 QFont windowFont()
 {
@@ -243,6 +246,10 @@ void MainWindow::buildLayout()
     resultList->setItemDelegateForColumn(NumberListModel::HomeColumn,
                                          new HomeCellDelegate(NumberListModel::KnownHomeIdRole,
                                                               NumberListModel::HomeIdRole, resultList));
+    resultList->setItemDelegateForColumn(
+        NumberListModel::CarrierColumn,
+        new HomeCellDelegate(NumberListModel::CarrierIdRole, NumberListModel::CarrierIdRole,
+                             [](int id) { return NumberCarrier::name(NumberCarrier::Carrier(id)); }, resultList));
     middle->addWidget(resultList);
 
     browserFrame = bevelledPanel(QStringLiteral("browserFrame"), QFrame::Raised, client);
@@ -332,6 +339,7 @@ void MainWindow::initialise()
                               .status = statusBar,
                               .mergeButton = mergeButton,
                               .unsaved = unsavedList,
+                              .saveButton = saveButton,
                               .offWhileImporting = {importButton, searchButton, progressButton}},
                              this);
     exclusion = new ExclusionCommands(this, [this] { return files->settingsFilePath(); }, this);
@@ -381,7 +389,8 @@ void MainWindow::initialise()
                                   .numberColumnWidth = ListColumnWidth,
                                   .numberColumnBesideHomeWidth = NumberColumnBesideHomeWidth,
                                   .homeColumnWidth = HomeColumnWidth,
-                                  .saveRows = [this](const std::function<bool(qint32)> &keep) { files->saveResults(keep); }},
+                                  .saveRows = [this](const std::function<bool(qint32)> &keep) { files->saveResults(keep); },
+                                  .carrierColumnWidth = CarrierColumnWidth},
                                  [this] { return files->settingsFilePath(); }, session, this);
         homes->loadSettings();
         // The geocoder's module and data take some 15 ms to load: aside, a

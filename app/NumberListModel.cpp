@@ -1,6 +1,7 @@
 #include "app/NumberListModel.h"
 
 #include "base/AnsiText.h"
+#include "search/NumberCarrier.h"
 #include "search/NumberHome.h"
 
 #include <QThread>
@@ -39,6 +40,7 @@ void NumberListModel::store(QByteArrayView number)
     block.bytes.insert(block.bytes.end(), number.begin(), number.end());
     block.ends.push_back(quint32(block.bytes.size()));
     ++m_count;
+    ++m_revision;
 }
 
 QByteArrayView NumberListModel::viewAt(int row) const
@@ -174,6 +176,7 @@ void NumberListModel::clear()
     m_blocks.clear();
     m_unlearnt.clear();
     m_count = 0;
+    ++m_revision;
     m_sources.clear();
     endResetModel();
 }
@@ -190,6 +193,19 @@ QList<QByteArray> NumberListModel::numbers() const
     for (int row = 0; row < m_count; ++row)
         list.append(numberAt(row));
     return list;
+}
+
+NumberRows NumberListModel::snapshot() const
+{
+    qsizetype bytes = 0;
+    for (const Block &block : m_blocks)
+        bytes += qsizetype(block.bytes.size());
+    NumberRows rows;
+    rows.reserve(m_count, bytes);
+    for (const Block &block : m_blocks)
+        rows.appendPacked(QByteArrayView(block.bytes.data(), qsizetype(block.bytes.size())), block.ends.data(),
+                          qsizetype(block.ends.size()));
+    return rows;
 }
 
 QList<QByteArray> NumberListModel::borrowedNumbers() const
@@ -210,7 +226,7 @@ int NumberListModel::rowCount(const QModelIndex &parent) const
 
 int NumberListModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : NumberHome::available() ? 2 : 1;
+    return parent.isValid() ? 0 : NumberHome::available() ? 3 : 1;
 }
 
 QString NumberListModel::sourceText(int row) const
@@ -242,6 +258,8 @@ QVariant NumberListModel::data(const QModelIndex &index, int role) const
 {
     if (role == Qt::ToolTipRole && index.isValid() && index.row() < count())
         return sourceText(index.row());
+    if (role == CarrierIdRole && index.isValid() && index.row() < count())
+        return int(NumberCarrier::carrierOf(viewAt(index.row())));
     if ((role == HomeIdRole || role == KnownHomeIdRole) && index.isValid() && index.row() < count()
         && NumberHome::available())
         return role == HomeIdRole ? NumberHome::shared().homeId(viewAt(index.row()))
@@ -252,6 +270,8 @@ QVariant NumberListModel::data(const QModelIndex &index, int role) const
         return Ansi::toUnicode(viewAt(index.row()));
     if (index.column() == HomeColumn && NumberHome::available())
         return Ansi::toUnicode(NumberHome::shared().describe(viewAt(index.row())));
+    if (index.column() == CarrierColumn && NumberHome::available())
+        return NumberCarrier::name(NumberCarrier::carrierOf(viewAt(index.row())));
     return {};
 }
 
@@ -260,12 +280,17 @@ QVariant NumberListModel::headerData(int section, Qt::Orientation orientation, i
     // A first click on a header sorts ascending, the way lists sort.
     if (role == Qt::InitialSortOrderRole && orientation == Qt::Horizontal)
         return int(Qt::AscendingOrder);
+    if (role == Qt::ToolTipRole && orientation == Qt::Horizontal && section == CarrierColumn
+        && NumberHome::available())
+        return QStringLiteral("号段原属的运营商（原运营商）。携号转网后，号码可能已转到其他运营商。");
     if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
         return {};
     if (section == NumberColumn)
         return QStringLiteral("手机号码列表");
     if (section == HomeColumn && NumberHome::available())
         return QStringLiteral("归属地");
+    if (section == CarrierColumn && NumberHome::available())
+        return QStringLiteral("运营商");
     return {};
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 // The rows of the result list: the harvested numbers as GBK bytes, in the
 // order they were listed, under the column "手机号码列表", and beside each
-// its home, "归属地", looked up from the number (a build without the
-// phone-number library has the first column only). Beside the rows, where
-// each was found (its tooltip).
+// its home, "归属地", looked up from the number, and the carrier its
+// segment was allocated to, "运营商" (a build without the phone-number
+// library has the first column only). Beside the rows, where each was
+// found (its tooltip). The carrier is read from the number's first digits
+// whenever it is asked for, so it costs the rows no memory.
+#include "files/NumberRows.h"
 #include "files/NumberSources.h"
 
 #include <QAbstractListModel>
@@ -19,11 +22,13 @@ class NumberListModel : public QAbstractListModel
     Q_OBJECT
 
 public:
-    enum Column { NumberColumn, HomeColumn };
+    enum Column { NumberColumn, HomeColumn, CarrierColumn };
     // A row's home as a NumberHome id (an int), for the cells that draw it;
     // the known one is -1 while the library has still to be asked.
     static constexpr int HomeIdRole = Qt::UserRole + 1;
     static constexpr int KnownHomeIdRole = Qt::UserRole + 2;
+    // A row's carrier as a NumberCarrier::Carrier (an int), always known.
+    static constexpr int CarrierIdRole = Qt::UserRole + 3;
 
     explicit NumberListModel(QObject *parent = nullptr);
     // Stops the learning of homes (a restored list of a million rows takes
@@ -48,6 +53,11 @@ public:
     // that is done with them before the model next changes (saving a
     // million rows should not copy them first).
     QList<QByteArray> borrowedNumbers() const;
+    // The rows copied in one piece, for work aside that outlives the rows
+    // as they are now (a million rows: the numbers' bytes and 8 a row).
+    NumberRows snapshot() const;
+    // Counts every change of the rows: equal revisions, the same rows.
+    quint64 revision() const { return m_revision; }
     // Where each row was found, row for row.
     const NumberSources &sources() const { return m_sources; }
     // The row's tooltip: its source, as plain text.
@@ -87,6 +97,7 @@ private:
 
     std::vector<Block> m_blocks;
     int m_count = 0;
+    quint64 m_revision = 0;
     NumberSources m_sources;
     QThreadPool m_learner;
     std::atomic<bool> m_closing{false};

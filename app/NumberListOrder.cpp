@@ -1,6 +1,7 @@
 #include "app/NumberListOrder.h"
 
 #include "app/NumberListModel.h"
+#include "search/NumberCarrier.h"
 #include "search/NumberHome.h"
 
 #include <algorithm>
@@ -137,6 +138,10 @@ bool NumberListOrder::keyFor(QByteArrayView number, int column, Qt::SortOrder or
         if (id < 0 || std::size_t(id) >= rankOf.size())
             return false;
         value = rankOf[std::size_t(id)];
+    } else if (column == NumberListModel::CarrierColumn) {
+        // The carriers in their own order, the unassigned segments last.
+        const NumberCarrier::Carrier carrier = NumberCarrier::carrierOf(number);
+        value = carrier == NumberCarrier::Unassigned ? quint64(NumberCarrier::CarrierCount) : quint64(carrier);
     } else {
         // Numbers are digits; anything else sorts by its first bytes.
         for (qsizetype i = 0; i < std::min<qsizetype>(number.size(), 19); ++i)

@@ -1,6 +1,6 @@
 #pragma once
 // The order the result list is shown in: the order found, or sorted by one
-// of its columns (the number, or its 归属地). The list model itself keeps
+// of its columns (the number, its 归属地 or its 运营商). The list model itself keeps
 // the order found, which is what 保存 writes and the journal records;
 // sorting only changes how the rows are shown.
 //

@@ -5,13 +5,16 @@
 // last size to the first: a list whose cost does not grow with its length
 // keeps that near 1. At each size also scrolling (a jump to a random row,
 // repainted) is timed; at the largest, clearing at a new search (with the
-// repaint) and saving every row with 保存 (as text and as CSV). Last, the
+// repaint) and saving every row with 保存 (as text, CSV and workbook: from
+// the click to the file in place, with the longest the window went without
+// answering meanwhile, since it is written aside). Last, the
 // list's memory at 1,000,000 rows: the heap in use (glibc's mallinfo2)
 // before and after filling it page by page, the rows alone and the rows with
 // where each was found, for pages of 10 and of 1 new number.
 //
 //   cmake --build build --target listing_bench
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bin/listing_bench [pages per size]
+#include "app/FileCommands.h"
 #include "app/MainWindow.h"
 #include "app/NumberListModel.h"
 #include "app/NumberListOrder.h"
@@ -178,6 +181,26 @@ int main(int argc, char **argv)
                     window.resultModel->count(), hiddenWall, hiddenCpu);
         window.resultList->setColumnShown(1, true);
         QApplication::processEvents();
+        // The 运营商 column's own cost: the same pages with it hidden, in
+        // rounds alternating shown and hidden so that neither side gets the
+        // quieter moments of the machine.
+        if (window.resultModel->columnCount() > NumberListModel::CarrierColumn) {
+            std::vector<double> shownWall, shownCpu, hiddenWall2, hiddenCpu2;
+            for (int round = 0; round < 6; ++round) {
+                const bool shown = round % 2 == 0;
+                window.resultList->setColumnShown(NumberListModel::CarrierColumn, shown);
+                QApplication::processEvents();
+                const auto [wall, cpu] = timeRandomPages();
+                (shown ? shownWall : hiddenWall2).push_back(wall);
+                (shown ? shownCpu : hiddenCpu2).push_back(cpu);
+            }
+            window.resultList->setColumnShown(NumberListModel::CarrierColumn, true);
+            QApplication::processEvents();
+            std::printf("the same, 运营商 shown against hidden, at %d rows: median %.3f against %.3f ms a page "
+                        "(window thread's CPU %.3f against %.3f ms): the column adds %.3f ms CPU a page (target <= 0.5)\n",
+                        window.resultModel->count(), median(shownWall), median(hiddenWall2), median(shownCpu),
+                        median(hiddenCpu2), median(shownCpu) - median(hiddenCpu2));
+        }
         window.resultList->header()->setSortIndicator(1, Qt::AscendingOrder);
         QApplication::processEvents();
         const auto [sortedWall, sortedCpu] = timeRandomPages();
@@ -189,15 +212,41 @@ int main(int argc, char **argv)
 
     // Saving and clearing: the median of five rounds at each end, the list
     // filled again before each one.
+    // 保存 writes aside: timed from the click to the file in place, with
+    // the longest the window went without answering meanwhile (a timer
+    // every 5 ms notes the gaps between its turns).
+    double longestStall = 0;
     const auto timeSave = [&](int rows) {
         std::vector<double> ms;
+        std::vector<double> stalls;
         for (int round = 0; round < 5; ++round) {
-            fillTo(rows);
+            if (rows > 0) // else the list as it stands
+                fillTo(rows);
+            bool done = false;
+            const QMetaObject::Connection saved =
+                QObject::connect(window.files, &FileCommands::resultsSaved, [&done] { done = true; });
             QElapsedTimer t;
+            QElapsedTimer gap;
+            double stall = 0;
+            QTimer beat;
+            beat.setInterval(5);
+            QObject::connect(&beat, &QTimer::timeout, [&] {
+                stall = std::max(stall, elapsedMs(gap));
+                gap.restart();
+            });
             t.start();
+            gap.start();
+            beat.start();
             window.saveButton->click();
+            stall = std::max(stall, elapsedMs(gap)); // the click itself holds the window
+            gap.restart();
+            while (!done)
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents);
             ms.push_back(elapsedMs(t));
+            stalls.push_back(stall);
+            QObject::disconnect(saved);
         }
+        longestStall = *std::max_element(stalls.begin(), stalls.end());
         return median(ms);
     };
     const auto timeClear = [&](int rows) {
@@ -214,12 +263,19 @@ int main(int argc, char **argv)
         return median(ms);
     };
     const double saveMillion = timeSave(1000000);
-    std::printf("save (保存) of 1,000,000 rows: %.0f ms, %.1f MB written (target < 500 ms)\n", saveMillion,
-                double(QFileInfo(savedPath).size()) / 1e6);
+    std::printf("save (保存) of 1,000,000 rows: %.0f ms, %.1f MB written (target < 500 ms); the window's longest "
+                "wait meanwhile %.1f ms (target <= 100)\n",
+                saveMillion, double(QFileInfo(savedPath).size()) / 1e6, longestStall);
     savedPath = dir.filePath(QStringLiteral("numbers.csv"));
     const double saveCsv = timeSave(1000000);
-    std::printf("save (保存) of 1,000,000 rows as CSV, rows without sources: %.0f ms, %.1f MB written\n", saveCsv,
-                double(QFileInfo(savedPath).size()) / 1e6);
+    std::printf("save (保存) of 1,000,000 rows as CSV, rows without sources: %.0f ms, %.1f MB written; the window's "
+                "longest wait meanwhile %.1f ms\n",
+                saveCsv, double(QFileInfo(savedPath).size()) / 1e6, longestStall);
+    savedPath = dir.filePath(QStringLiteral("numbers.xlsx"));
+    const double saveBook = timeSave(1000000);
+    std::printf("save (保存) of 1,000,000 rows as a workbook, rows without sources: %.0f ms, %.1f MB written; the "
+                "window's longest wait meanwhile %.1f ms\n",
+                saveBook, double(QFileInfo(savedPath).size()) / 1e6, longestStall);
     savedPath = dir.filePath(QStringLiteral("numbers.txt"));
     const double clearSmall = timeClear(10000);
     const double clearMillion = timeClear(1000000);
@@ -280,15 +336,15 @@ int main(int argc, char **argv)
     fillPages(*window.resultModel, 1000000, 10, 76, true);
     savedPath = dir.filePath(QStringLiteral("numbers.csv"));
     {
-        std::vector<double> ms;
-        for (int round = 0; round < 5; ++round) {
-            QElapsedTimer t;
-            t.start();
-            window.saveButton->click();
-            ms.push_back(elapsedMs(t));
-        }
-        std::printf("save (保存) of 1,000,000 rows with sources as CSV: %.0f ms, %.1f MB written\n", median(ms),
-                    double(QFileInfo(savedPath).size()) / 1e6);
+        const double ms = timeSave(0);
+        std::printf("save (保存) of 1,000,000 rows with sources as CSV: %.0f ms, %.1f MB written; the window's longest "
+                    "wait meanwhile %.1f ms\n",
+                    ms, double(QFileInfo(savedPath).size()) / 1e6, longestStall);
+        savedPath = dir.filePath(QStringLiteral("numbers.xlsx"));
+        const double book = timeSave(0);
+        std::printf("save (保存) of 1,000,000 rows with sources as a workbook: %.0f ms, %.1f MB written; the window's "
+                    "longest wait meanwhile %.1f ms\n",
+                    book, double(QFileInfo(savedPath).size()) / 1e6, longestStall);
     }
 
     // Sorting a long list whose homes are not learnt yet, as right after a

@@ -250,3 +250,19 @@ NumberSources ChosenSources(const NumberSources &sources, const std::function<bo
     }
     return chosen;
 }
+
+NumberSources NumberSources::copy() const
+{
+    // Record for record, not source by source: a million rows have a
+    // hundred thousand runs, whose addresses need not be made and split
+    // again on the window's thread. Only the kept texts move, into pieces
+    // of the copy's own.
+    NumberSources copied;
+    copied.m_runs = m_runs;
+    copied.m_frames = m_frames;
+    copied.m_origins = m_origins;
+    for (Origin &origin : copied.m_origins)
+        origin.text = copied.keep(origin.keyword(), origin.kept());
+    copied.m_rows = m_rows;
+    return copied;
+}

@@ -42,6 +42,9 @@ public:
     // The next `rows` rows share the last rows' source.
     void lengthenLast(qint32 rows);
     void clear();
+    // A copy for work aside (保存 writes one while the list goes on): the
+    // list's own may be emptied meanwhile. Costs a few bytes a page.
+    NumberSources copy() const;
 
     qint32 rowCount() const { return m_rows; }
     NumberSource at(qint32 row) const;

@@ -11,6 +11,7 @@ namespace {
 constexpr char Section[] = "config";
 constexpr char HomeColumnKey[] = "guishudi";
 constexpr char CompleteRecognitionKey[] = "quanmian";
+constexpr char CarrierColumnKey[] = "yunyingshang";
 
 int hexDigit(char c)
 {
@@ -170,5 +171,16 @@ void WriteExclusionFileList(const QString &path, const QStringList &files)
         entries.append({ExclusionCountKey + QByteArray::number(i + 1), value});
     }
     if (!IniFile(path).writeStrings(Section, entries))
+        throw HarveloError(Ansi::ascii("Unable to write to %1").arg(QDir::toNativeSeparators(path)));
+}
+
+bool ReadCarrierColumnShown(const QString &path)
+{
+    return ProfileTicked(ProfileInteger(IniFile(path).readString(Section, CarrierColumnKey, "1"), 1));
+}
+
+void WriteCarrierColumnShown(const QString &path, bool shown)
+{
+    if (!IniFile(path).writeString(Section, CarrierColumnKey, shown ? "1" : "0"))
         throw HarveloError(Ansi::ascii("Unable to write to %1").arg(QDir::toNativeSeparators(path)));
 }

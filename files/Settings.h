@@ -68,3 +68,7 @@ void WriteCompleteRecognition(const QString &path, bool complete);
 // A refused write raises "Unable to write to %s".
 QStringList ReadExclusionFileList(const QString &path);
 void WriteExclusionFileList(const QString &path, const QStringList &files);
+
+// The same for the 运营商 column, under the key "yunyingshang".
+bool ReadCarrierColumnShown(const QString &path);
+void WriteCarrierColumnShown(const QString &path, bool shown);

@@ -48,12 +48,7 @@ FileWriteError writeError(const QFileDevice &file, const QString &path)
 std::unique_ptr<QFileDevice> openWhole(const QString &path, bool &inPlace)
 {
     inPlace = false;
-    // A new file renamed into place would take the place of a pipe, a device
-    // or a socket (whoever reads the pipe gets nothing, and root would
-    // replace the system's /dev/null); a folder cannot take one. Refused
-    // before anything is written, whatever the format.
-    if (SystemFile::exists(path) && !SystemFile::isRegularOrMissing(path))
-        throw HarveloError(QStringLiteral("%1 不是普通文件，不能写入").arg(shownPath(path)));
+    RefuseIrregularOutput(path);
     if (SystemFile::hasForeignBytes(path)) {
         // A name QSaveFile would write under another name.
         auto whole = std::make_unique<SystemFile::ByteNamedSaveFile>(path);
@@ -102,6 +97,12 @@ void commitWhole(QFileDevice &file, const QString &path)
 }
 
 } // namespace
+
+void RefuseIrregularOutput(const QString &path)
+{
+    if (SystemFile::exists(path) && !SystemFile::isRegularOrMissing(path))
+        throw HarveloError(QStringLiteral("%1 不是普通文件，不能写入").arg(shownPath(path)));
+}
 
 TextLineWriter::TextLineWriter(const QString &path) : m_path(path), m_file(openWhole(path, m_inPlace))
 {

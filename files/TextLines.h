@@ -149,6 +149,13 @@ void WriteTextLines(const QString &path, const QList<QByteArray> &lines);
 // Raises "Cannot create file %s" or FileWriteError.
 void WriteTextFile(const QString &path, QByteArrayView text);
 
+// Refuses an output that exists and is no regular file (a pipe, a device, a
+// socket, a folder): a new file renamed into its place would take it over
+// (whoever reads the pipe gets nothing, and root would replace the system's
+// /dev/null). Raises "%s 不是普通文件，不能写入". Every writer of an output
+// calls it before writing anything.
+void RefuseIrregularOutput(const QString &path);
+
 // The writer behind WriteTextLines, for lines that are not held as a list.
 // The target is replaced only by commit(); a writer dropped without it
 // leaves the old file as it was, unless it writes in place.

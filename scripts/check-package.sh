@@ -59,7 +59,7 @@ done
 size=$(od -An -j16 -N8 -tx1 "$unpacked/usr/share/icons/hicolor/256x256/apps/harvelo.png" | tr -d ' \n')
 [ "$size" = 0000010000000100 ] || { echo "the large icon is not 256 x 256 pixels ($size)" >&2; status=1; }
 depends=$(dpkg-deb -f "$deb" Depends)
-for d in libc6 libqt6webenginewidgets6 libphonenumber8 libgeocoding8 fonts-noto-cjk qt6-translations-l10n; do
+for d in libc6 libqt6webenginewidgets6 libphonenumber8 libgeocoding8 libxlsxwriter4 fonts-noto-cjk qt6-translations-l10n; do
     case "$depends" in
         *"$d"*) ;;
         *) echo "Depends lacks $d: $depends" >&2; status=1 ;;

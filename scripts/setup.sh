@@ -13,6 +13,11 @@ packages=(
     clang libclang-rt-14-dev
     dpkg-dev lintian desktop-file-utils appstream
     grep time
+    # The workbook 保存 writes.
+    libxlsxwriter-dev
+    # Tests only: the carrier table's oracle, and a spreadsheet to read
+    # back what 保存 writes.
+    python3-phonenumbers libreoffice-calc-nogui
 )
 
 missing=()

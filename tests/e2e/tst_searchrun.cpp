@@ -383,13 +383,15 @@ private slots:
         const QString csv = dir.filePath(QStringLiteral("结果.csv"));
         m_saveAnswer = csv;
         w->saveButton->click();
+        QTRY_VERIFY(w->saveButton->isEnabled());
         m_saveAnswer.clear();
         const QList<QByteArray> rows = fileBytes(csv).split('\n');
         QCOMPARE(rows.size(), 4);
         // Each number's home beside it, where the build has them.
         const bool homes = NumberHome::available();
-        QCOMPARE(rows[0], Ansi::fromUnicode(homes ? u"号码,归属地,关键词,页码,网址,发现时间\r" : u"号码,关键词,页码,网址,发现时间\r"));
-        const QByteArray home = homes ? ',' + Ansi::fromUnicode(u"广东省广州市") : QByteArray();
+        QCOMPARE(rows[0], Ansi::fromUnicode(homes ? u"号码,省份,城市,运营商,关键词,页码,网址,发现时间\r"
+                                                  : u"号码,关键词,页码,网址,发现时间\r"));
+        const QByteArray home = homes ? ',' + Ansi::fromUnicode(u"广东省,广州市,中国移动") : QByteArray();
         QCOMPARE(NumberHome::shared().describe("13500000031") == Ansi::fromUnicode(u"广东省广州市"), homes);
         const QByteArray fields = ",\"" + Ansi::fromUnicode(u"手机,\"\"批发\"\"") + "\",1," + address + ",";
         QVERIFY2(rows[1].startsWith(QByteArray("13500000031" + home + fields)), rows[1].constData());

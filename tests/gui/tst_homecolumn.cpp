@@ -151,6 +151,7 @@ private slots:
     void sortingByHomeLeavesSaveInTheOrderFound();
     void aLongListIsSortedAsideWithWhatArrivesMeanwhile_data();
     void aLongListIsSortedAsideWithWhatArrivesMeanwhile();
+    void eachNumberShowsItsSegmentsCarrierAndSortsByIt();
     void provinceSummaryAtTheEndOfARunAndFromTheMenu();
     void tickedProvincesAreSavedAloneInTheOrderFound_data();
     void tickedProvincesAreSavedAloneInTheOrderFound();
@@ -199,15 +200,16 @@ private:
     {
         return window->resultList->model()->index(row, NumberListModel::NumberColumn).data().toString();
     }
-    void toggleHomeColumnFromHeader()
+    void toggleHomeColumnFromHeader() { toggleColumnFromHeader(QStringLiteral("归属地")); }
+    void toggleColumnFromHeader(const QString &caption)
     {
         QHeaderView *header = window->resultList->header();
         bool chosen = false;
         chooseFromContextMenu(
             header->viewport(), QPoint(10, header->height() / 2),
-            [](QMenu *menu) -> QAction * {
+            [caption](QMenu *menu) -> QAction * {
                 for (QAction *action : menu->actions())
-                    if (action->text() == QStringLiteral("归属地"))
+                    if (action->text() == caption)
                         return action;
                 return nullptr;
             },
@@ -421,25 +423,36 @@ void TestHomeColumn::headerMenuHidesTheColumnAndTheSettingsFileKeepsIt()
     QVERIFY(list->isColumnShown(NumberListModel::HomeColumn)); // shown where the file says nothing
     const int wide = list->width();
 
+    QVERIFY(list->isColumnShown(NumberListModel::CarrierColumn));
+
     toggleHomeColumnFromHeader();
     QVERIFY(!list->isColumnShown(NumberListModel::HomeColumn));
-    // Hidden, the list is the numbers' column alone, as wide as ever.
+    // The carriers stay beside the numbers, the list narrower by the homes.
+    QVERIFY(list->isColumnShown(NumberListModel::CarrierColumn));
+    QCOMPARE(list->width(), wide - 150);
+    QCOMPARE(readAll(settingsPath()), before + "guishudi=0\r\n");
+    toggleColumnFromHeader(QStringLiteral("运营商"));
+    QVERIFY(!list->isColumnShown(NumberListModel::CarrierColumn));
+    // Both hidden, the list is the numbers' column alone, as wide as ever.
     QCOMPARE(list->width(), 177);
     QCOMPARE(list->columnWidth(NumberListModel::NumberColumn), 175);
-    QCOMPARE(readAll(settingsPath()), before + "guishudi=0\r\n");
+    QCOMPARE(readAll(settingsPath()), before + "guishudi=0\r\nyunyingshang=0\r\n");
 
     // The next start shows the list as it was left.
     window.reset();
     open();
     QVERIFY(!window->resultList->isColumnShown(NumberListModel::HomeColumn));
+    QVERIFY(!window->resultList->isColumnShown(NumberListModel::CarrierColumn));
     QCOMPARE(window->resultList->width(), 177);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
 
     toggleHomeColumnFromHeader();
+    toggleColumnFromHeader(QStringLiteral("运营商"));
     QVERIFY(window->resultList->isColumnShown(NumberListModel::HomeColumn));
+    QVERIFY(window->resultList->isColumnShown(NumberListModel::CarrierColumn));
     QCOMPARE(window->resultList->width(), wide);
-    QCOMPARE(readAll(settingsPath()), before + "guishudi=1\r\n");
+    QCOMPARE(readAll(settingsPath()), before + "guishudi=1\r\nyunyingshang=1\r\n");
 
     // 进程 writes its six keys and leaves the column's key alone.
     window->files->saveProgress();
@@ -471,6 +484,51 @@ void TestHomeColumn::aChoiceTheSettingsFileCannotTakeIsReported()
     QCOMPARE(requests[0].kind, Request::Error);
     QVERIFY2(requests[0].text.startsWith(QStringLiteral("Unable to write to ")), qPrintable(requests[0].text));
     QVERIFY(QFileInfo(settingsPath()).isDir());
+}
+
+void TestHomeColumn::eachNumberShowsItsSegmentsCarrierAndSortsByIt()
+{
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    window->dedupeBox->setChecked(false);
+    listPage({"17012345678", "13312345678", "14512345678", "13912345678", "15412345678", "13012345678",
+              "13812345678"});
+    QCOMPARE(window->resultModel->count(), 7);
+    NumberListView *list = window->resultList;
+    QVERIFY(list->isColumnShown(NumberListModel::CarrierColumn));
+    QAbstractItemModel *shown = list->model();
+    const auto carrierAt = [shown](int row) -> QString {
+        return shown->index(row, NumberListModel::NumberColumn).data().toString() + u' '
+               + shown->index(row, NumberListModel::CarrierColumn).data().toString();
+    };
+    QCOMPARE(carrierAt(0), u"17012345678 虚拟运营商"_qs);
+    QCOMPARE(carrierAt(2), u"14512345678 中国联通"_qs);
+    QCOMPARE(carrierAt(4), u"15412345678 号段未分配"_qs);
+    // The cells are drawn beside the homes, on the same row.
+    const QRect home = list->visualRect(shown->index(1, NumberListModel::HomeColumn));
+    const QRect carrier = list->visualRect(shown->index(1, NumberListModel::CarrierColumn));
+    QCOMPARE(carrier.top(), home.top());
+    QCOMPARE(carrier.left(), home.right() + 1);
+    QVERIFY(list->viewport()->rect().contains(carrier));
+    // The header says whose carrier it is.
+    const QString tip = shown->headerData(NumberListModel::CarrierColumn, Qt::Horizontal, Qt::ToolTipRole).toString();
+    QVERIFY2(tip.contains(u"原运营商"_qs) && tip.contains(u"携号转网"_qs), qPrintable(tip));
+
+    // Sorted by carrier: 移动, 联通, 电信, the resellers, the unassigned
+    // last; one carrier's numbers in the order found.
+    QHeaderView *header = list->header();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(NumberListModel::CarrierColumn) + 20, header->height() / 2));
+    QVERIFY(window->resultOrder->isSorted());
+    QStringList order;
+    for (int row = 0; row < 7; ++row)
+        order.append(carrierAt(row));
+    QCOMPARE(order, (QStringList{u"13912345678 中国移动"_qs, u"13812345678 中国移动"_qs, u"14512345678 中国联通"_qs,
+                                 u"13012345678 中国联通"_qs, u"13312345678 中国电信"_qs, u"17012345678 虚拟运营商"_qs,
+                                 u"15412345678 号段未分配"_qs}));
+    // A page listed into the sorted list takes its place among them.
+    listPage({"13112345678"});
+    QCOMPARE(carrierAt(4), u"13112345678 中国联通"_qs);
 }
 
 void TestHomeColumn::sortingByHomeLeavesSaveInTheOrderFound()
@@ -519,6 +577,7 @@ void TestHomeColumn::sortingByHomeLeavesSaveInTheOrderFound()
     const QString path = dir->filePath(QStringLiteral("结果.txt"));
     Dialogs::setHook([path](const Request &) { return Answer{Answer::Ok, {}, {path}}; });
     window->saveButton->click();
+    QTRY_VERIFY(window->saveButton->isEnabled());
     QCOMPARE(readAll(path), QByteArray("13912345678\r\n13800138000\r\n15012345678\r\n13810000000\r\n"
                                        "13800138000\r\n14012345678\r\n"));
 
@@ -707,6 +766,7 @@ void TestHomeColumn::tickedProvincesAreSavedAloneInTheOrderFound()
         return Answer{Answer::Ok, {}, {path}};
     });
     saveChosen->click();
+    QTRY_VERIFY(!window->files->isSaving());
     QCOMPARE(title, u"所选地区的号码保存为"_qs);
     const QList<QByteArray> chosen{"13600000000", "13805710000", "13905740000", "13500000000"};
     QList<QByteArray> lines = readAll(path).split('\n');

@@ -1,6 +1,7 @@
 // The main window as a user meets it: its controls, closing, the result list
 // filling from a page, and saving that list.
 #include "app/MainWindow.h"
+#include "app/FileCommands.h"
 #include "app/MakerLinks.h"
 #include "app/NumberListModel.h"
 #include "app/NumberListOrder.h"
@@ -25,7 +26,10 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QSemaphore>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTest>
 
 #include <numeric>
@@ -72,6 +76,8 @@ private slots:
     void saveInAFolderClosedToNewFiles();
     void saveRefusesAnOutputThatIsNoPlainFile_data();
     void saveRefusesAnOutputThatIsNoPlainFile();
+    void saveIsWrittenAsideAndSaidWhenDone();
+    void saveThatFailsIsSaidAndLeavesTheListUnsaved();
 
 private:
     // Answers every box with `next` and records what was asked.
@@ -298,8 +304,9 @@ void TestMainWindow::resultListColumn()
     const bool homes = NumberHome::available();
     const int numberWidth = homes ? 100 : 175;
     const int homeWidth = homes ? 150 : 0;
-    QCOMPARE(list->model()->columnCount(), homes ? 2 : 1);
-    QCOMPARE(list->width(), 2 + numberWidth + homeWidth);
+    const int carrierWidth = homes ? 84 : 0;
+    QCOMPARE(list->model()->columnCount(), homes ? 3 : 1);
+    QCOMPARE(list->width(), 2 + numberWidth + homeWidth + carrierWidth);
     QCOMPARE(list->columnWidth(0), numberWidth);
     QCOMPARE(list->editTriggers(), QAbstractItemView::NoEditTriggers);
     window->resultModel->appendNumber(QByteArrayLiteral("13900000001"));
@@ -311,6 +318,9 @@ void TestMainWindow::resultListColumn()
         QCOMPARE(list->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("归属地"));
         QCOMPARE(list->visualRect(window->resultOrder->index(0, 1)).left(), numberWidth);
         QCOMPARE(list->visualRect(window->resultOrder->index(0, 1)).width(), homeWidth);
+        QCOMPARE(list->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("运营商"));
+        QCOMPARE(list->visualRect(window->resultOrder->index(0, 2)).left(), numberWidth + homeWidth);
+        QCOMPARE(list->visualRect(window->resultOrder->index(0, 2)).width(), carrierWidth);
     }
 }
 
@@ -488,13 +498,16 @@ void TestMainWindow::saveWritesNumbersWithCrLf()
 
     answerWith(Answer{Answer::Ok, {}, {path}});
     window->saveButton->click();
+    // Written aside; the button comes back once it is.
+    QTRY_VERIFY(window->saveButton->isEnabled());
 
     QCOMPARE(requests.size(), 1);
     const Request &r = requests[0];
     QCOMPARE(r.kind, Request::SaveFile);
     QCOMPARE(r.title, QStringLiteral("搜索结果保存为"));
     QCOMPARE(r.defaultSuffix, QStringLiteral("txt"));
-    QCOMPARE(r.filter, QStringLiteral("Text files(*.txt)|*.txt|CSV 文件(*.csv)|*.csv|All files(*.*)|*.*"));
+    QCOMPARE(r.filter, QStringLiteral("Text files(*.txt)|*.txt|CSV 文件(*.csv)|*.csv|Excel 工作簿(*.xlsx)|*.xlsx|"
+                                      "All files(*.*)|*.*"));
 
     QFile saved(path);
     QVERIFY(saved.open(QIODevice::ReadOnly));
@@ -517,6 +530,7 @@ void TestMainWindow::saveToUnwritablePlaceShowsError()
     const QString path = dir->filePath(QStringLiteral("missing/out.txt"));
     answerWith(Answer{Answer::Ok, {}, {path}});
     window->saveButton->click();
+    QTRY_VERIFY(window->saveButton->isEnabled());
 
     QCOMPARE(requests.size(), 2);
     QCOMPARE(requests[1].kind, Request::Error);
@@ -581,6 +595,7 @@ void TestMainWindow::saveInAFolderClosedToNewFiles()
     {
         const NewFileRefusal refusal(closed.path());
         window->saveButton->click();
+        QTRY_VERIFY(window->saveButton->isEnabled());
     }
     QCOMPARE(requests.size(), 1);
     QFile saved(path);
@@ -602,6 +617,7 @@ void TestMainWindow::saveRefusesAnOutputThatIsNoPlainFile_data()
     for (const char *kind : {"fifo", "device", "socket", "folder"}) {
         QTest::addRow("a %s, as text", kind) << QString::fromLatin1(kind) << QStringLiteral("out.txt");
         QTest::addRow("a %s, as CSV", kind) << QString::fromLatin1(kind) << QStringLiteral("out.csv");
+        QTest::addRow("a %s, as a workbook", kind) << QString::fromLatin1(kind) << QStringLiteral("out.xlsx");
     }
 }
 
@@ -634,6 +650,87 @@ void TestMainWindow::saveRefusesAnOutputThatIsNoPlainFile()
     QCOMPARE(window->resultModel->count(), 1);
     ::unlink(QFile::encodeName(path).constData());
     ::rmdir(QFile::encodeName(path).constData());
+}
+
+// 保存 writes on a thread of its own, from a copy of the rows as they were
+// when it began: the window answers and the run may list more meanwhile.
+void TestMainWindow::saveIsWrittenAsideAndSaidWhenDone()
+{
+    window->dedupeBox->setChecked(false);
+    listPage({QByteArrayLiteral("13900000001 15800000002")});
+    QVERIFY(!window->files->listSaved());
+    const QString path = dir->filePath(QStringLiteral("结果.xlsx"));
+    QSignalSpy saved(window->files, &FileCommands::resultsSaved);
+    QSignalSpy failed(window->files, &FileCommands::saveFailed);
+
+    // The writer held back until the test lets it go: the pool's one thread busy.
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    QSemaphore hold;
+    QSemaphore holding;
+    pool->start([&] {
+        holding.release();
+        hold.acquire();
+    });
+    holding.acquire();
+
+    answerWith(Answer{Answer::Ok, {}, {path}});
+    window->saveButton->click();
+    QVERIFY(window->files->isSaving());
+    QVERIFY(!window->saveButton->isEnabled());
+    QCOMPARE(window->panelText(6), QStringLiteral("正在保存 2 个号码..."));
+    // Meanwhile the window lists a page, and a second 保存 is told to wait.
+    listPage({QByteArrayLiteral("13700000003")});
+    QCOMPARE(window->resultModel->count(), 3);
+    requests.clear();
+    QVERIFY(!window->files->saveResults());
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests[0].kind, Request::Information);
+    QCOMPARE(requests[0].text, QStringLiteral("上一次保存还在写入文件，请等它完成后再保存"));
+    QVERIFY(!QFile::exists(path));
+
+    hold.release();
+    QTRY_COMPARE(saved.size(), 1);
+    pool->setMaxThreadCount(threads);
+    QCOMPARE(failed.size(), 0);
+    QCOMPARE(saved[0][0].toString(), path);
+    QCOMPARE(saved[0][1].value<qsizetype>(), qsizetype(2));
+    QVERIFY(window->saveButton->isEnabled());
+    QCOMPARE(window->panelText(6), QStringLiteral("已保存 2 个号码：%1").arg(QDir::toNativeSeparators(path)));
+    QFile workbook(path);
+    QVERIFY(workbook.open(QIODevice::ReadOnly));
+    QCOMPARE(workbook.read(2), QByteArray("PK")); // a zip, as workbooks are
+    // The number listed after 保存 began is not in the file: the list is not saved.
+    QVERIFY(!window->files->listSaved());
+
+    // Saved again, the list is; the next number makes it unsaved again.
+    window->saveButton->click();
+    QTRY_COMPARE(saved.size(), 2);
+    QCOMPARE(saved[1][1].value<qsizetype>(), qsizetype(3));
+    QVERIFY(window->files->listSaved());
+    listPage({QByteArrayLiteral("13700000004")});
+    QVERIFY(!window->files->listSaved());
+    window->resultModel->clear();
+    QVERIFY(window->files->listSaved()); // nothing in it to lose
+}
+
+void TestMainWindow::saveThatFailsIsSaidAndLeavesTheListUnsaved()
+{
+    listPage({QByteArrayLiteral("13900000001")});
+    QSignalSpy saved(window->files, &FileCommands::resultsSaved);
+    QSignalSpy failed(window->files, &FileCommands::saveFailed);
+    const QString path = dir->filePath(QStringLiteral("missing/out.xlsx"));
+    answerWith(Answer{Answer::Ok, {}, {path}});
+    window->saveButton->click();
+    QTRY_COMPARE(failed.size(), 1);
+    QCOMPARE(saved.size(), 0);
+    QCOMPARE(requests.size(), 2);
+    QCOMPARE(requests[1].kind, Request::Error);
+    QCOMPARE(requests[1].text, QStringLiteral("Cannot create file ") + QDir::toNativeSeparators(path) + QLatin1Char('.'));
+    QCOMPARE(window->panelText(6), QStringLiteral("保存失败"));
+    QVERIFY(window->saveButton->isEnabled());
+    QVERIFY(!window->files->listSaved());
 }
 
 QTEST_MAIN(TestMainWindow)

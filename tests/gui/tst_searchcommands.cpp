@@ -11,6 +11,8 @@
 #include "base/AnsiText.h"
 #include "platform/Dialogs.h"
 #include "platform/Guard.h"
+#include "files/ResultCsv.h"
+#include "search/NumberCarrier.h"
 #include "search/NumberHome.h"
 #include "search/SearchSession.h"
 
@@ -301,17 +303,22 @@ private slots:
         // 保存 as CSV.
         h.saveAnswer = h.dir.filePath(QStringLiteral("结果.csv"));
         h.w->saveButton->click();
+        QTRY_VERIFY(h.w->saveButton->isEnabled());
         QFile csv(h.saveAnswer);
         QVERIFY(csv.open(QIODevice::ReadOnly));
         const QList<QByteArray> rows = csv.readAll().split('\n');
         QCOMPARE(rows.size(), 4); // header, two numbers, and nothing after the last CR LF
         // Each number's home beside it, where the build has them.
         const bool homes = NumberHome::available();
-        QCOMPARE(rows[0], Ansi::fromUnicode(homes ? u"号码,归属地,关键词,页码,网址,发现时间\r" : u"号码,关键词,页码,网址,发现时间\r"));
+        QCOMPARE(rows[0], Ansi::fromUnicode(homes ? u"号码,省份,城市,运营商,关键词,页码,网址,发现时间\r"
+                                                  : u"号码,关键词,页码,网址,发现时间\r"));
         const QByteArray quoted = Ansi::fromUnicode(QStringLiteral("\"手机,\"\"报价\"\" <b>%2</b>\""));
         for (int i = 1; i <= 2; ++i) {
             const QByteArray number = i == 1 ? "13900000001" : "15800000002";
-            const QByteArray home = homes ? ',' + NumberHome::shared().describe(number) : QByteArray();
+            const HomeParts parts = SplitHome(NumberHome::shared().describe(number));
+            const QByteArray home = homes ? ',' + parts.province + ',' + parts.city + ','
+                                                + NumberCarrier::nameBytes(NumberCarrier::carrierOf(number))
+                                          : QByteArray();
             QVERIFY(!homes || home.size() > 1);
             const QByteArray start = number + home + ',' + quoted + ',' + QByteArray::number(i) + ','
                                      + pageAddress(word, (i - 1) * 10).toLatin1() + ',';
@@ -327,6 +334,7 @@ private slots:
         // 保存 as text: the numbers alone, as always.
         h.saveAnswer = h.dir.filePath(QStringLiteral("结果.txt"));
         h.w->saveButton->click();
+        QTRY_VERIFY(h.w->saveButton->isEnabled());
         QFile text(h.saveAnswer);
         QVERIFY(text.open(QIODevice::ReadOnly));
         QCOMPARE(text.readAll(), QByteArray("13900000001\r\n15800000002\r\n"));

@@ -9,6 +9,7 @@
 
 #include "app/MainWindow.h"
 #include "app/NumberListModel.h"
+#include "app/FileCommands.h"
 #include "files/TextLines.h"
 #include "platform/Dialogs.h"
 #include "platform/Guard.h"
@@ -99,6 +100,7 @@ struct Harness
     {
         const Reply before = std::exchange(reply, answer);
         w->saveButton->click();
+        QTRY_VERIFY(!w->files->isSaving());
         reply = before;
     }
     bool running() const { return w->stopButton->isEnabled(); }
@@ -200,6 +202,8 @@ private slots:
             h.w->run().KeywordList = {"k"};
             h.w->searchButton->click();
         }
+        // 保存 writes aside: the list goes once the file is written.
+        QTRY_VERIFY(!h.w->files->isSaving());
 
         const QList<Request> questions = h.requests(Request::SaveOrDiscard);
         const bool asked = unsaved > 0;
@@ -250,6 +254,7 @@ private slots:
         h.savePath = h.dir.filePath(QStringLiteral("missing/saved.txt"));
         h.reply = Reply::Save;
         h.w->importButton->click();
+        QTRY_VERIFY(!h.w->files->isSaving());
         QCOMPARE(h.requests(Request::SaveOrDiscard).size(), 1);
         QCOMPARE(h.requests(Request::Error).size(), 1);
         QCOMPARE(h.listed(), (Numbers{A, B}));

@@ -80,6 +80,22 @@ private slots:
             QCOMPARE(sources.at(row), appended[row / 2]);
         QCOMPARE(sources.at(-1), NumberSource());
         QCOMPARE(sources.at(sources.rowCount()), NumberSource());
+
+        // A copy (what 保存 writes from) gives back the same after the
+        // list's own is emptied, and goes on taking pages as the list does.
+        NumberSources copied = sources.copy();
+        const qint32 runs = sources.runCount();
+        const qsizetype kept = sources.keptTextBytes();
+        sources.clear();
+        QCOMPARE(copied.rowCount(), qint32(2 * appended.size()));
+        QCOMPARE(copied.runCount(), runs);
+        QCOMPARE(copied.keptTextBytes(), kept);
+        for (qint32 row = 0; row < copied.rowCount(); ++row)
+            QCOMPARE(copied.at(row), appended[row / 2]);
+        copied.append(1, appended.last());
+        copied.append(1, NumberSource{"new", 1, "http://h/?pn=0", 7});
+        QCOMPARE(copied.at(copied.rowCount() - 2), appended.last());
+        QCOMPARE(copied.at(copied.rowCount() - 1), (NumberSource{"new", 1, "http://h/?pn=0", 7}));
     }
 
     // The addresses the program asks for cost nothing beyond their

@@ -51,6 +51,17 @@ private slots:
             << gbk(u"手机,\"报价\"") << QByteArray("\"") + gbk(u"手机,\"\"报价\"\"") + "\"";
         // 0x5C (backslash) is a second byte of many GBK characters ("誠" is 0xD5 0x5C... in GBK "\xd5\x5c").
         QTest::newRow("a GBK pair ending in 0x5C is left alone") << QByteArray("\xd5\x5c") << QByteArray("\xd5\x5c");
+        // What a spreadsheet would run as a formula is marked as text.
+        QTest::newRow("= opens a formula") << QByteArray("=SUM(1,2)") << QByteArray("\"'=SUM(1,2)\"");
+        QTest::newRow("+ opens a formula") << QByteArray("+1") << QByteArray("\"'+1\"");
+        QTest::newRow("- opens a formula") << QByteArray("-1+1") << QByteArray("\"'-1+1\"");
+        QTest::newRow("@ opens a formula") << QByteArray("@SUM(1)") << QByteArray("\"'@SUM(1)\"");
+        QTest::newRow("TAB before a formula") << QByteArray("\t=1+1") << QByteArray("\"'\t=1+1\"");
+        QTest::newRow("CR before a formula") << QByteArray("\r=1+1") << QByteArray("\"'\r=1+1\"");
+        QTest::newRow("a formula's quotes doubled after the mark")
+            << QByteArray("=HYPERLINK(\"http://x\",\"y\")") << QByteArray("\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\"");
+        QTest::newRow("= later in the field is plain text") << QByteArray("a=1") << QByteArray("a=1");
+        QTest::newRow("a space before = is plain text") << QByteArray(" =1") << QByteArray(" =1");
     }
     void field()
     {
@@ -117,11 +128,35 @@ private slots:
         QCOMPARE(fileBytes(path), expected);
     }
 
+    void homesSplitIntoProvinceAndCity_data()
+    {
+        QTest::addColumn<QByteArray>("home");
+        QTest::addColumn<QByteArray>("province");
+        QTest::addColumn<QByteArray>("city");
+        QTest::newRow("province and city") << gbk(u"江苏省常州市") << gbk(u"江苏省") << gbk(u"常州市");
+        QTest::newRow("autonomous region") << gbk(u"广西桂林市") << gbk(u"广西") << gbk(u"桂林市");
+        QTest::newRow("prefecture of a region") << gbk(u"新疆伊犁哈萨克自治州") << gbk(u"新疆") << gbk(u"伊犁哈萨克自治州");
+        QTest::newRow("municipality is its own city") << gbk(u"北京市") << gbk(u"北京市") << gbk(u"北京市");
+        QTest::newRow("municipality named short") << gbk(u"天津") << gbk(u"天津市") << gbk(u"天津市");
+        QTest::newRow("country only") << gbk(u"中国") << QByteArray() << QByteArray();
+        QTest::newRow("unassigned") << gbk(u"号段未分配") << QByteArray() << QByteArray();
+        QTest::newRow("empty") << QByteArray() << QByteArray() << QByteArray();
+    }
+    void homesSplitIntoProvinceAndCity()
+    {
+        QFETCH(QByteArray, home);
+        QFETCH(QByteArray, province);
+        QFETCH(QByteArray, city);
+        const HomeParts parts = SplitHome(home);
+        QCOMPARE(parts.province, province);
+        QCOMPARE(parts.city, city);
+    }
+
     void homesStandBesideTheNumbers()
     {
         if (!NumberHome::available())
             QSKIP("built without libphonenumber");
-        QCOMPARE(ResultCsvHeader(true), gbk(u"号码,归属地,关键词,页码,网址,发现时间"));
+        QCOMPARE(ResultCsvHeader(true), gbk(u"号码,省份,城市,运营商,关键词,页码,网址,发现时间"));
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("homes.csv"));
         NumberSources sources;
@@ -131,16 +166,17 @@ private slots:
         // A number not valid keeps its row, with the text the list shows.
         WriteResultCsv(path, {"13912345678", "14012345678", "13800138000"}, sources, &homes);
         QCOMPARE(fileBytes(path), ResultCsvHeader(true) + "\r\n"
-                                      + "13912345678," + gbk(u"江苏省常州市") + ",k,1,http://h/?pn=0,2027-01-02 08:00:00\r\n"
-                                      + "14012345678," + gbk(u"号段未分配") + ",,,,\r\n"
-                                      + "13800138000," + gbk(u"北京市") + ",,,,\r\n");
+                                      + "13912345678," + gbk(u"江苏省,常州市,中国移动")
+                                      + ",k,1,http://h/?pn=0,2027-01-02 08:00:00\r\n"
+                                      + "14012345678,,," + gbk(u"号段未分配") + ",,,,\r\n"
+                                      + "13800138000," + gbk(u"北京市,北京市,中国移动") + ",,,,\r\n");
     }
 
     void emptyListIsTheHeaderAlone()
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("empty.csv"));
-        WriteResultCsv(path, {}, NumberSources());
+        WriteResultCsv(path, QList<QByteArray>(), NumberSources());
         QCOMPARE(fileBytes(path), ResultCsvHeader() + "\r\n");
     }
 
