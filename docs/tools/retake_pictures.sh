@@ -32,10 +32,10 @@ trap cleanup EXIT
 openbox >/dev/null 2>&1 &
 pids+=($!)
 
-# The program and its module, as a copy of bin/ with the module beside it.
+# The program and its modules, as a copy of bin/ with the modules beside it.
 mkdir -p "$work/bin" "$work/harvelo" "$work/home"
 cp "$root/build/bin/harvelo" "$work/bin/"
-find "$root/build/lib" -name 'harvelo_geocoder.so' -exec cp {} "$work/harvelo/" \; 2>/dev/null || true
+find "$root/build/lib" -name 'harvelo_*.so' -exec cp {} "$work/harvelo/" \; 2>/dev/null || true
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 # The check page comes once, at the sixth search request.
 python3 "$root/docs/tools/fake_search_service.py" "$port" 6 >"$work/requests.log" &
