@@ -93,7 +93,11 @@ bool IsUtf8Text(QByteArrayView bytes)
         }
         if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
             return false;
-        if (!isChineseTextChar(c))
+        // A character past the BMP takes four bytes, F0..F4 then three of
+        // 80..BF: GBK text never runs like that, so an emoji among the
+        // keywords tells UTF-8 as surely as a hanzi does (and its line is
+        // then refused, GBK having no place for it).
+        if (!isChineseTextChar(c) && c < 0x10000)
             return false;
         beyondAscii = true;
         i += length;

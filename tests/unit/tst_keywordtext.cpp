@@ -50,6 +50,8 @@ private slots:
         // Characters GBK has no place for, line by line (CR LF, CR, LF).
         QTest::newRow("emoji after a mark, line 2")
             << QByteArray("\xEF\xBB\xBF") + utf8(u"广州\r\n服装😀\r\n鞋\r\n") << true << gbk(u"广州\r\n服装?\r\n鞋\r\n") << Lines{2};
+        QTest::newRow("emoji without a mark, line 2")
+            << utf8(u"广州 服装 手机：\n深圳 😀 手机：\n") << true << gbk(u"广州 服装 手机：\n深圳 ? 手机：\n") << Lines{2};
         QTest::newRow("ideograph past GBK's, lines 1 and 3")
             << utf8(u"广州\u9FB4\r广州\n广州\u9FB4") << true << QByteArray(gbk(u"广州?\r广州\n广州?")) << Lines{1, 3};
         QTest::newRow("a question mark of its own is no loss") << utf8(u"广州?\n") << true << gbk(u"广州?\n") << Lines{};
