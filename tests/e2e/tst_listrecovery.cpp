@@ -338,9 +338,15 @@ private slots:
                                  : QRandomGenerator::global()->generate();
         qInfo("kill moments from seed %u (HARVELO_KILL_SEED repeats them)", seed);
         QRandomGenerator random(seed);
+        // Ten tries by default, each some eleven seconds; a soak for rare
+        // moments asks for more (HARVELO_KILL_TRIES=50).
+        const int tries = qEnvironmentVariableIsSet("HARVELO_KILL_TRIES")
+                              ? std::max(1, qEnvironmentVariableIntValue("HARVELO_KILL_TRIES"))
+                              : 10;
+        qInfo("%d tries (HARVELO_KILL_TRIES sets how many)", tries);
         // The first page is read ten seconds after 搜索, then one a second:
         // the run is over after about seventeen.
-        for (int attempt = 1; attempt <= 50; ++attempt) {
+        for (int attempt = 1; attempt <= tries; ++attempt) {
             const int moment = int(random.bounded(17000));
             QTest::addRow("try %d, killed %d ms after 搜索", attempt, moment) << moment;
         }
