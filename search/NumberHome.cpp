@@ -94,7 +94,8 @@ QString NumberHome::moduleProblem()
     QStringList folders;
     for (const QString &folder : geocoderFolders())
         folders.append(QDir::toNativeSeparators(folder));
-    return QStringLiteral("归属地模块 %1 无法载入：在 %2 中都没有找到它")
+    // The reason first: in the status bar the folders may not fit.
+    return QStringLiteral("归属地模块 %1 无法载入：没有找到它（找过 %2）")
         .arg(QLatin1String(ModuleFileName), folders.join(QStringLiteral("、")));
 }
 

@@ -248,7 +248,7 @@ void TestCli::homesInACopiedProgram_data()
                                                      << QString();
     QTest::newRow("module copied into bin") << QStringLiteral("bin/harvelo_geocoder.so") << QByteArray() << QString();
     QTest::newRow("copied alone") << QString() << QByteArray()
-                                  << QStringLiteral("归属地模块 harvelo_geocoder.so 无法载入：在 ");
+                                  << QStringLiteral("归属地模块 harvelo_geocoder.so 无法载入：没有找到它（找过 ");
     QTest::newRow("module that will not load") << QStringLiteral("bin/harvelo_geocoder.so") << QByteArray("not a module")
                                                << QStringLiteral("harvelo_geocoder.so 无法载入：");
 }
