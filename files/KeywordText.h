@@ -9,7 +9,8 @@
 //   valid UTF-8; it holds text beyond ASCII; every character beyond ASCII
 //   it reads as is one Chinese text is written with (the CJK ideographs
 //   U+4E00..U+9FFF, CJK and full-width punctuation, general punctuation and
-//   the middle dot); and it is not plainly GBK, which it is when read as
+//   the middle dot) or lies past the BMP (an emoji: four bytes that GBK
+//   text never runs to); and it is not plainly GBK, which it is when read as
 //   GBK every character beyond ASCII is one of the 3755 common hanzi (the
 //   first level of GB2312) while read as UTF-8 not all are.
 // GBK text of a few hanzi among ASCII is often valid UTF-8 by chance, but
