@@ -4,8 +4,11 @@
 // the count (LF ends a line, 0x1A ends the text) and the list (CR LF, CR or
 // LF end a line, NUL ends the text), the latter through the whole-file
 // reader, the batched reader and the in-memory splitter alike, both through
-// the import's one read; the lines written back read as the same lines.
+// the import's one read (on the GBK text of a file that reads as UTF-8);
+// the lines written back read as the same lines.
 #include "FuzzCheck.h"
+#include "base/Error.h"
+#include "files/KeywordText.h"
 #include "files/TextLines.h"
 #include "support/MergeRule.h"
 
@@ -46,10 +49,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QList<QByteArray> expected = MergeRule::textLines(input);
     FUZZ_CHECK(ReadTextLines(path) == expected);
 
-    // The import's one read: both rules from the same bytes.
-    const KeywordFile keywords = ReadKeywordFile(path);
-    FUZZ_CHECK(keywords.count == referenceCount(input));
-    FUZZ_CHECK(keywords.lines.toList() == expected);
+    // The import's one read: both rules from the same bytes, once they are
+    // GBK (a file that reads as UTF-8 is turned into GBK first, and refused
+    // where GBK cannot hold a character).
+    const GbkText gbk = ToGbkText(input);
+    if (!gbk.unencodableLines.isEmpty()) {
+        bool refused = false;
+        try {
+            ReadKeywordFile(path);
+        } catch (const HarveloError &) {
+            refused = true;
+        }
+        FUZZ_CHECK(refused);
+    } else {
+        const KeywordFile keywords = ReadKeywordFile(path);
+        FUZZ_CHECK(keywords.fromUtf8 == gbk.fromUtf8);
+        FUZZ_CHECK(keywords.count == referenceCount(gbk.text));
+        FUZZ_CHECK(keywords.lines.toList() == MergeRule::textLines(gbk.text));
+    }
 
     QList<QByteArray> batched;
     const qsizetype batchSize = size > 0 ? 1 + data[0] % 4 : 1;
