@@ -1,5 +1,6 @@
 #include "search/CompleteScan.h"
 
+#include "search/AdmitInOrder.h"
 #include "search/NumberScan.h"
 
 #include <algorithm>
@@ -532,30 +533,8 @@ QList<QByteArray> completePageCandidates(const QList<QByteArray> &lines, const M
 void completeTextNumbers(QByteArrayView text, const MobileRanges &ranges, NumberSet &seen, bool remember,
                          const std::function<void(QByteArrayView number)> &list)
 {
-    // The memory answers for rows of numbers at a time, as for the fixed
-    // scan; the numbers are copies, as they are made of the text's digits.
-    constexpr int Ahead = 64;
-    char held[Ahead][MobileRanges::Length];
-    QByteArrayView pending[Ahead];
-    bool admitted[Ahead];
-    int count = 0;
-    auto drain = [&] {
-        seen.admitAll(pending, count, remember, admitted);
-        for (int i = 0; i < count; ++i) {
-            if (admitted[i])
-                list(pending[i]);
-        }
-        count = 0;
-    };
-    if (!remember && seen.isEmpty()) {
-        scanBytes(text, ranges, true, list);
-        return;
-    }
-    scanBytes(text, ranges, true, [&](QByteArrayView number) {
-        std::memcpy(held[count], number.data(), MobileRanges::Length);
-        pending[count] = QByteArrayView(held[count], MobileRanges::Length);
-        if (++count == Ahead)
-            drain();
-    });
-    drain();
+    // The numbers are made of the text's digits in a buffer the scan reuses:
+    // the batch keeps copies of them.
+    admitInOrder<MobileRanges::Length>([&](auto &&take) { scanBytes(text, ranges, true, take); }, seen, remember,
+                                       list);
 }

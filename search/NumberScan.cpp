@@ -1,5 +1,7 @@
 #include "search/NumberScan.h"
 
+#include "search/AdmitInOrder.h"
+
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -831,38 +833,6 @@ void forEachCandidateInText(QByteArrayView text, const MobilePrefixArray &prefix
     }
 }
 
-// Candidates are collected a few dozen ahead of the memory's verdicts: the
-// scan itself never depends on what is remembered, and the memory fetches
-// the places of a whole batch before it answers for the first. The
-// verdicts, the remembering and the listing still go one number after the
-// other, in the scan's order.
-template<typename ForEachCandidate, typename Memory, typename List>
-void admitInOrder(ForEachCandidate &&forEachCandidate, Memory &seen, bool remember, List &&list)
-{
-    if (!remember && seen.isEmpty()) {
-        // Nothing to ask: every candidate is listed.
-        forEachCandidate([&](QByteArrayView number) { list(number); });
-        return;
-    }
-    constexpr int Ahead = 64;
-    QByteArrayView pending[Ahead];
-    bool admitted[Ahead];
-    int count = 0;
-    auto drain = [&] {
-        seen.admitAll(pending, count, remember, admitted);
-        for (int i = 0; i < count; ++i) {
-            if (admitted[i])
-                list(pending[i]);
-        }
-        count = 0;
-    };
-    forEachCandidate([&](QByteArrayView number) {
-        pending[count++] = number;
-        if (count == Ahead)
-            drain();
-    });
-    drain();
-}
 
 } // namespace
 
