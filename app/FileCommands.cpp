@@ -226,7 +226,7 @@ bool FileCommands::saveResults(const RowFilter &keep, const std::function<void()
     connect(watcher, &QFutureWatcher<QString>::finished, this,
             [this, watcher, path, rows, revision, wholeList, written, saved] {
                 watcher->deleteLater();
-                if (!saveFinished(path, rows, wholeList ? revision : 0) || !wholeList)
+                if (!saveFinished(path, rows, wholeList, revision) || !wholeList)
                     return;
                 if (m_controls.unsaved)
                     m_controls.unsaved->markSaved(written);
@@ -237,7 +237,7 @@ bool FileCommands::saveResults(const RowFilter &keep, const std::function<void()
     return true;
 }
 
-bool FileCommands::saveFinished(const QString &path, qsizetype rows, quint64 revision)
+bool FileCommands::saveFinished(const QString &path, qsizetype rows, bool wholeList, quint64 revision)
 {
     m_savingInFlight = false;
     if (m_controls.saveButton)
@@ -250,7 +250,7 @@ bool FileCommands::saveFinished(const QString &path, qsizetype rows, quint64 rev
         return false;
     }
     // Only a save of the whole list says the list is saved.
-    if (revision != 0) {
+    if (wholeList) {
         m_savedRevision = revision;
         m_everSaved = true;
     }

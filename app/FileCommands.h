@@ -96,8 +96,9 @@ signals:
     void saveFailed(const QString &message);
 
 private:
-    // True when the file was written; `revision` 0 for a save of some rows only.
-    bool saveFinished(const QString &path, qsizetype rows, quint64 revision);
+    // True when the file was written; `revision` is the list's when the
+    // copy was made, which a save of the whole list records as saved.
+    bool saveFinished(const QString &path, qsizetype rows, bool wholeList, quint64 revision);
 
     QFuture<QString> m_saving; // the failure's message; empty when written
     bool m_savingInFlight = false; // from the start until saveFinished()
